@@ -1,0 +1,76 @@
+// The operating system's file calls, each wrapped once. A function returns whether its call
+// worked; none prints anything.
+#pragma once
+
+#include <cstddef>
+#include <cstdint>
+#include <span>
+#include <string>
+
+namespace quarlow::file_system {
+
+// An open file, closed when it goes out of scope unless close() was called first.
+class File {
+public:
+    File() = default;
+    explicit File(int descriptor) : descriptor_(descriptor) {}
+    File(File&& other) noexcept : descriptor_(other.release()) {}
+    File& operator=(File&& other) noexcept;
+    File(const File&) = delete;
+    File& operator=(const File&) = delete;
+    ~File();
+
+    bool is_open() const { return descriptor_ >= 0; }
+    int descriptor() const { return descriptor_; }
+    int release();
+
+private:
+    int descriptor_ = -1;
+};
+
+enum class Kind { missing, regular, other };
+
+struct Entry {
+    Kind kind = Kind::missing;
+    std::uint64_t size = 0;
+    unsigned mode = 0; // permission bits
+    unsigned owner = 0;
+    unsigned group = 0;
+};
+
+bool open_for_reading(const char* path, File& file);
+
+// Fills entry from the open file.
+bool describe(const File& file, Entry& entry);
+
+// Follows symbolic links to what a path names; a missing target is a missing entry, not a failure.
+bool describe_path(const std::string& path, Entry& entry);
+
+// Reads until into is full or the file ends; got counts the bytes read.
+bool read_up_to(const File& file, std::span<std::uint8_t> into, std::size_t& got);
+
+bool write_all(const File& file, std::span<const std::uint8_t> bytes);
+
+// Closes the file and reports whether the close (and so every write before it) worked.
+bool close(File& file);
+
+// The path that a chain of symbolic links ends at; the path itself when it is no link.
+bool resolve_links(const std::string& path, std::string& target);
+
+enum class Created { yes, name_taken, no };
+
+// Creates a file that did not exist, with the mode an ordinary create gives.
+Created create_new(const std::string& path, File& file);
+
+// Opens for writing, creating or truncating, as an ordinary create does.
+bool open_truncating(const std::string& path, File& file);
+
+// Gives the open file the permission bits, and where it may the owner, of entry.
+bool take_mode(const File& file, const Entry& entry);
+
+// Renames from over to, replacing to atomically.
+bool replace(const std::string& from, const std::string& to);
+
+bool remove(const std::string& path);
+
+} // namespace quarlow::file_system

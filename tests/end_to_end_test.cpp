@@ -1,0 +1,166 @@
+// The tool as a build script sees it: arguments in, text, status and image bytes out.
+#include "support/expected_image.hpp"
+#include "support/scratch.hpp"
+#include "support/tool_process.hpp"
+
+#include <gtest/gtest.h>
+
+#include <string>
+#include <vector>
+
+namespace {
+
+using namespace std::string_literals;
+using namespace quarlow_test;
+
+std::vector<std::string> with_paths(const std::string& rom, const std::string& image,
+                                    std::vector<std::string> values) {
+    values.insert(values.begin(), {rom, image});
+    return values;
+}
+
+// A folder with a template longer than the boot area and a 10,000-byte ROM.
+class Folder : public ::testing::Test {
+protected:
+    Folder() {
+        write_file(scratch / "ipl.bin", ipl);
+        write_file(scratch / "rom.raw", rom);
+    }
+
+    ToolRun run(const std::vector<std::string>& arguments) {
+        auto result = run_tool(scratch.path(), arguments);
+        EXPECT_EQ(result.errors, "") << "nothing goes to standard error";
+        return result;
+    }
+
+    Scratch scratch;
+    const std::string ipl = test_bytes(5000, 1);
+    const std::string rom = test_bytes(10000, 2);
+};
+
+struct ImageCase {
+    const char* what;
+    std::vector<std::string> values; // the nine values after the ROM and image paths, or more
+    std::string block;               // the parameter block up to its mode byte
+    std::string name_field;          // all 22 bytes of the name field
+};
+
+TEST_F(Folder, WritesTheImageTheArgumentsDescribe) {
+    const ImageCase cases[] = {
+        {"the common example", example_values, example_block, hello_field},
+        {"arguments after the eleventh are ignored",
+         {"5", "4000", "4070", "0", "1", "2", "3", "4", "HELLO", "extra", "-v"},
+         example_block,
+         hello_field},
+        {"numbers are read without validation",
+         {"300", "$4000", "4070h", "-1", "0x80", " 7", "128", "zz", "TWENTY-LETTERS-NAME!"},
+         "\x00\x00\x02\x2c\x00\x40\x00\x07\xff\x00\x07\x80\x00\x40"s,
+         "TWENTY-LETTERS-N"s + std::string(6, '\0')},
+        {"long hexadecimal texts and an empty name",
+         {"1", "0x00004000", "12345", "255", "256", "8", "9", "10", ""},
+         "\x00\x00\x02\x01\x00\x40\x45\x23\xff\x00\x08\x09\x0a\x40"s,
+         std::string(22, '\0')},
+    };
+    for (const auto& c : cases) {
+        SCOPED_TRACE(c.what);
+        const auto result = run(with_paths("rom.raw", "out.iso", c.values));
+        EXPECT_EQ(result.status, 0);
+        EXPECT_EQ(after_title(result.output), "") << "no message on success";
+        const auto image = read_file(scratch / "out.iso");
+        EXPECT_EQ(image.size(), 14096u);
+        EXPECT_TRUE(image == expected_image(ipl, rom, c.block, c.name_field));
+    }
+}
+
+TEST_F(Folder, PrintsUsageAndSucceedsWhenArgumentsAreMissing) {
+    const std::vector<std::vector<std::string>> calls = {
+        {},
+        {"rom.raw"},
+        {"rom.raw", "out.iso", "5", "4000", "4070", "0", "1", "2", "3", "4"},
+    };
+    for (const auto& arguments : calls) {
+        SCOPED_TRACE(arguments.size());
+        const auto result = run(arguments);
+        EXPECT_EQ(result.status, 0);
+        EXPECT_EQ(after_title(result.output), usage_text);
+        EXPECT_EQ(list_folder(scratch.path()), (std::vector<std::string>{"ipl.bin", "rom.raw"}));
+    }
+}
+
+struct FailureCase {
+    const char* what;
+    std::vector<std::string> files_removed;
+    std::string rom_path;
+    std::string image_path;
+    std::string message;
+};
+
+TEST_F(Folder, ReportsMissingFilesAndLeavesTheOutputAlone) {
+    const FailureCase cases[] = {
+        {"missing ROM", {}, "missing.raw", "out.iso", "missing.raw not found\n"},
+        {"missing ROM and template", {"ipl.bin"}, "missing.raw", "out.iso",
+         "missing.raw not found\n"},
+        {"missing template", {"ipl.bin"}, "rom.raw", "out.iso", "ipl.bin not found\n"},
+        {"folder that does not exist", {}, "rom.raw", "nowhere/out.iso",
+         "can't create nowhere/out.iso\n"},
+        {"empty image path", {}, "rom.raw", "", "can't create \n"},
+    };
+    for (const auto& c : cases) {
+        SCOPED_TRACE(c.what);
+        write_file(scratch / "ipl.bin", ipl);
+        write_file(scratch / "out.iso", "last good image");
+        for (const auto& name : c.files_removed) {
+            std::filesystem::remove(scratch / name);
+        }
+        const auto before = list_folder(scratch.path());
+        const auto result = run(with_paths(c.rom_path, c.image_path, example_values));
+        EXPECT_EQ(result.status, 1);
+        EXPECT_EQ(after_title(result.output), c.message);
+        EXPECT_EQ(list_folder(scratch.path()), before);
+        EXPECT_EQ(read_file(scratch / "out.iso"), "last good image");
+    }
+}
+
+TEST_F(Folder, LooksForTheTemplateInTheWorkingFolderOnly) {
+    const Scratch work;
+    const auto result = run_tool(work.path(), with_paths((scratch / "rom.raw").string(),
+                                                         "out.iso", example_values));
+    EXPECT_EQ(result.status, 1);
+    EXPECT_EQ(after_title(result.output), "ipl.bin not found\n");
+    EXPECT_TRUE(list_folder(work.path()).empty());
+}
+
+TEST_F(Folder, ReplacesAnInputNamedAsTheOutput) {
+    for (const std::string input : {"rom.raw", "ipl.bin"}) {
+        SCOPED_TRACE(input);
+        write_file(scratch / "ipl.bin", ipl);
+        write_file(scratch / "rom.raw", rom);
+        const auto result = run(with_paths("rom.raw", input, example_values));
+        EXPECT_EQ(result.status, 0);
+        EXPECT_TRUE(read_file(scratch / input) ==
+                    expected_image(ipl, rom, example_block, hello_field));
+        EXPECT_EQ(list_folder(scratch.path()), (std::vector<std::string>{"ipl.bin", "rom.raw"}));
+    }
+}
+
+TEST_F(Folder, HandlesEmptyRomsAndShortTemplates) {
+    struct SizeCase {
+        std::size_t template_size;
+        std::size_t rom_size;
+    };
+    for (const auto c : {SizeCase{5000, 0}, SizeCase{100, 3000}, SizeCase{0, 1}}) {
+        SCOPED_TRACE(testing::Message() << c.template_size << " " << c.rom_size);
+        const auto small_ipl = ipl.substr(0, c.template_size);
+        const auto small_rom = rom.substr(0, c.rom_size);
+        write_file(scratch / "ipl.bin", small_ipl);
+        write_file(scratch / "small.raw", small_rom);
+        const auto result = run(with_paths("small.raw", "out.iso", example_values));
+        EXPECT_EQ(result.status, 0);
+        EXPECT_EQ(after_title(result.output), "");
+        const auto image = read_file(scratch / "out.iso");
+        EXPECT_EQ(image.size(), 4096 + c.rom_size);
+        EXPECT_TRUE(image == expected_image(small_ipl, small_rom, example_block, hello_field));
+    }
+}
+
+} // namespace

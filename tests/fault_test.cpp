@@ -1,0 +1,178 @@
+// Real faults of the files the tool is handed: full devices, size limits, folders and FIFOs
+// where files belong, links, modes and memory.
+#include "support/expected_image.hpp"
+#include "support/scratch.hpp"
+#include "support/tool_process.hpp"
+
+#include <gtest/gtest.h>
+
+#include <fcntl.h>
+#include <sys/stat.h>
+#include <unistd.h>
+
+#include <fstream>
+#include <string>
+#include <thread>
+#include <vector>
+
+namespace {
+
+using namespace quarlow_test;
+namespace fs = std::filesystem;
+
+std::vector<std::string> with_paths(const std::string& rom, const std::string& image) {
+    auto arguments = example_values;
+    arguments.insert(arguments.begin(), {rom, image});
+    return arguments;
+}
+
+unsigned mode_of(const fs::path& path) {
+    struct stat status {};
+    EXPECT_EQ(stat(path.c_str(), &status), 0) << path;
+    return status.st_mode & 07777;
+}
+
+class Faults : public ::testing::Test {
+protected:
+    Faults() {
+        write_file(scratch / "ipl.bin", ipl);
+        write_file(scratch / "rom.raw", rom);
+    }
+
+    ToolRun run(const std::vector<std::string>& arguments, const ToolLimits& limits = {}) {
+        auto result = run_tool(scratch.path(), arguments, limits);
+        EXPECT_EQ(result.errors, "") << "nothing goes to standard error";
+        return result;
+    }
+
+    void expect_failure(const ToolRun& result, const std::string& message) {
+        EXPECT_EQ(result.status, 1);
+        EXPECT_EQ(after_title(result.output), message);
+    }
+
+    std::string image() const { return expected_image(ipl, rom, example_block, hello_field); }
+
+    Scratch scratch;
+    const std::string ipl = test_bytes(4096, 3);
+    const std::string rom = test_bytes(1 << 20, 4);
+};
+
+TEST_F(Faults, AFullDeviceIsAWriteFailure) {
+    expect_failure(run(with_paths("rom.raw", "/dev/full")), "can't write /dev/full\n");
+}
+
+TEST_F(Faults, AFailedWriteLeavesTheDestinationAsItWas) {
+    // The limit lets the template and ROM stand but stops the image part of the way.
+    const ToolLimits limits{.file_size = rom.size() + 1000};
+    for (const std::string destination : {"rom.raw", "new.iso"}) {
+        SCOPED_TRACE(destination);
+        expect_failure(run(with_paths("rom.raw", destination), limits),
+                       "can't write " + destination + "\n");
+        EXPECT_TRUE(read_file(scratch / "rom.raw") == rom) << "the ROM survives";
+        EXPECT_EQ(list_folder(scratch.path()), (std::vector<std::string>{"ipl.bin", "rom.raw"}));
+    }
+}
+
+TEST_F(Faults, AFolderCannotBeReadAsAnInput) {
+    fs::create_directory(scratch / "folder.raw");
+    expect_failure(run(with_paths("folder.raw", "out.iso")), "can't read folder.raw\n");
+
+    fs::remove(scratch / "ipl.bin");
+    fs::create_directory(scratch / "ipl.bin");
+    expect_failure(run(with_paths("rom.raw", "out.iso")), "can't read ipl.bin\n");
+    EXPECT_FALSE(fs::exists(scratch / "out.iso"));
+}
+
+TEST_F(Faults, AFolderOrNothingCannotBeCreatedAsTheOutput) {
+    fs::create_directory(scratch / "folder.iso");
+    for (const std::string destination : {"folder.iso", "folder.iso/", "rom.raw/x.iso"}) {
+        SCOPED_TRACE(destination);
+        expect_failure(run(with_paths("rom.raw", destination)),
+                       "can't create " + destination + "\n");
+        EXPECT_TRUE(fs::is_empty(scratch / "folder.iso"));
+        EXPECT_EQ(list_folder(scratch.path()),
+                  (std::vector<std::string>{"folder.iso", "ipl.bin", "rom.raw"}));
+    }
+}
+
+TEST_F(Faults, AFifoRomIsReadToItsEnd) {
+    // Larger than the first room for a ROM of unknown size, so the buffer has to grow.
+    const std::string streamed = test_bytes((3 << 20) + 17, 5);
+    ASSERT_EQ(mkfifo((scratch / "rom.fifo").c_str(), 0600), 0);
+    std::thread writer([&] {
+        const int fd = open((scratch / "rom.fifo").c_str(), O_WRONLY);
+        std::string_view rest = streamed;
+        while (fd >= 0 && !rest.empty()) {
+            const ssize_t n = write(fd, rest.data(), rest.size());
+            if (n <= 0) {
+                break;
+            }
+            rest.remove_prefix(static_cast<std::size_t>(n));
+        }
+        close(fd);
+    });
+    const auto result = run(with_paths("rom.fifo", "out.iso"));
+    writer.join();
+    EXPECT_EQ(result.status, 0);
+    EXPECT_EQ(after_title(result.output), "");
+    EXPECT_TRUE(read_file(scratch / "out.iso") ==
+                expected_image(ipl, streamed, example_block, hello_field));
+}
+
+TEST_F(Faults, ALinkStaysALinkAndItsTargetIsReplaced) {
+    fs::create_directory(scratch / "real");
+    write_file(scratch / "real" / "old.iso", "old");
+    fs::create_symlink("real/old.iso", scratch / "old-link.iso");
+    fs::create_symlink("real/new.iso", scratch / "new-link.iso"); // points at nothing yet
+    for (const std::string link : {"old-link.iso", "new-link.iso"}) {
+        SCOPED_TRACE(link);
+        const auto target = fs::read_symlink(scratch / link);
+        EXPECT_EQ(run(with_paths("rom.raw", link)).status, 0);
+        EXPECT_TRUE(fs::is_symlink(scratch / link));
+        EXPECT_EQ(fs::read_symlink(scratch / link), target);
+        EXPECT_TRUE(read_file(scratch.path() / target) == image());
+    }
+    EXPECT_EQ(list_folder(scratch / "real"), (std::vector<std::string>{"new.iso", "old.iso"}));
+}
+
+TEST_F(Faults, ModesAreThoseOfAnOrdinaryCreateOrOfTheFileReplaced) {
+    write_file(scratch / "kept.iso", "old");
+    ASSERT_EQ(chmod((scratch / "kept.iso").c_str(), 0604), 0);
+    const ToolLimits limits{.umask = 027};
+    EXPECT_EQ(run(with_paths("rom.raw", "kept.iso"), limits).status, 0);
+    EXPECT_EQ(run(with_paths("rom.raw", "new.iso"), limits).status, 0);
+    EXPECT_EQ(mode_of(scratch / "kept.iso"), 0604u);
+    EXPECT_EQ(mode_of(scratch / "new.iso"), 0640u);
+    EXPECT_TRUE(read_file(scratch / "kept.iso") == image());
+}
+
+TEST_F(Faults, WritesIntoTheDestinationWhenNoFileCanBeMadeBesideIt) {
+    // A name this long leaves no room for a longer one beside it in the same folder.
+    const std::string longest(250, 'n');
+    EXPECT_EQ(run(with_paths("rom.raw", longest)).status, 0);
+    EXPECT_TRUE(read_file(scratch / longest) == image());
+    EXPECT_EQ(list_folder(scratch.path()),
+              (std::vector<std::string>{"ipl.bin", longest, "rom.raw"}));
+}
+
+TEST_F(Faults, WritesIntoADestinationThatIsNoRegularFile) {
+    EXPECT_EQ(run(with_paths("rom.raw", "/dev/null")).status, 0);
+    EXPECT_TRUE(fs::is_character_file("/dev/null"));
+}
+
+TEST_F(Faults, ARomTooLargeForMemoryIsReported) {
+#if defined(QUARLOW_SANITIZED)
+    GTEST_SKIP() << "the sanitizers reserve more address space than the limit allows";
+#else
+    {
+        std::ofstream sparse(scratch / "huge.raw", std::ios::binary);
+    }
+    fs::resize_file(scratch / "huge.raw", std::uintmax_t{4} << 30);
+    const ToolLimits limits{.address_space = std::uint64_t{1} << 30};
+    expect_failure(run(with_paths("huge.raw", "out.iso"), limits),
+                   "not enough memory for huge.raw\n");
+    EXPECT_FALSE(fs::exists(scratch / "out.iso"));
+#endif
+}
+
+} // namespace

@@ -1,0 +1,43 @@
+#include "support/expected_image.hpp"
+
+#include <gtest/gtest.h>
+
+#include <vector>
+
+namespace quarlow_test {
+
+using namespace std::string_literals;
+
+const std::string example_block = "\x00\x00\x02\x05\x00\x40\x70\x40\x00\x01\x02\x03\x04\x40"s;
+const std::string hello_field = "HELLO"s + std::string(17, '\0');
+const std::vector<std::string> example_values = {"5", "4000", "4070", "0",
+                                                 "1", "2",    "3",    "4", "HELLO"};
+
+const std::string usage_text =
+    "usage: quarlow rom.raw cdrom.iso BlockToLoad LoadAddressHex StartAddressHex MPR2 MPR3 MPR4 "
+    "MPR5 MPR6 \"Program Name (16 char max)\"\nFile needed: ipl.bin\n\n";
+
+std::string expected_image(std::string_view template_bytes, std::string_view rom,
+                           std::string_view parameter_block, std::string_view name_field) {
+    std::string image(template_bytes.substr(0, 4096));
+    image.resize(4096, '\0');
+    std::string block(parameter_block);
+    block.resize(32, '\0');
+    image.replace(2048, 32, block);
+    image.replace(2154, 22, std::string(name_field));
+    image += rom;
+    return image;
+}
+
+std::string after_title(const std::string& output) {
+    const auto end = output.find("\n\n");
+    EXPECT_EQ(output.rfind("Quarlow ", 0), 0u) << output;
+    EXPECT_NE(end, std::string::npos) << output;
+    if (end == std::string::npos) {
+        return output;
+    }
+    EXPECT_EQ(output.find('\n'), end) << "the title is one line";
+    return output.substr(end + 2);
+}
+
+} // namespace quarlow_test

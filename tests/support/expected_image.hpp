@@ -1,0 +1,29 @@
+// What the tool should print and write, built independently of the tool's own code.
+#pragma once
+
+#include <string>
+#include <string_view>
+#include <vector>
+
+namespace quarlow_test {
+
+// The image for a template and a ROM: the template's first 4096 bytes (zeros where it is
+// shorter), the given start of the parameter block and then zeros to its 32 bytes, the given
+// 22-byte name field, then the ROM.
+std::string expected_image(std::string_view template_bytes, std::string_view rom,
+                           std::string_view parameter_block, std::string_view name_field);
+
+// The parameter block of the common example: 00 00 02 05, 4000, 4070, MPRs 0 to 4, mode 0x40.
+extern const std::string example_block;
+// The name field of "HELLO".
+extern const std::string hello_field;
+// The arguments that go with them, after the ROM and image paths.
+extern const std::vector<std::string> example_values;
+
+// What follows the title line and the empty line after it; a test failure when the output does
+// not begin with such a title.
+std::string after_title(const std::string& output);
+
+extern const std::string usage_text;
+
+} // namespace quarlow_test
