@@ -141,8 +141,8 @@ bool resolve_links(const std::string& path, std::string& target) {
 Created create_new(const std::string& path, File& file) {
     int descriptor;
     do {
-        descriptor = ::open(path.c_str(), O_WRONLY | O_CREAT | O_EXCL | O_CLOEXEC,
-                            ordinary_create_mode);
+        descriptor =
+            ::open(path.c_str(), O_WRONLY | O_CREAT | O_EXCL | O_CLOEXEC, ordinary_create_mode);
     } while (descriptor < 0 && errno == EINTR);
     if (descriptor < 0) {
         return errno == EEXIST ? Created::name_taken : Created::no;
@@ -154,8 +154,8 @@ Created create_new(const std::string& path, File& file) {
 bool open_truncating(const std::string& path, File& file) {
     int descriptor;
     do {
-        descriptor = ::open(path.c_str(), O_WRONLY | O_CREAT | O_TRUNC | O_CLOEXEC,
-                            ordinary_create_mode);
+        descriptor =
+            ::open(path.c_str(), O_WRONLY | O_CREAT | O_TRUNC | O_CLOEXEC, ordinary_create_mode);
     } while (descriptor < 0 && errno == EINTR);
     file = File(descriptor);
     return file.is_open();
@@ -178,6 +178,8 @@ bool replace(const std::string& from, const std::string& to) {
     return std::rename(from.c_str(), to.c_str()) == 0;
 }
 
-bool remove(const std::string& path) { return ::unlink(path.c_str()) == 0; }
+bool remove(const std::string& path) {
+    return ::unlink(path.c_str()) == 0;
+}
 
 } // namespace quarlow::file_system

@@ -52,12 +52,16 @@ void* map(std::size_t capacity, std::size_t& mapping_size, std::uint8_t*& data) 
     return mapping;
 }
 
-void unmap(void* mapping, std::size_t) { std::free(mapping); }
+void unmap(void* mapping, std::size_t) {
+    std::free(mapping);
+}
 #endif
 
 } // namespace
 
-ImageBuffer::ImageBuffer(ImageBuffer&& other) noexcept { swap(other); }
+ImageBuffer::ImageBuffer(ImageBuffer&& other) noexcept {
+    swap(other);
+}
 
 ImageBuffer& ImageBuffer::operator=(ImageBuffer&& other) noexcept {
     ImageBuffer old(std::move(other));
@@ -72,7 +76,9 @@ void ImageBuffer::swap(ImageBuffer& other) noexcept {
     std::swap(mapping_size_, other.mapping_size_);
 }
 
-ImageBuffer::~ImageBuffer() { release(); }
+ImageBuffer::~ImageBuffer() {
+    release();
+}
 
 void ImageBuffer::release() {
     if (mapping_ != nullptr) {

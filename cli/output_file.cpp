@@ -22,7 +22,9 @@ std::string temporary_name(const std::string& destination, int attempt) {
 
 } // namespace
 
-OutputFile::~OutputFile() { discard(); }
+OutputFile::~OutputFile() {
+    discard();
+}
 
 void OutputFile::discard() {
     file_ = file_system::File();

@@ -18,8 +18,7 @@ namespace quarlow {
 
 namespace {
 
-constexpr const char* title_line = "Quarlow " QUARLOW_VERSION
-                                   " - makes PC Engine CD-ROM images\n";
+constexpr const char* title_line = "Quarlow " QUARLOW_VERSION " - makes PC Engine CD-ROM images\n";
 constexpr const char* usage_text =
     "usage: quarlow rom.raw cdrom.iso BlockToLoad LoadAddressHex StartAddressHex MPR2 MPR3 MPR4 "
     "MPR5 MPR6 \"Program Name (16 char max)\"\nFile needed: ipl.bin\n";

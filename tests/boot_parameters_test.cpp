@@ -38,8 +38,8 @@ TEST(WriteBootParameters, WritesTheParameterBlockAndLeavesEveryOtherByte) {
     BootArea area = before;
     quarlow::write_boot_parameters(area, sample_parameters("ABC"));
 
-    const std::uint8_t block[32] = {0x00, 0x00, 0x02, 0x05, 0x00, 0x40, 0x70, 0x40,
-                                    0x80, 0x81, 0x82, 0x83, 0xFF, 0x40};
+    const std::uint8_t block[32] = {0x00, 0x00, 0x02, 0x05, 0x00, 0x40, 0x70,
+                                    0x40, 0x80, 0x81, 0x82, 0x83, 0xFF, 0x40};
     for (std::size_t i = 0; i < area.size(); ++i) {
         if (i >= 2048 && i < 2048 + 32) {
             EXPECT_EQ(area[i], block[i - 2048]) << "parameter block byte " << i - 2048;

@@ -98,10 +98,16 @@ struct FailureCase {
 TEST_F(Folder, ReportsMissingFilesAndLeavesTheOutputAlone) {
     const FailureCase cases[] = {
         {"missing ROM", {}, "missing.raw", "out.iso", "missing.raw not found\n"},
-        {"missing ROM and template", {"ipl.bin"}, "missing.raw", "out.iso",
+        {"missing ROM and template",
+         {"ipl.bin"},
+         "missing.raw",
+         "out.iso",
          "missing.raw not found\n"},
         {"missing template", {"ipl.bin"}, "rom.raw", "out.iso", "ipl.bin not found\n"},
-        {"folder that does not exist", {}, "rom.raw", "nowhere/out.iso",
+        {"folder that does not exist",
+         {},
+         "rom.raw",
+         "nowhere/out.iso",
          "can't create nowhere/out.iso\n"},
         {"empty image path", {}, "rom.raw", "", "can't create \n"},
     };
@@ -123,8 +129,8 @@ TEST_F(Folder, ReportsMissingFilesAndLeavesTheOutputAlone) {
 
 TEST_F(Folder, LooksForTheTemplateInTheWorkingFolderOnly) {
     const Scratch work;
-    const auto result = run_tool(work.path(), with_paths((scratch / "rom.raw").string(),
-                                                         "out.iso", example_values));
+    const auto result = run_tool(
+        work.path(), with_paths((scratch / "rom.raw").string(), "out.iso", example_values));
     EXPECT_EQ(result.status, 1);
     EXPECT_EQ(after_title(result.output), "ipl.bin not found\n");
     EXPECT_TRUE(list_folder(work.path()).empty());

@@ -164,9 +164,7 @@ TEST_F(Faults, ARomTooLargeForMemoryIsReported) {
 #if defined(QUARLOW_SANITIZED)
     GTEST_SKIP() << "the sanitizers reserve more address space than the limit allows";
 #else
-    {
-        std::ofstream sparse(scratch / "huge.raw", std::ios::binary);
-    }
+    { std::ofstream sparse(scratch / "huge.raw", std::ios::binary); }
     fs::resize_file(scratch / "huge.raw", std::uintmax_t{4} << 30);
     const ToolLimits limits{.address_space = std::uint64_t{1} << 30};
     expect_failure(run(with_paths("huge.raw", "out.iso"), limits),

@@ -10,8 +10,8 @@ using namespace std::string_literals;
 
 const std::string example_block = "\x00\x00\x02\x05\x00\x40\x70\x40\x00\x01\x02\x03\x04\x40"s;
 const std::string hello_field = "HELLO"s + std::string(17, '\0');
-const std::vector<std::string> example_values = {"5", "4000", "4070", "0",
-                                                 "1", "2",    "3",    "4", "HELLO"};
+const std::vector<std::string> example_values = {"5", "4000", "4070", "0",    "1",
+                                                 "2", "3",    "4",    "HELLO"};
 
 const std::string usage_text =
     "usage: quarlow rom.raw cdrom.iso BlockToLoad LoadAddressHex StartAddressHex MPR2 MPR3 MPR4 "

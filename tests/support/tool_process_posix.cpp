@@ -13,7 +13,9 @@ namespace quarlow_test {
 
 namespace {
 
-[[noreturn]] void fail(const char* what) { throw std::runtime_error(what); }
+[[noreturn]] void fail(const char* what) {
+    throw std::runtime_error(what);
+}
 
 void set_limit(int resource, std::uint64_t value) {
     if (value == 0) {
