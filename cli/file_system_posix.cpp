@@ -26,6 +26,15 @@ void fill(const struct stat& status, Entry& entry) {
     entry.group = status.st_gid;
 }
 
+// open(2), tried again when a signal interrupts it; new files get the ordinary create mode.
+int open_path(const char* path, int flags) {
+    int descriptor;
+    do {
+        descriptor = ::open(path, flags | O_CLOEXEC, ordinary_create_mode);
+    } while (descriptor < 0 && errno == EINTR);
+    return descriptor;
+}
+
 } // namespace
 
 File& File::operator=(File&& other) noexcept {
@@ -50,11 +59,7 @@ int File::release() {
 }
 
 bool open_for_reading(const char* path, File& file) {
-    int descriptor;
-    do {
-        descriptor = ::open(path, O_RDONLY | O_CLOEXEC);
-    } while (descriptor < 0 && errno == EINTR);
-    file = File(descriptor);
+    file = File(open_path(path, O_RDONLY));
     return file.is_open();
 }
 
@@ -139,11 +144,7 @@ bool resolve_links(const std::string& path, std::string& target) {
 }
 
 Created create_new(const std::string& path, File& file) {
-    int descriptor;
-    do {
-        descriptor =
-            ::open(path.c_str(), O_WRONLY | O_CREAT | O_EXCL | O_CLOEXEC, ordinary_create_mode);
-    } while (descriptor < 0 && errno == EINTR);
+    const int descriptor = open_path(path.c_str(), O_WRONLY | O_CREAT | O_EXCL);
     if (descriptor < 0) {
         return errno == EEXIST ? Created::name_taken : Created::no;
     }
@@ -152,12 +153,7 @@ Created create_new(const std::string& path, File& file) {
 }
 
 bool open_truncating(const std::string& path, File& file) {
-    int descriptor;
-    do {
-        descriptor =
-            ::open(path.c_str(), O_WRONLY | O_CREAT | O_TRUNC | O_CLOEXEC, ordinary_create_mode);
-    } while (descriptor < 0 && errno == EINTR);
-    file = File(descriptor);
+    file = File(open_path(path.c_str(), O_WRONLY | O_CREAT | O_TRUNC));
     return file.is_open();
 }
 
