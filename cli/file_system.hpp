@@ -38,6 +38,9 @@ struct Entry {
     unsigned group = 0;
 };
 
+// How much of path names its folder, separator included; 0 for a bare name.
+std::size_t folder_length(const std::string& path);
+
 bool open_for_reading(const char* path, File& file);
 
 // Fills entry from the open file.

@@ -11,8 +11,7 @@ constexpr int name_attempts = 64;
 
 // A name for the new file, in the destination's folder, unlikely to be taken.
 std::string temporary_name(const std::string& destination, int attempt) {
-    const auto slash = destination.rfind('/');
-    const auto folder_end = slash == std::string::npos ? 0 : slash + 1;
+    const auto folder_end = file_system::folder_length(destination);
     const auto tick = static_cast<unsigned long long>(
         std::chrono::steady_clock::now().time_since_epoch().count());
     char suffix[32];
@@ -44,7 +43,7 @@ bool OutputFile::open(const char* path) {
 }
 
 bool OutputFile::open_beside(const std::string& path) {
-    if (path.empty() || path.back() == '/') {
+    if (file_system::folder_length(path) == path.size()) {
         return false;
     }
     std::string destination;
