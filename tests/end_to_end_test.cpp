@@ -169,4 +169,20 @@ TEST_F(Folder, HandlesEmptyRomsAndShortTemplates) {
     }
 }
 
+TEST_F(Folder, TakesPathsAndNamesAsBytes) {
+    const std::u8string rom_name = u8"r\u00f4m-\u0416.raw";
+    const std::u8string image_name = u8"\u65e5\u672c-image.iso";
+    const std::u8string program_name = u8"\u00c9T\u00c9";
+    write_file(scratch.path() / rom_name, rom);
+    auto values = example_values;
+    values.back() = std::string(program_name.begin(), program_name.end());
+    const auto result = run(with_paths(std::string(rom_name.begin(), rom_name.end()),
+                                       std::string(image_name.begin(), image_name.end()), values));
+    EXPECT_EQ(result.status, 0);
+    EXPECT_EQ(after_title(result.output), "");
+    EXPECT_TRUE(
+        read_file(scratch.path() / image_name) ==
+        expected_image(ipl, rom, example_block, "\xc3\x89T\xc3\x89"s + std::string(17, '\0')));
+}
+
 } // namespace

@@ -6,9 +6,9 @@
 
 #include <gtest/gtest.h>
 
-#include <fcntl.h>
+#if !defined(_WIN32)
 #include <sys/stat.h>
-#include <unistd.h>
+#endif
 
 #include <fstream>
 #include <string>
@@ -26,10 +26,24 @@ std::vector<std::string> with_paths(const std::string& rom, const std::string& i
     return arguments;
 }
 
+#if defined(_WIN32)
+// What the test needs and Windows lacks; the test is skipped there with the reason.
+#define NEEDS_POSIX(what) GTEST_SKIP() << "Windows has no " what
+#else
+#define NEEDS_POSIX(what) static_cast<void>(0)
+#endif
+
 unsigned mode_of(const fs::path& path) {
-    struct stat status {};
-    EXPECT_EQ(stat(path.c_str(), &status), 0) << path;
-    return status.st_mode & 07777;
+    return static_cast<unsigned>(fs::status(path).permissions());
+}
+
+bool make_fifo(const fs::path& path) {
+#if defined(_WIN32)
+    static_cast<void>(path);
+    return false;
+#else
+    return mkfifo(path.c_str(), 0600) == 0;
+#endif
 }
 
 class Faults : public ::testing::Test {
@@ -58,10 +72,12 @@ protected:
 };
 
 TEST_F(Faults, AFullDeviceIsAWriteFailure) {
+    NEEDS_POSIX("/dev/full");
     expect_failure(run(with_paths("rom.raw", "/dev/full")), "can't write /dev/full\n");
 }
 
 TEST_F(Faults, AFailedWriteLeavesTheDestinationAsItWas) {
+    NEEDS_POSIX("file-size limit (RLIMIT_FSIZE)");
     // The limit lets the template and ROM stand but stops the image part of the way.
     const ToolLimits limits{.file_size = rom.size() + 1000};
     for (const std::string destination : {"rom.raw", "new.iso"}) {
@@ -74,12 +90,20 @@ TEST_F(Faults, AFailedWriteLeavesTheDestinationAsItWas) {
 }
 
 TEST_F(Faults, AFolderCannotBeReadAsAnInput) {
+#if defined(_WIN32)
+    // Windows does not open a folder as a file at all.
+    const std::string rom_message = "folder.raw not found\n";
+    const std::string template_message = "ipl.bin not found\n";
+#else
+    const std::string rom_message = "can't read folder.raw\n";
+    const std::string template_message = "can't read ipl.bin\n";
+#endif
     fs::create_directory(scratch / "folder.raw");
-    expect_failure(run(with_paths("folder.raw", "out.iso")), "can't read folder.raw\n");
+    expect_failure(run(with_paths("folder.raw", "out.iso")), rom_message);
 
     fs::remove(scratch / "ipl.bin");
     fs::create_directory(scratch / "ipl.bin");
-    expect_failure(run(with_paths("rom.raw", "out.iso")), "can't read ipl.bin\n");
+    expect_failure(run(with_paths("rom.raw", "out.iso")), template_message);
     EXPECT_FALSE(fs::exists(scratch / "out.iso"));
 }
 
@@ -96,21 +120,11 @@ TEST_F(Faults, AFolderOrNothingCannotBeCreatedAsTheOutput) {
 }
 
 TEST_F(Faults, AFifoRomIsReadToItsEnd) {
+    NEEDS_POSIX("FIFOs");
     // Larger than the first room for a ROM of unknown size, so the buffer has to grow.
     const std::string streamed = test_bytes((3 << 20) + 17, 5);
-    ASSERT_EQ(mkfifo((scratch / "rom.fifo").c_str(), 0600), 0);
-    std::thread writer([&] {
-        const int fd = open((scratch / "rom.fifo").c_str(), O_WRONLY);
-        std::string_view rest = streamed;
-        while (fd >= 0 && !rest.empty()) {
-            const ssize_t n = write(fd, rest.data(), rest.size());
-            if (n <= 0) {
-                break;
-            }
-            rest.remove_prefix(static_cast<std::size_t>(n));
-        }
-        close(fd);
-    });
+    ASSERT_TRUE(make_fifo(scratch / "rom.fifo"));
+    std::thread writer([&] { write_file(scratch / "rom.fifo", streamed); });
     const auto result = run(with_paths("rom.fifo", "out.iso"));
     writer.join();
     EXPECT_EQ(result.status, 0);
@@ -120,6 +134,7 @@ TEST_F(Faults, AFifoRomIsReadToItsEnd) {
 }
 
 TEST_F(Faults, ALinkStaysALinkAndItsTargetIsReplaced) {
+    NEEDS_POSIX("symbolic links without a privilege");
     fs::create_directory(scratch / "real");
     write_file(scratch / "real" / "old.iso", "old");
     fs::create_symlink("real/old.iso", scratch / "old-link.iso");
@@ -136,8 +151,9 @@ TEST_F(Faults, ALinkStaysALinkAndItsTargetIsReplaced) {
 }
 
 TEST_F(Faults, ModesAreThoseOfAnOrdinaryCreateOrOfTheFileReplaced) {
+    NEEDS_POSIX("umask or permission bits");
     write_file(scratch / "kept.iso", "old");
-    ASSERT_EQ(chmod((scratch / "kept.iso").c_str(), 0604), 0);
+    fs::permissions(scratch / "kept.iso", static_cast<fs::perms>(0604));
     const ToolLimits limits{.umask = 027};
     EXPECT_EQ(run(with_paths("rom.raw", "kept.iso"), limits).status, 0);
     EXPECT_EQ(run(with_paths("rom.raw", "new.iso"), limits).status, 0);
@@ -147,6 +163,7 @@ TEST_F(Faults, ModesAreThoseOfAnOrdinaryCreateOrOfTheFileReplaced) {
 }
 
 TEST_F(Faults, WritesIntoTheDestinationWhenNoFileCanBeMadeBesideIt) {
+    NEEDS_POSIX("room for a 250-byte name in a 260-character path");
     // A name this long leaves no room for a longer one beside it in the same folder.
     const std::string longest(250, 'n');
     EXPECT_EQ(run(with_paths("rom.raw", longest)).status, 0);
@@ -156,11 +173,13 @@ TEST_F(Faults, WritesIntoTheDestinationWhenNoFileCanBeMadeBesideIt) {
 }
 
 TEST_F(Faults, WritesIntoADestinationThatIsNoRegularFile) {
+    NEEDS_POSIX("/dev/null");
     EXPECT_EQ(run(with_paths("rom.raw", "/dev/null")).status, 0);
     EXPECT_TRUE(fs::is_character_file("/dev/null"));
 }
 
 TEST_F(Faults, ARomTooLargeForMemoryIsReported) {
+    NEEDS_POSIX("address-space limit (RLIMIT_AS)");
 #if defined(QUARLOW_SANITIZED)
     GTEST_SKIP() << "the sanitizers reserve more address space than the limit allows";
 #else

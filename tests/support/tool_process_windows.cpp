@@ -1,0 +1,118 @@
+#include "support/tool_process.hpp"
+
+#include <windows.h>
+
+#include <stdexcept>
+#include <thread>
+
+namespace quarlow_test {
+
+namespace {
+
+[[noreturn]] void fail(const char* what) {
+    throw std::runtime_error(what);
+}
+
+// The tool is built into the folder of the test program.
+std::string tool_path() {
+    char module[MAX_PATH];
+    const DWORD n = GetModuleFileNameA(nullptr, module, MAX_PATH);
+    if (n == 0 || n == MAX_PATH) {
+        fail("GetModuleFileNameA");
+    }
+    std::string path(module, n);
+    return path.substr(0, path.find_last_of("\\/") + 1) + QUARLOW_BINARY_NAME;
+}
+
+// One argument quoted so that the C runtime's command-line parser gives it back unchanged.
+std::string quoted(const std::string& argument) {
+    if (!argument.empty() && argument.find_first_of(" \t\n\v\"") == std::string::npos) {
+        return argument;
+    }
+    std::string result = "\"";
+    std::size_t backslashes = 0;
+    for (const char c : argument) {
+        if (c == '\\') {
+            ++backslashes;
+            continue;
+        }
+        result.append(c == '"' ? 2 * backslashes + 1 : backslashes, '\\');
+        backslashes = 0;
+        result += c;
+    }
+    result.append(2 * backslashes, '\\');
+    return result + "\"";
+}
+
+std::string read_to_end(HANDLE pipe) {
+    std::string text;
+    char chunk[4096];
+    DWORD n = 0;
+    while (ReadFile(pipe, chunk, sizeof chunk, &n, nullptr) && n > 0) {
+        text.append(chunk, n);
+    }
+    CloseHandle(pipe);
+    return text;
+}
+
+// The console's line ends are CR LF; the tests compare LF.
+std::string without_carriage_returns(std::string text) {
+    std::string::size_type at;
+    while ((at = text.find("\r\n")) != std::string::npos) {
+        text.erase(at, 1);
+    }
+    return text;
+}
+
+} // namespace
+
+ToolRun run_tool(const std::filesystem::path& folder, const std::vector<std::string>& arguments,
+                 const ToolLimits& limits) {
+    if (limits.file_size != 0 || limits.address_space != 0 || limits.umask >= 0) {
+        fail("process limits are not available on Windows");
+    }
+    std::string command_line = quoted(tool_path());
+    for (const auto& argument : arguments) {
+        command_line += ' ';
+        command_line += quoted(argument);
+    }
+
+    SECURITY_ATTRIBUTES inheritable{sizeof(SECURITY_ATTRIBUTES), nullptr, TRUE};
+    HANDLE out_read, out_write, err_read, err_write;
+    if (!CreatePipe(&out_read, &out_write, &inheritable, 0) ||
+        !CreatePipe(&err_read, &err_write, &inheritable, 0)) {
+        fail("CreatePipe");
+    }
+    SetHandleInformation(out_read, HANDLE_FLAG_INHERIT, 0);
+    SetHandleInformation(err_read, HANDLE_FLAG_INHERIT, 0);
+
+    STARTUPINFOA startup{};
+    startup.cb = sizeof startup;
+    startup.dwFlags = STARTF_USESTDHANDLES;
+    startup.hStdInput = GetStdHandle(STD_INPUT_HANDLE);
+    startup.hStdOutput = out_write;
+    startup.hStdError = err_write;
+    PROCESS_INFORMATION process{};
+    const auto u8folder = folder.u8string();
+    const std::string working_folder(u8folder.begin(), u8folder.end());
+    if (!CreateProcessA(nullptr, command_line.data(), nullptr, nullptr, TRUE, 0, nullptr,
+                        working_folder.c_str(), &startup, &process)) {
+        fail("CreateProcessA");
+    }
+    CloseHandle(out_write);
+    CloseHandle(err_write);
+
+    ToolRun run;
+    std::thread errors([&] { run.errors = read_to_end(err_read); });
+    run.output = without_carriage_returns(read_to_end(out_read));
+    errors.join();
+    WaitForSingleObject(process.hProcess, INFINITE);
+    DWORD status = 0;
+    GetExitCodeProcess(process.hProcess, &status);
+    CloseHandle(process.hProcess);
+    CloseHandle(process.hThread);
+    run.status = static_cast<int>(status);
+    return run;
+}
+
+} // namespace quarlow_test
