@@ -15,16 +15,20 @@ namespace {
 
 #if defined(__linux__)
 constexpr std::size_t huge_page_size = std::size_t{2} << 20;
+// From this size on, a few huge pages cost less to fill than many small ones.
+constexpr std::size_t huge_page_threshold = std::size_t{256} << 10;
 
-// Anonymous memory straight from the kernel. A large buffer starts on a huge page boundary and
-// is offered huge pages, so filling it takes a fault every 2 MiB rather than every 4 KiB.
+// Anonymous memory straight from the kernel. A large buffer is offered huge pages: it starts on
+// a huge page boundary and ends on one, so filling it takes a fault every 2 MiB, not every 4 KiB.
 void* map(std::size_t capacity, std::size_t& mapping_size, std::uint8_t*& data) {
-    const bool huge = capacity >= huge_page_size;
-    const std::size_t slack = huge ? huge_page_size : 0;
-    if (capacity > SIZE_MAX - slack) {
+    const bool huge = capacity >= huge_page_threshold;
+    const std::size_t length =
+        huge ? (capacity + huge_page_size - 1) / huge_page_size * huge_page_size : capacity;
+    if (length < capacity || length > SIZE_MAX - huge_page_size) {
         return nullptr;
     }
-    mapping_size = capacity + slack;
+    // Room to move the start up to the next boundary; the part skipped is never touched.
+    mapping_size = huge ? length + huge_page_size : length;
     void* mapping =
         ::mmap(nullptr, mapping_size, PROT_READ | PROT_WRITE, MAP_PRIVATE | MAP_ANONYMOUS, -1, 0);
     if (mapping == MAP_FAILED) {
@@ -34,7 +38,7 @@ void* map(std::size_t capacity, std::size_t& mapping_size, std::uint8_t*& data) 
     if (huge) {
         address = (address + huge_page_size - 1) & ~(huge_page_size - 1);
         // Without huge pages the buffer works the same, only with more faults.
-        (void)::madvise(reinterpret_cast<void*>(address), capacity, MADV_HUGEPAGE);
+        (void)::madvise(reinterpret_cast<void*>(address), length, MADV_HUGEPAGE);
     }
     data = reinterpret_cast<std::uint8_t*>(address);
     return mapping;
