@@ -8,7 +8,7 @@ cd "$(dirname "$0")/.."
 for needed in hyperfine /usr/bin/time; do
     command -v "$needed" >/dev/null || { echo "bench/run.sh needs $needed" >&2; exit 1; }
 done
-runs=${RUNS:-15}
+runs=${RUNS:-20}
 
 cmake --workflow --preset default >/dev/null
 tool="$PWD/build/quarlow"
