@@ -1,9 +1,5 @@
 // The tool as a build script sees it: arguments in, text, status and image bytes out.
-#include "support/expected_image.hpp"
-#include "support/scratch.hpp"
-#include "support/tool_process.hpp"
-
-#include <gtest/gtest.h>
+#include "support/tool_test.hpp"
 
 #include <string>
 #include <vector>
@@ -13,29 +9,10 @@ namespace {
 using namespace std::string_literals;
 using namespace quarlow_test;
 
-std::vector<std::string> with_paths(const std::string& rom, const std::string& image,
-                                    std::vector<std::string> values) {
-    values.insert(values.begin(), {rom, image});
-    return values;
-}
-
 // A folder with a template longer than the boot area and a 10,000-byte ROM.
-class Folder : public ::testing::Test {
+class Folder : public ToolTest {
 protected:
-    Folder() {
-        write_file(scratch / "ipl.bin", ipl);
-        write_file(scratch / "rom.raw", rom);
-    }
-
-    ToolRun run(const std::vector<std::string>& arguments) {
-        auto result = run_tool(scratch.path(), arguments);
-        EXPECT_EQ(result.errors, "") << "nothing goes to standard error";
-        return result;
-    }
-
-    Scratch scratch;
-    const std::string ipl = test_bytes(5000, 1);
-    const std::string rom = test_bytes(10000, 2);
+    Folder() : ToolTest(test_bytes(5000, 1), test_bytes(10000, 2)) {}
 };
 
 struct ImageCase {
@@ -119,9 +96,7 @@ TEST_F(Folder, ReportsMissingFilesAndLeavesTheOutputAlone) {
             std::filesystem::remove(scratch / name);
         }
         const auto before = list_folder(scratch.path());
-        const auto result = run(with_paths(c.rom_path, c.image_path, example_values));
-        EXPECT_EQ(result.status, 1);
-        EXPECT_EQ(after_title(result.output), c.message);
+        expect_failure(run(with_paths(c.rom_path, c.image_path)), c.message);
         EXPECT_EQ(list_folder(scratch.path()), before);
         EXPECT_EQ(read_file(scratch / "out.iso"), "last good image");
     }
@@ -141,10 +116,8 @@ TEST_F(Folder, ReplacesAnInputNamedAsTheOutput) {
         SCOPED_TRACE(input);
         write_file(scratch / "ipl.bin", ipl);
         write_file(scratch / "rom.raw", rom);
-        const auto result = run(with_paths("rom.raw", input, example_values));
-        EXPECT_EQ(result.status, 0);
-        EXPECT_TRUE(read_file(scratch / input) ==
-                    expected_image(ipl, rom, example_block, hello_field));
+        EXPECT_EQ(run(with_paths("rom.raw", input)).status, 0);
+        EXPECT_TRUE(read_file(scratch / input) == example_image());
         EXPECT_EQ(list_folder(scratch.path()), (std::vector<std::string>{"ipl.bin", "rom.raw"}));
     }
 }
@@ -160,7 +133,7 @@ TEST_F(Folder, HandlesEmptyRomsAndShortTemplates) {
         const auto small_rom = rom.substr(0, c.rom_size);
         write_file(scratch / "ipl.bin", small_ipl);
         write_file(scratch / "small.raw", small_rom);
-        const auto result = run(with_paths("small.raw", "out.iso", example_values));
+        const auto result = run(with_paths("small.raw", "out.iso"));
         EXPECT_EQ(result.status, 0);
         EXPECT_EQ(after_title(result.output), "");
         const auto image = read_file(scratch / "out.iso");

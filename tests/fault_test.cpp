@@ -1,10 +1,6 @@
 // Real faults of the files the tool is handed: full devices, size limits, folders and FIFOs
 // where files belong, links, modes and memory.
-#include "support/expected_image.hpp"
-#include "support/scratch.hpp"
-#include "support/tool_process.hpp"
-
-#include <gtest/gtest.h>
+#include "support/tool_test.hpp"
 
 #if !defined(_WIN32)
 #include <sys/stat.h>
@@ -19,12 +15,6 @@ namespace {
 
 using namespace quarlow_test;
 namespace fs = std::filesystem;
-
-std::vector<std::string> with_paths(const std::string& rom, const std::string& image) {
-    auto arguments = example_values;
-    arguments.insert(arguments.begin(), {rom, image});
-    return arguments;
-}
 
 #if defined(_WIN32)
 // What the test needs and Windows lacks; the test is skipped there with the reason.
@@ -46,29 +36,10 @@ bool make_fifo(const fs::path& path) {
 #endif
 }
 
-class Faults : public ::testing::Test {
+// A folder with a template of exactly the boot area and a 1 MiB ROM.
+class Faults : public ToolTest {
 protected:
-    Faults() {
-        write_file(scratch / "ipl.bin", ipl);
-        write_file(scratch / "rom.raw", rom);
-    }
-
-    ToolRun run(const std::vector<std::string>& arguments, const ToolLimits& limits = {}) {
-        auto result = run_tool(scratch.path(), arguments, limits);
-        EXPECT_EQ(result.errors, "") << "nothing goes to standard error";
-        return result;
-    }
-
-    void expect_failure(const ToolRun& result, const std::string& message) {
-        EXPECT_EQ(result.status, 1);
-        EXPECT_EQ(after_title(result.output), message);
-    }
-
-    std::string image() const { return expected_image(ipl, rom, example_block, hello_field); }
-
-    Scratch scratch;
-    const std::string ipl = test_bytes(4096, 3);
-    const std::string rom = test_bytes(1 << 20, 4);
+    Faults() : ToolTest(test_bytes(4096, 3), test_bytes(1 << 20, 4)) {}
 };
 
 TEST_F(Faults, AFullDeviceIsAWriteFailure) {
@@ -145,7 +116,7 @@ TEST_F(Faults, ALinkStaysALinkAndItsTargetIsReplaced) {
         EXPECT_EQ(run(with_paths("rom.raw", link)).status, 0);
         EXPECT_TRUE(fs::is_symlink(scratch / link));
         EXPECT_EQ(fs::read_symlink(scratch / link), target);
-        EXPECT_TRUE(read_file(scratch.path() / target) == image());
+        EXPECT_TRUE(read_file(scratch.path() / target) == example_image());
     }
     EXPECT_EQ(list_folder(scratch / "real"), (std::vector<std::string>{"new.iso", "old.iso"}));
 }
@@ -159,7 +130,7 @@ TEST_F(Faults, ModesAreThoseOfAnOrdinaryCreateOrOfTheFileReplaced) {
     EXPECT_EQ(run(with_paths("rom.raw", "new.iso"), limits).status, 0);
     EXPECT_EQ(mode_of(scratch / "kept.iso"), 0604u);
     EXPECT_EQ(mode_of(scratch / "new.iso"), 0640u);
-    EXPECT_TRUE(read_file(scratch / "kept.iso") == image());
+    EXPECT_TRUE(read_file(scratch / "kept.iso") == example_image());
 }
 
 TEST_F(Faults, WritesIntoTheDestinationWhenNoFileCanBeMadeBesideIt) {
@@ -167,7 +138,7 @@ TEST_F(Faults, WritesIntoTheDestinationWhenNoFileCanBeMadeBesideIt) {
     // A name this long leaves no room for a longer one beside it in the same folder.
     const std::string longest(250, 'n');
     EXPECT_EQ(run(with_paths("rom.raw", longest)).status, 0);
-    EXPECT_TRUE(read_file(scratch / longest) == image());
+    EXPECT_TRUE(read_file(scratch / longest) == example_image());
     EXPECT_EQ(list_folder(scratch.path()),
               (std::vector<std::string>{"ipl.bin", longest, "rom.raw"}));
 }
