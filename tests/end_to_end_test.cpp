@@ -104,10 +104,8 @@ TEST_F(Folder, ReportsMissingFilesAndLeavesTheOutputAlone) {
 
 TEST_F(Folder, LooksForTheTemplateInTheWorkingFolderOnly) {
     const Scratch work;
-    const auto result = run_tool(
-        work.path(), with_paths((scratch / "rom.raw").string(), "out.iso", example_values));
-    EXPECT_EQ(result.status, 1);
-    EXPECT_EQ(after_title(result.output), "ipl.bin not found\n");
+    expect_failure(run_tool(work.path(), with_paths((scratch / "rom.raw").string(), "out.iso")),
+                   "ipl.bin not found\n");
     EXPECT_TRUE(list_folder(work.path()).empty());
 }
 
