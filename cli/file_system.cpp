@@ -52,6 +52,19 @@ int system_unlink(const char* path) {
 bool is_regular(const Status& status) {
     return (status.st_mode & _S_IFMT) == _S_IFREG;
 }
+
+// Devices such as NUL have no directory entry, so stat does not find them, yet they open.
+bool is_device(const char* path) {
+    const HANDLE handle = ::CreateFileA(path, 0, FILE_SHARE_READ | FILE_SHARE_WRITE, nullptr,
+                                        OPEN_EXISTING, 0, nullptr);
+    if (handle == INVALID_HANDLE_VALUE) {
+        return false;
+    }
+    const bool device = ::GetFileType(handle) != FILE_TYPE_DISK;
+    // A handle opened for no access holds nothing a failed close could lose.
+    (void)::CloseHandle(handle);
+    return device;
+}
 #else
 using Status = struct stat;
 constexpr int extra_open_flags = O_CLOEXEC;
@@ -84,6 +97,10 @@ int system_unlink(const char* path) {
 }
 bool is_regular(const Status& status) {
     return S_ISREG(status.st_mode);
+}
+// Every device has its entry in /dev, so stat finds it.
+bool is_device(const char*) {
+    return false;
 }
 #endif
 
@@ -154,7 +171,13 @@ bool describe_path(const std::string& path, Entry& entry) {
     Status status{};
     if (system_stat(path.c_str(), status) != 0) {
         entry = Entry{};
-        return errno == ENOENT;
+        if (errno != ENOENT) {
+            return false;
+        }
+        if (is_device(path.c_str())) {
+            entry.kind = Kind::other;
+        }
+        return true;
     }
     fill(status, entry);
     return true;

@@ -144,9 +144,14 @@ TEST_F(Faults, WritesIntoTheDestinationWhenNoFileCanBeMadeBesideIt) {
 }
 
 TEST_F(Faults, WritesIntoADestinationThatIsNoRegularFile) {
-    NEEDS_POSIX("/dev/null");
-    EXPECT_EQ(run(with_paths("rom.raw", "/dev/null")).status, 0);
-    EXPECT_TRUE(fs::is_character_file("/dev/null"));
+#if defined(_WIN32)
+    const std::string null_device = "NUL";
+#else
+    const std::string null_device = "/dev/null";
+    EXPECT_TRUE(fs::is_character_file(null_device));
+#endif
+    EXPECT_EQ(run(with_paths("rom.raw", null_device)).status, 0);
+    EXPECT_EQ(list_folder(scratch.path()), (std::vector<std::string>{"ipl.bin", "rom.raw"}));
 }
 
 TEST_F(Faults, ARomTooLargeForMemoryIsReported) {
