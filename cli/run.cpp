@@ -29,7 +29,7 @@ constexpr int argument_count = 12; // the command name and eleven arguments
 constexpr std::size_t stream_chunk = std::size_t{1} << 20;
 
 enum class Outcome {
-    written,
+    ok, // so far, and at the end: the image is written
     rom_not_found,
     boot_area_not_found,
     cannot_create,
@@ -46,7 +46,7 @@ Outcome read_boot_area(file_system::File& file, std::span<std::uint8_t, boot_are
     }
     // A template shorter than the boot area leaves the rest of it zero.
     std::fill(area.begin() + static_cast<std::ptrdiff_t>(got), area.end(), std::uint8_t{0});
-    return Outcome::written;
+    return Outcome::ok;
 }
 
 // Reads the whole ROM into the buffer after the boot area; rom_size counts its bytes.
@@ -67,7 +67,7 @@ Outcome read_rom(file_system::File& file, bool sized, ImageBuffer& buffer, std::
             return Outcome::no_memory;
         }
     }
-    return file_system::close(file) ? Outcome::written : Outcome::cannot_read_rom;
+    return file_system::close(file) ? Outcome::ok : Outcome::cannot_read_rom;
 }
 
 BootParameters boot_parameters(char** argv) {
@@ -111,11 +111,11 @@ Outcome make_image(char** argv) {
         return Outcome::boot_area_not_found;
     }
     if (const auto outcome = read_boot_area(boot_area, buffer.boot_area());
-        outcome != Outcome::written) {
+        outcome != Outcome::ok) {
         return outcome;
     }
     std::size_t rom_size = 0;
-    if (const auto outcome = read_rom(rom, sized, buffer, rom_size); outcome != Outcome::written) {
+    if (const auto outcome = read_rom(rom, sized, buffer, rom_size); outcome != Outcome::ok) {
         return outcome;
     }
 
@@ -127,12 +127,12 @@ Outcome make_image(char** argv) {
     if (!image.finish(buffer.bytes().first(rom_data_offset + rom_size))) {
         return Outcome::cannot_write;
     }
-    return Outcome::written;
+    return Outcome::ok;
 }
 
 int report(Outcome outcome, char** argv) {
     switch (outcome) {
-    case Outcome::written:
+    case Outcome::ok:
         return EXIT_SUCCESS;
     case Outcome::rom_not_found:
         std::printf("%s not found\n", argv[1]);
