@@ -30,12 +30,21 @@ private:
 
 enum class Kind { missing, regular, other };
 
+// Which file it is, whatever name it was reached by: the device and inode on POSIX, the
+// volume and file index on Windows.
+struct Identity {
+    std::uint64_t volume = 0;
+    std::uint64_t index = 0;
+    bool operator==(const Identity&) const = default;
+};
+
 struct Entry {
     Kind kind = Kind::missing;
     std::uint64_t size = 0;
     unsigned mode = 0; // permission bits
     unsigned owner = 0;
     unsigned group = 0;
+    Identity identity; // set for an open file (describe), not for a path
 };
 
 // How much of path names its folder, separator included; 0 for a bare name.
@@ -60,13 +69,27 @@ bool close(File& file);
 // The path that a chain of symbolic links ends at; the path itself when it is no link.
 bool resolve_links(const std::string& path, std::string& target);
 
+// Whether the user may open the existing file at path for writing, as the system judges it.
+bool may_write(const std::string& path);
+
 enum class Created { yes, name_taken, no };
 
 // Creates a file that did not exist, with the mode an ordinary create gives.
 Created create_new(const std::string& path, File& file);
 
+// Creates a file with no name in folder ("" for the working folder), with the mode an ordinary
+// create gives; it is gone when closed unless named first. False where the system or the file
+// system has no such files, and where the folder takes no new file.
+bool create_unnamed(const std::string& folder, File& file);
+
+// Gives a file made by create_unnamed its name.
+Created name_unnamed(const File& file, const std::string& path);
+
 // Opens for writing, creating or truncating, as an ordinary create does.
 bool open_truncating(const std::string& path, File& file);
+
+// Opens an existing file for writing and changes nothing in it.
+bool open_for_writing(const std::string& path, File& file);
 
 // Gives the open file the permission bits, and where it may the owner, of entry.
 bool take_mode(const File& file, const Entry& entry);
@@ -75,5 +98,18 @@ bool take_mode(const File& file, const Entry& entry);
 bool replace(const std::string& from, const std::string& to);
 
 bool remove(const std::string& path);
+
+// Whether a file of size bytes stays within the file-size limit the process runs under.
+bool within_size_limit(std::uint64_t size);
+
+enum class Reserved { yes, unsupported, no };
+
+// Sets aside the disk space for the first size bytes of the file, changing neither its size nor
+// its bytes; unsupported where the system or the file system cannot, no where the space is not
+// there.
+Reserved reserve(const File& file, std::uint64_t size);
+
+// Cuts the file to size bytes, or extends it with zeros.
+bool resize(const File& file, std::uint64_t size);
 
 } // namespace quarlow::file_system
