@@ -1,6 +1,7 @@
-// Where an image goes: a new file beside the destination that replaces it only once complete,
-// or, where no such file can be made or the destination is no regular file, the destination
-// itself.
+// Where an image goes. Into a new file beside the destination that takes its place only once it
+// is complete, so that the destination is at every moment either as it was or the whole image;
+// where the destination is no regular file, or its folder takes no new file, into the
+// destination itself.
 #pragma once
 
 #include "cli/file_system.hpp"
@@ -16,22 +17,38 @@ public:
     OutputFile() = default;
     OutputFile(const OutputFile&) = delete;
     OutputFile& operator=(const OutputFile&) = delete;
-    // Removes a temporary file that was never put in place.
+    // Removes a new file that never took the destination's place.
     ~OutputFile();
 
-    // Opens the way to path; false when neither a file beside it nor path itself opens.
-    bool open(const char* path);
-    // Writes bytes, closes the file and puts it in place; false when any of it failed, and
-    // then a file made beside the destination is gone and the destination untouched.
+    // Opens the way to path; false when it cannot be written: nothing to create it in, a file
+    // the user may not write, or a file that must be written in place and is one of the inputs.
+    bool open(const char* path, std::span<const file_system::Identity> inputs);
+    // Writes bytes, closes the file and puts it in place; false when any of it failed. A new
+    // file is then gone and the destination untouched; in place, what can be known to stop
+    // the write (the file-size limit, the disk space) stops it before a byte changes.
     bool finish(std::span<const std::uint8_t> bytes);
 
 private:
-    bool open_beside(const std::string& path);
+    enum class Way {
+        unnamed, // a new file with no name yet, named once complete
+        named,   // a new file under a temporary name
+        in_place,
+        direct, // a device, a FIFO: written as it is
+    };
+
+    bool open_beside();
+    bool create_named(const std::string& folder);
+    bool open_in_place(std::span<const file_system::Identity> inputs);
+    bool name_and_replace();
+    bool write_in_place(std::span<const std::uint8_t> bytes);
+    // Puts the named new file in place; to be called with the signals held.
+    bool replace_destination();
     void discard();
 
     file_system::File file_;
-    std::string temporary_; // empty when writing into the destination itself
-    std::string destination_;
+    Way way_ = Way::direct;
+    std::string destination_; // where the links, if any, lead
+    std::string temporary_;   // the new file's name while it has one of its own
 };
 
 } // namespace quarlow

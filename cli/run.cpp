@@ -4,6 +4,7 @@
 #include "cli/file_system.hpp"
 #include "cli/image_buffer.hpp"
 #include "cli/output_file.hpp"
+#include "cli/signals.hpp"
 #include "image/boot_parameters.hpp"
 
 #include <algorithm>
@@ -39,13 +40,17 @@ enum class Outcome {
     no_memory,
 };
 
-Outcome read_boot_area(file_system::File& file, std::span<std::uint8_t, boot_area_size> area) {
+Outcome read_boot_area(file_system::File& file, std::span<std::uint8_t, boot_area_size> area,
+                       file_system::Identity& identity) {
     std::size_t got = 0;
-    if (!file_system::read_up_to(file, area, got) || !file_system::close(file)) {
+    file_system::Entry entry;
+    if (!file_system::describe(file, entry) || !file_system::read_up_to(file, area, got) ||
+        !file_system::close(file)) {
         return Outcome::cannot_read_boot_area;
     }
     // A template shorter than the boot area leaves the rest of it zero.
     std::fill(area.begin() + static_cast<std::ptrdiff_t>(got), area.end(), std::uint8_t{0});
+    identity = entry.identity;
     return Outcome::ok;
 }
 
@@ -106,11 +111,13 @@ Outcome make_image(char** argv) {
         return Outcome::no_memory;
     }
 
+    // The files read, which the image must never be written into in place.
+    file_system::Identity inputs[] = {rom_entry.identity, {}};
     file_system::File boot_area;
     if (!file_system::open_for_reading(boot_area_file, boot_area)) {
         return Outcome::boot_area_not_found;
     }
-    if (const auto outcome = read_boot_area(boot_area, buffer.boot_area());
+    if (const auto outcome = read_boot_area(boot_area, buffer.boot_area(), inputs[1]);
         outcome != Outcome::ok) {
         return outcome;
     }
@@ -120,7 +127,7 @@ Outcome make_image(char** argv) {
     }
 
     OutputFile image;
-    if (!image.open(image_path)) {
+    if (!image.open(image_path, inputs)) {
         return Outcome::cannot_create;
     }
     write_boot_parameters(buffer.boot_area(), boot_parameters(argv));
@@ -162,6 +169,7 @@ int report(Outcome outcome, char** argv) {
 } // namespace
 
 int run(int argc, char** argv) {
+    signals::ignore_file_size_signal();
     std::puts(title_line);
     if (argc < argument_count) {
         std::puts(usage_text);

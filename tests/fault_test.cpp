@@ -1,5 +1,6 @@
 // Real faults of the files the tool is handed: full devices, size limits, folders and FIFOs
 // where files belong, links, modes and memory.
+#include "support/mount.hpp"
 #include "support/tool_test.hpp"
 
 #if !defined(_WIN32)
@@ -47,16 +48,21 @@ TEST_F(Faults, AFullDeviceIsAWriteFailure) {
     expect_failure(run(with_paths("rom.raw", "/dev/full")), "can't write /dev/full\n");
 }
 
-TEST_F(Faults, AFailedWriteLeavesTheDestinationAsItWas) {
+TEST_F(Faults, AFileSizeLimitFailsTheWriteAndLeavesNoFile) {
     NEEDS_POSIX("file-size limit (RLIMIT_FSIZE)");
-    // The limit lets the template and ROM stand but stops the image part of the way.
-    const ToolLimits limits{.file_size = rom.size() + 1000};
-    for (const std::string destination : {"rom.raw", "new.iso"}) {
-        SCOPED_TRACE(destination);
-        expect_failure(run(with_paths("rom.raw", destination), limits),
-                       "can't write " + destination + "\n");
-        EXPECT_TRUE(read_file(scratch / "rom.raw") == rom) << "the ROM survives";
-        EXPECT_EQ(list_folder(scratch.path()), (std::vector<std::string>{"ipl.bin", "rom.raw"}));
+    // The limit lets the template and ROM stand but stops the image part of the way. At its
+    // default, the file-size signal would end the tool in the middle of the write.
+    for (const bool ignored : {true, false}) {
+        for (const std::string destination : {"rom.raw", "new.iso"}) {
+            SCOPED_TRACE(destination + (ignored ? ", SIGXFSZ ignored" : ", SIGXFSZ at default"));
+            const ToolLimits limits{.file_size = rom.size() + 1000,
+                                    .ignore_file_size_signal = ignored};
+            expect_failure(run(with_paths("rom.raw", destination), limits),
+                           "can't write " + destination + "\n");
+            EXPECT_TRUE(same_bytes(read_file(scratch / "rom.raw"), rom)) << "the ROM survives";
+            EXPECT_EQ(list_folder(scratch.path()),
+                      (std::vector<std::string>{"ipl.bin", "rom.raw"}));
+        }
     }
 }
 
@@ -100,8 +106,8 @@ TEST_F(Faults, AFifoRomIsReadToItsEnd) {
     writer.join();
     EXPECT_EQ(result.status, 0);
     EXPECT_EQ(after_title(result.output), "");
-    EXPECT_TRUE(read_file(scratch / "out.iso") ==
-                expected_image(ipl, streamed, example_block, hello_field));
+    EXPECT_TRUE(same_bytes(read_file(scratch / "out.iso"),
+                           expected_image(ipl, streamed, example_block, hello_field)));
 }
 
 TEST_F(Faults, ALinkStaysALinkAndItsTargetIsReplaced) {
@@ -116,7 +122,7 @@ TEST_F(Faults, ALinkStaysALinkAndItsTargetIsReplaced) {
         EXPECT_EQ(run(with_paths("rom.raw", link)).status, 0);
         EXPECT_TRUE(fs::is_symlink(scratch / link));
         EXPECT_EQ(fs::read_symlink(scratch / link), target);
-        EXPECT_TRUE(read_file(scratch.path() / target) == example_image());
+        EXPECT_TRUE(same_bytes(read_file(scratch.path() / target), example_image()));
     }
     EXPECT_EQ(list_folder(scratch / "real"), (std::vector<std::string>{"new.iso", "old.iso"}));
 }
@@ -130,17 +136,132 @@ TEST_F(Faults, ModesAreThoseOfAnOrdinaryCreateOrOfTheFileReplaced) {
     EXPECT_EQ(run(with_paths("rom.raw", "new.iso"), limits).status, 0);
     EXPECT_EQ(mode_of(scratch / "kept.iso"), 0604u);
     EXPECT_EQ(mode_of(scratch / "new.iso"), 0640u);
-    EXPECT_TRUE(read_file(scratch / "kept.iso") == example_image());
+    EXPECT_TRUE(same_bytes(read_file(scratch / "kept.iso"), example_image()));
 }
 
-TEST_F(Faults, WritesIntoTheDestinationWhenNoFileCanBeMadeBesideIt) {
+TEST_F(Faults, ALongNameIsReplacedWholeToo) {
     NEEDS_POSIX("room for a 250-byte name in a 260-character path");
     // A name this long leaves no room for a longer one beside it in the same folder.
     const std::string longest(250, 'n');
+    write_file(scratch / longest, "old image");
+    // A second name for the old image shows whether the new one went into a file of its own.
+    fs::create_hard_link(scratch / longest, scratch / "alias");
+    const std::vector<std::string> files{"alias", "ipl.bin", longest, "rom.raw"};
+
+    expect_failure(run(with_paths("rom.raw", longest), {.file_size = rom.size() + 1000}),
+                   "can't write " + longest + "\n");
+    EXPECT_TRUE(same_bytes(read_file(scratch / longest), "old image"));
+    EXPECT_EQ(list_folder(scratch.path()), files);
+
     EXPECT_EQ(run(with_paths("rom.raw", longest)).status, 0);
-    EXPECT_TRUE(read_file(scratch / longest) == example_image());
-    EXPECT_EQ(list_folder(scratch.path()),
-              (std::vector<std::string>{"ipl.bin", longest, "rom.raw"}));
+    EXPECT_TRUE(same_bytes(read_file(scratch / longest), example_image()));
+    EXPECT_TRUE(same_bytes(read_file(scratch / "alias"), "old image"));
+    EXPECT_EQ(list_folder(scratch.path()), files);
+}
+
+struct InPlaceCase {
+    const char* what;
+    std::string destination;
+    std::uint64_t file_size; // the limit, 0 for none
+    std::string message;     // after the title; empty for an image written
+};
+
+TEST_F(Faults, AFolderThatTakesNoNewFileIsWrittenInPlaceOrNotAtAll) {
+    NEEDS_POSIX("folder modes that refuse new files");
+    // Longer than the new image, so that writing in place must also cut it.
+    const std::string old_image = test_bytes(2 << 20, 6);
+    write_file(scratch / "old.iso", old_image);
+    for (const char* name : {"ipl.bin", "old.iso", "rom.raw"}) {
+        give_to_tool_user(scratch / name);
+    }
+    fs::permissions(scratch.path(), static_cast<fs::perms>(0555));
+    if (const auto why = unprivileged_unavailable(scratch.path()); !why.empty()) {
+        GTEST_SKIP() << why;
+    }
+    const std::uint64_t limit = rom.size() + 1000; // less than the image
+    const InPlaceCase cases[] = {
+        {"the ROM, which a failed write would cut short", "rom.raw", 0, "can't create rom.raw\n"},
+        {"the ROM under a file-size limit", "rom.raw", limit, "can't create rom.raw\n"},
+        {"the template", "ipl.bin", 0, "can't create ipl.bin\n"},
+        {"a new image", "new.iso", 0, "can't create new.iso\n"},
+        {"an image that would not fit under the limit", "old.iso", limit, "can't write old.iso\n"},
+        {"an image written in place", "old.iso", 0, ""},
+    };
+    for (const auto& c : cases) {
+        SCOPED_TRACE(c.what);
+        const auto result = run(with_paths("rom.raw", c.destination),
+                                {.file_size = c.file_size, .unprivileged = true});
+        if (c.message.empty()) {
+            EXPECT_EQ(result.status, 0);
+            EXPECT_EQ(after_title(result.output), "");
+        } else {
+            expect_failure(result, c.message);
+        }
+        EXPECT_TRUE(same_bytes(read_file(scratch / "rom.raw"), rom));
+        EXPECT_TRUE(same_bytes(read_file(scratch / "ipl.bin"), ipl));
+        EXPECT_TRUE(same_bytes(read_file(scratch / "old.iso"),
+                               (c.message.empty() ? example_image() : old_image)));
+        EXPECT_EQ(list_folder(scratch.path()),
+                  (std::vector<std::string>{"ipl.bin", "old.iso", "rom.raw"}));
+    }
+}
+
+TEST_F(Faults, AFullDiskStopsAWriteInPlaceBeforeItStarts) {
+    NEEDS_POSIX("tmpfs");
+    // A small file system whose folder takes no new file, holding a short old image.
+    fs::create_directory(scratch / "small");
+    const Mount small(scratch / "small", {"mount", "-t", "tmpfs", "-o", "size=2m", "quarlow-test",
+                                          (scratch / "small").string()});
+    if (!small.unavailable().empty()) {
+        GTEST_SKIP() << small.unavailable();
+    }
+    write_file(scratch / "small" / "old.iso", "old image");
+    // Leaves less room than the image needs.
+    write_file(scratch / "small" / "filler", std::string(1 << 20, 'f'));
+    give_to_tool_user(scratch / "small" / "old.iso");
+    fs::permissions(scratch / "small", static_cast<fs::perms>(0555));
+    if (const auto why = unprivileged_unavailable(scratch.path()); !why.empty()) {
+        GTEST_SKIP() << why;
+    }
+    const auto arguments = with_paths("rom.raw", "small/old.iso");
+    expect_failure(run(arguments, {.unprivileged = true}), "can't write small/old.iso\n");
+    EXPECT_TRUE(same_bytes(read_file(scratch / "small" / "old.iso"), "old image"));
+
+    fs::remove(scratch / "small" / "filler");
+    EXPECT_EQ(run(arguments, {.unprivileged = true}).status, 0);
+    EXPECT_TRUE(same_bytes(read_file(scratch / "small" / "old.iso"), example_image()));
+    EXPECT_EQ(list_folder(scratch / "small"), (std::vector<std::string>{"old.iso"}));
+}
+
+TEST_F(Faults, AFileTheUserMayNotWriteIsNotReplaced) {
+    // A folder anyone may add files to and rename files in.
+    fs::permissions(scratch.path(), static_cast<fs::perms>(0777));
+    if (const auto why = unprivileged_unavailable(scratch.path()); !why.empty()) {
+        GTEST_SKIP() << why;
+    }
+    write_file(scratch / "read-only.iso", "old image");
+    give_to_tool_user(scratch / "read-only.iso");
+    fs::permissions(scratch / "read-only.iso", static_cast<fs::perms>(0444));
+    std::vector<std::string> destinations{"read-only.iso"};
+    if (tests_run_as_root()) {
+        // The tests' own file is another user's to the tool.
+        write_file(scratch / "root.iso", "old image");
+        fs::permissions(scratch / "root.iso", static_cast<fs::perms>(0644));
+        destinations.push_back("root.iso");
+    }
+    const auto before = list_folder(scratch.path());
+    for (const auto& destination : destinations) {
+        SCOPED_TRACE(destination);
+        const auto mode = mode_of(scratch / destination);
+        expect_failure(run(with_paths("rom.raw", destination), {.unprivileged = true}),
+                       "can't create " + destination + "\n");
+        EXPECT_TRUE(same_bytes(read_file(scratch / destination), "old image"));
+        EXPECT_EQ(mode_of(scratch / destination), mode);
+        EXPECT_EQ(list_folder(scratch.path()), before);
+    }
+    if (!tests_run_as_root()) {
+        GTEST_SKIP() << "another user's file needs the tests to run as root";
+    }
 }
 
 TEST_F(Faults, WritesIntoADestinationThatIsNoRegularFile) {

@@ -1,6 +1,8 @@
 // What the tool should print and write, built independently of the tool's own code.
 #pragma once
 
+#include <gtest/gtest.h>
+
 #include <string>
 #include <string_view>
 #include <vector>
@@ -25,5 +27,9 @@ extern const std::vector<std::string> example_values;
 std::string after_title(const std::string& output);
 
 extern const std::string usage_text;
+
+// Success when the bytes are the same; otherwise the sizes and the first offset that differs,
+// not the bytes themselves, which may be megabytes.
+testing::AssertionResult same_bytes(std::string_view actual, std::string_view expected);
 
 } // namespace quarlow_test

@@ -22,15 +22,23 @@ Scratch::Scratch() {
 
 Scratch::~Scratch() {
     std::error_code ignored;
+    // A test may have closed a folder to new files; its owner may always open it again.
+    std::filesystem::permissions(path_, std::filesystem::perms::owner_all,
+                                 std::filesystem::perm_options::add, ignored);
     std::filesystem::remove_all(path_, ignored);
 }
 
 std::string read_file(const std::filesystem::path& path) {
     std::ifstream in(path, std::ios::binary);
-    if (!in) {
+    std::string bytes;
+    if (in) {
+        bytes.resize(static_cast<std::size_t>(std::filesystem::file_size(path)));
+        in.read(bytes.data(), static_cast<std::streamsize>(bytes.size()));
+    }
+    if (!in || in.gcount() != static_cast<std::streamsize>(bytes.size())) {
         throw std::runtime_error("cannot read " + path.string());
     }
-    return {std::istreambuf_iterator<char>(in), std::istreambuf_iterator<char>()};
+    return bytes;
 }
 
 void write_file(const std::filesystem::path& path, std::string_view bytes) {
@@ -53,8 +61,11 @@ std::vector<std::string> list_folder(const std::filesystem::path& path) {
 std::string test_bytes(std::size_t size, unsigned seed) {
     std::mt19937 generator(seed);
     std::string bytes(size, '\0');
-    for (auto& byte : bytes) {
-        byte = static_cast<char>(generator() & 0xFF);
+    for (std::size_t i = 0; i < size; i += 4) {
+        auto word = generator();
+        for (std::size_t j = i; j < std::min(size, i + 4); ++j, word >>= 8) {
+            bytes[j] = static_cast<char>(word & 0xFF);
+        }
     }
     return bytes;
 }

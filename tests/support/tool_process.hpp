@@ -1,6 +1,7 @@
 // Runs the built tool as a child process in a given folder and collects what it printed.
 #pragma once
 
+#include <chrono>
 #include <cstdint>
 #include <filesystem>
 #include <string>
@@ -9,18 +10,46 @@
 namespace quarlow_test {
 
 struct ToolLimits {
-    std::uint64_t file_size = 0;     // largest file the tool may write, 0 for no limit
+    std::uint64_t file_size = 0; // largest file the tool may write, 0 for no limit
+    bool ignore_file_size_signal =
+        true;                        // with a file-size limit, SIGXFSZ ignored or at its default
     std::uint64_t address_space = 0; // most memory the tool may map, 0 for no limit
     int umask = -1;                  // file creation mask, -1 to inherit
+    bool unprivileged = false;       // as tool_user when the tests run as root, else as they run
 };
 
 struct ToolRun {
     std::string output; // standard output
     std::string errors; // standard error
     int status = -1;    // exit status, -1 when it did not exit normally
+    int signal = 0;     // the signal that ended it, 0 when it exited
 };
+
+// The user and group of an unprivileged run while the tests run as root: root passes every
+// permission check, and the tool is to meet them as its users do.
+inline constexpr unsigned tool_user = 65534;
+
+// Whether the tests run as root, so that files meant to be the tool user's own must be given
+// to tool_user.
+bool tests_run_as_root();
+
+// Makes the file or folder tool_user's own when the tests run as root; otherwise it is the
+// tests' own, and so already the unprivileged tool's.
+void give_to_tool_user(const std::filesystem::path& path);
+
+// Why the tool cannot be run unprivileged in folder; empty when it can.
+std::string unprivileged_unavailable(const std::filesystem::path& folder);
 
 ToolRun run_tool(const std::filesystem::path& folder, const std::vector<std::string>& arguments,
                  const ToolLimits& limits = {});
+
+// Runs another program, as the tests run, and returns its exit status (-1 when it did not exit
+// or could not be started).
+int run_program(const std::vector<std::string>& words);
+
+// Starts the tool, sends it signal_number once delay has passed, and waits for its end.
+ToolRun run_tool_interrupted(const std::filesystem::path& folder,
+                             const std::vector<std::string>& arguments, int signal_number,
+                             std::chrono::microseconds delay);
 
 } // namespace quarlow_test

@@ -1,45 +1,86 @@
 #include "support/tool_process.hpp"
 
+#include "support/scratch.hpp"
+
 #include <cerrno>
 #include <csignal>
+#include <cstring>
+#include <fcntl.h>
+#include <grp.h>
 #include <poll.h>
 #include <stdexcept>
 #include <sys/resource.h>
 #include <sys/stat.h>
 #include <sys/wait.h>
+#include <thread>
 #include <unistd.h>
 
 namespace quarlow_test {
 
 namespace {
 
+namespace fs = std::filesystem;
+
 [[noreturn]] void fail(const char* what) {
     throw std::runtime_error(what);
 }
 
-void set_limit(int resource, std::uint64_t value) {
+// The built tool, or for an unprivileged run as root a copy of it where tool_user reaches it:
+// the build folder may lie inside one that only root may enter.
+const std::string& tool_path(bool unprivileged) {
+    static const std::string built = QUARLOW_BINARY;
+    if (!unprivileged || !tests_run_as_root()) {
+        return built;
+    }
+    static const Scratch shelf;
+    static const std::string copy = [] {
+        const auto path = shelf / "quarlow";
+        fs::copy_file(built, path);
+        fs::permissions(shelf.path(), fs::perms(0755));
+        fs::permissions(path, fs::perms(0755));
+        return path.string();
+    }();
+    return copy;
+}
+
+// In the child: a reason it could not start the tool goes to the parent through the pipe.
+[[noreturn]] void give_up(int reasons, const char* why) {
+    const ssize_t ignored = write(reasons, why, std::strlen(why));
+    static_cast<void>(ignored);
+    _exit(127);
+}
+
+void set_limit(int reasons, int resource, std::uint64_t value) {
     if (value == 0) {
         return;
     }
     const rlimit limit{static_cast<rlim_t>(value), static_cast<rlim_t>(value)};
     if (setrlimit(resource, &limit) != 0) {
-        _exit(126);
+        give_up(reasons, "setrlimit failed");
     }
 }
 
-// Reads both pipes to their end without letting either fill up.
-void drain(int out, int err, ToolRun& run) {
-    pollfd fds[2] = {{out, POLLIN, 0}, {err, POLLIN, 0}};
-    std::string* sinks[2] = {&run.output, &run.errors};
-    int open = 2;
+// In the child: as root, becomes tool_user; otherwise the child is unprivileged already.
+bool become_tool_user() {
+    return !tests_run_as_root() ||
+           (setgroups(0, nullptr) == 0 && setgid(tool_user) == 0 && setuid(tool_user) == 0);
+}
+
+// Reads the pipes to their end without letting any fill up.
+void drain(std::vector<int> fds_in, std::vector<std::string*> sinks) {
+    std::vector<pollfd> fds;
+    for (const int fd : fds_in) {
+        fds.push_back({fd, POLLIN, 0});
+    }
+    std::size_t open = fds.size();
     while (open > 0) {
-        if (poll(fds, 2, -1) < 0) {
+        if (poll(fds.data(), fds.size(), -1) < 0) {
             if (errno == EINTR) {
                 continue;
             }
             fail("poll");
         }
-        for (int i = 0; i < 2; ++i) {
+        for (std::size_t i = 0; i < fds.size(); ++i) {
             if (fds[i].fd < 0 || fds[i].revents == 0) {
                 continue;
             }
@@ -56,11 +97,16 @@ void drain(int out, int err, ToolRun& run) {
     }
 }
 
-} // namespace
+struct Child {
+    pid_t pid = -1;
+    int out = -1;
+    int err = -1;
+    int reasons = -1; // what the child says when it cannot start the tool
+};
 
-ToolRun run_tool(const std::filesystem::path& folder, const std::vector<std::string>& arguments,
-                 const ToolLimits& limits) {
-    std::vector<std::string> words{QUARLOW_BINARY};
+Child start(const fs::path& folder, const std::vector<std::string>& arguments,
+            const ToolLimits& limits) {
+    std::vector<std::string> words{tool_path(limits.unprivileged)};
     words.insert(words.end(), arguments.begin(), arguments.end());
     std::vector<char*> argv;
     for (auto& word : words) {
@@ -70,7 +116,8 @@ ToolRun run_tool(const std::filesystem::path& folder, const std::vector<std::str
 
     int out[2];
     int err[2];
-    if (pipe(out) != 0 || pipe(err) != 0) {
+    int reasons[2];
+    if (pipe(out) != 0 || pipe(err) != 0 || pipe2(reasons, O_CLOEXEC) != 0) {
         fail("pipe");
     }
     const pid_t child = fork();
@@ -84,32 +131,129 @@ ToolRun run_tool(const std::filesystem::path& folder, const std::vector<std::str
         close(out[1]);
         close(err[0]);
         close(err[1]);
-        if (chdir(folder.c_str()) != 0) {
-            _exit(126);
-        }
-        set_limit(RLIMIT_FSIZE, limits.file_size);
-        set_limit(RLIMIT_AS, limits.address_space);
-        if (limits.file_size != 0) {
+        close(reasons[0]);
+        const int why = reasons[1];
+        set_limit(why, RLIMIT_FSIZE, limits.file_size);
+        set_limit(why, RLIMIT_AS, limits.address_space);
+        const rlimit no_core{0, 0};
+        setrlimit(RLIMIT_CORE, &no_core); // SIGQUIT would leave a core file in the folder
+        if (limits.file_size != 0 && limits.ignore_file_size_signal) {
             signal(SIGXFSZ, SIG_IGN); // a write past the limit then fails instead of killing
         }
         if (limits.umask >= 0) {
             umask(static_cast<mode_t>(limits.umask));
         }
+        if (limits.unprivileged && !become_tool_user()) {
+            give_up(why, "cannot become uid and gid 65534");
+        }
+        if (chdir(folder.c_str()) != 0) {
+            give_up(why, "cannot enter the test folder");
+        }
         execv(argv[0], argv.data());
-        _exit(127);
+        give_up(why, "cannot run the tool");
     }
     close(out[1]);
     close(err[1]);
+    close(reasons[1]);
+    return {child, out[0], err[0], reasons[0]};
+}
+
+ToolRun finish(Child& child) {
     ToolRun run;
-    drain(out[0], err[0], run);
+    std::string reasons;
+    drain({child.out, child.err, child.reasons}, {&run.output, &run.errors, &reasons});
+    int status = 0;
+    while (waitpid(child.pid, &status, 0) < 0) {
+        if (errno != EINTR) {
+            fail("waitpid");
+        }
+    }
+    if (!reasons.empty()) {
+        throw std::runtime_error("the tool did not start: " + reasons);
+    }
+    run.status = WIFEXITED(status) ? WEXITSTATUS(status) : -1;
+    run.signal = WIFSIGNALED(status) ? WTERMSIG(status) : 0;
+    return run;
+}
+
+} // namespace
+
+bool tests_run_as_root() {
+    return geteuid() == 0;
+}
+
+void give_to_tool_user(const fs::path& path) {
+    if (tests_run_as_root() && chown(path.c_str(), tool_user, tool_user) != 0) {
+        fail("chown");
+    }
+}
+
+int run_program(const std::vector<std::string>& words) {
+    std::vector<std::string> copy = words;
+    std::vector<char*> argv;
+    for (auto& word : copy) {
+        argv.push_back(word.data());
+    }
+    argv.push_back(nullptr);
+    const pid_t child = fork();
+    if (child < 0) {
+        fail("fork");
+    }
+    if (child == 0) {
+        const int quiet = open("/dev/null", O_WRONLY);
+        dup2(quiet, STDOUT_FILENO);
+        dup2(quiet, STDERR_FILENO);
+        execvp(argv[0], argv.data());
+        _exit(127);
+    }
     int status = 0;
     while (waitpid(child, &status, 0) < 0) {
         if (errno != EINTR) {
             fail("waitpid");
         }
     }
-    run.status = WIFEXITED(status) ? WEXITSTATUS(status) : -1;
-    return run;
+    return WIFEXITED(status) && WEXITSTATUS(status) != 127 ? WEXITSTATUS(status) : -1;
+}
+
+std::string unprivileged_unavailable(const fs::path& folder) {
+    const std::string& tool = tool_path(true);
+    const pid_t child = fork();
+    if (child < 0) {
+        fail("fork");
+    }
+    if (child == 0) {
+        if (!become_tool_user()) {
+            _exit(1);
+        }
+        _exit(access(tool.c_str(), X_OK) == 0 && chdir(folder.c_str()) == 0 ? 0 : 2);
+    }
+    int status = 0;
+    while (waitpid(child, &status, 0) < 0) {
+        if (errno != EINTR) {
+            fail("waitpid");
+        }
+    }
+    if (WIFEXITED(status) && WEXITSTATUS(status) == 0) {
+        return "";
+    }
+    if (WIFEXITED(status) && WEXITSTATUS(status) == 1) {
+        return "uid and gid 65534 cannot be taken here";
+    }
+    return "the tool or the test folder " + folder.string() + " is out of reach of uid 65534";
+}
+
+ToolRun run_tool(const fs::path& folder, const std::vector<std::string>& arguments,
+                 const ToolLimits& limits) {
+    Child child = start(folder, arguments, limits);
+    return finish(child);
+}
+
+ToolRun run_tool_interrupted(const fs::path& folder, const std::vector<std::string>& arguments,
+                             int signal_number, std::chrono::microseconds delay) {
+    Child child = start(folder, arguments, {});
+    std::this_thread::sleep_for(delay);
+    kill(child.pid, signal_number);
+    return finish(child);
 }
 
 } // namespace quarlow_test

@@ -66,6 +66,28 @@ std::string without_carriage_returns(std::string text) {
 
 } // namespace
 
+bool tests_run_as_root() {
+    return false;
+}
+
+void give_to_tool_user(const std::filesystem::path&) {
+    // Files the tests make are their user's own already.
+}
+
+int run_program(const std::vector<std::string>&) {
+    return -1;
+}
+
+std::string unprivileged_unavailable(const std::filesystem::path&) {
+    // The tests run as an ordinary Windows user: unprivileged runs are runs as that user.
+    return "";
+}
+
+ToolRun run_tool_interrupted(const std::filesystem::path&, const std::vector<std::string>&, int,
+                             std::chrono::microseconds) {
+    fail("POSIX signals are not available on Windows");
+}
+
 ToolRun run_tool(const std::filesystem::path& folder, const std::vector<std::string>& arguments,
                  const ToolLimits& limits) {
     if (limits.file_size != 0 || limits.address_space != 0 || limits.umask >= 0) {

@@ -1,0 +1,34 @@
+// What the signals that end a process (Ctrl-C, a closed terminal, kill, a file-size limit) may
+// leave behind of a run: no file of its own making.
+#pragma once
+
+#include <string>
+
+namespace quarlow::signals {
+
+// Makes a write past the file-size limit fail as any other write failure does, instead of
+// ending the process. Called once, at start-up.
+void ignore_file_size_signal();
+
+// Until forget_file, a signal that ends the process removes the file at path first; the
+// process then ends as that signal ends any program. path must stay as it is until then.
+void remove_file_on_signal(const std::string& path);
+void forget_file();
+
+// While one lives, the signals that end a process wait, so that a step cannot be cut in two;
+// one that came meanwhile acts when the last one goes. On Windows, where console events come
+// on a thread of their own, it holds nothing.
+class Held {
+public:
+    Held();
+    ~Held();
+    Held(const Held&) = delete;
+    Held& operator=(const Held&) = delete;
+
+    using Saved = unsigned char[128];
+
+private:
+    alignas(8) Saved saved_; // the signal mask before, where the system has one
+};
+
+} // namespace quarlow::signals

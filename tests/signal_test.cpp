@@ -1,0 +1,112 @@
+// Signals that end the tool in the middle of its work (Ctrl-C, kill, a closed terminal): the
+// folder keeps the inputs and a destination that is either the old one or the whole image.
+#include "support/mount.hpp"
+#include "support/tool_test.hpp"
+
+#include <chrono>
+#include <csignal>
+#include <string>
+#include <vector>
+
+#if !defined(_WIN32)
+#include <fcntl.h>
+#include <unistd.h>
+#endif
+
+namespace {
+
+using namespace quarlow_test;
+namespace fs = std::filesystem;
+using std::chrono::microseconds;
+
+#if !defined(_WIN32)
+
+// A folder with a ROM large enough that a run lasts long enough to be cut at several moments.
+class Signals : public ToolTest {
+protected:
+    Signals() : ToolTest(test_bytes(4096, 7), test_bytes(64 << 20, 8)) {}
+
+    // Sends each signal at moments spread over a run in folder (which holds the template and
+    // the ROM), with an old image as the destination each time.
+    void interrupt(const fs::path& folder, const std::vector<int>& signal_numbers) {
+        const std::string old_image = "old image";
+        const auto arguments = with_paths("rom.raw", "out.iso");
+        const std::vector<std::string> files{"ipl.bin", "out.iso", "rom.raw"};
+        const std::string image = example_image();
+
+        write_file(folder / "out.iso", old_image);
+        const auto started = std::chrono::steady_clock::now();
+        ASSERT_EQ(run_tool(folder, arguments).status, 0);
+        const auto whole =
+            std::chrono::duration_cast<microseconds>(std::chrono::steady_clock::now() - started);
+        ASSERT_TRUE(same_bytes(read_file(folder / "out.iso"), image));
+        ASSERT_EQ(list_folder(folder), files);
+
+        for (const int number : signal_numbers) {
+            int ended = 0;
+            for (const double moment : {0.1, 0.3, 0.5, 0.7, 0.9}) {
+                SCOPED_TRACE(testing::Message() << "signal " << number << " at " << moment);
+                write_file(folder / "out.iso", old_image);
+                const auto result = run_tool_interrupted(
+                    folder, arguments, number,
+                    microseconds(static_cast<long long>(moment * whole.count())));
+                if (result.signal != 0) {
+                    EXPECT_EQ(result.signal, number) << "the signal ends it as any program";
+                    ++ended;
+                } else {
+                    EXPECT_EQ(result.status, 0) << result.output;
+                }
+                EXPECT_EQ(list_folder(folder), files);
+                const auto destination = read_file(folder / "out.iso");
+                EXPECT_TRUE(destination == old_image || destination == image)
+                    << "a destination of " << destination.size() << " bytes";
+            }
+            EXPECT_GT(ended, 0) << "signal " << number << " never came before the end";
+        }
+    }
+};
+
+TEST_F(Signals, LeaveTheOldImageOrTheNewOneAndNothingElse) {
+    interrupt(scratch.path(), {SIGINT, SIGTERM, SIGHUP, SIGQUIT, SIGKILL});
+}
+
+// Whether files without a name can be made in folder.
+bool has_unnamed_files(const fs::path& folder) {
+#if defined(O_TMPFILE)
+    const int descriptor = open(folder.c_str(), O_WRONLY | O_TMPFILE, 0600);
+    if (descriptor >= 0) {
+        close(descriptor);
+        return true;
+    }
+#endif
+    return false;
+}
+
+TEST_F(Signals, RemoveTheNamedNewFileWhereFilesHaveNoUnnamedForm) {
+    // A FUSE file system: the new image must be made under a temporary name there.
+    fs::create_directory(scratch / "real");
+    fs::create_directory(scratch / "fuse");
+    const Mount fuse(scratch / "fuse",
+                     {"bindfs", (scratch / "real").string(), (scratch / "fuse").string()});
+    if (!fuse.unavailable().empty()) {
+        GTEST_SKIP() << fuse.unavailable() << " (bindfs, from Debian's bindfs package)";
+    }
+    if (has_unnamed_files(scratch / "fuse")) {
+        GTEST_SKIP() << "this bindfs makes unnamed files, so nothing is named to remove";
+    }
+    write_file(scratch / "fuse" / "ipl.bin", ipl);
+    write_file(scratch / "fuse" / "rom.raw", rom);
+    // SIGKILL cannot be caught: where the new file has a name, it stays.
+    interrupt(scratch / "fuse", {SIGINT, SIGTERM, SIGHUP, SIGQUIT});
+}
+
+#else
+
+TEST(Signals, RemoveTheNamedNewFileOnAConsoleEvent) {
+    GTEST_SKIP() << "console events (Ctrl-C, Ctrl-Break) reach only the processes of a console, "
+                    "and the tests under Wine have none";
+}
+
+#endif
+
+} // namespace
