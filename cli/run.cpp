@@ -10,6 +10,7 @@
 #include <algorithm>
 #include <cstdio>
 #include <cstdlib>
+#include <string_view>
 
 #ifndef QUARLOW_VERSION
 #define QUARLOW_VERSION "unknown"
@@ -54,18 +55,21 @@ Outcome read_boot_area(file_system::File& file, std::span<std::uint8_t, boot_are
     return Outcome::ok;
 }
 
-// Reads the whole ROM into the buffer after the boot area; rom_size counts its bytes.
-Outcome read_rom(file_system::File& file, bool sized, ImageBuffer& buffer, std::size_t& rom_size) {
+// Reads the whole ROM into the buffer after the boot area, no more than limit bytes of it;
+// rom_size counts its bytes.
+Outcome read_rom(file_system::File& file, std::size_t limit, ImageBuffer& buffer,
+                 std::size_t& rom_size) {
     rom_size = 0;
     for (;;) {
         std::size_t got = 0;
-        const auto room = buffer.bytes().subspan(rom_data_offset + rom_size);
+        auto room = buffer.bytes().subspan(rom_data_offset + rom_size);
+        room = room.first(std::min(room.size(), limit - rom_size));
         if (!file_system::read_up_to(file, room, got)) {
             return Outcome::cannot_read_rom;
         }
         rom_size += got;
         // A regular file is read once, to the size it had; anything else to its end.
-        if (sized || got < room.size()) {
+        if (rom_size == limit || got < room.size()) {
             break;
         }
         if (!buffer.grow(buffer.capacity() * 2, rom_data_offset + rom_size)) {
@@ -102,12 +106,12 @@ Outcome make_image(char** argv) {
         return Outcome::cannot_read_rom;
     }
     const bool sized = rom_entry.kind == file_system::Kind::regular;
-    if (sized && rom_entry.size > SIZE_MAX - rom_data_offset) {
+    if (sized && rom_entry.size > max_rom_size) {
         return Outcome::no_memory;
     }
+    const std::size_t limit = sized ? static_cast<std::size_t>(rom_entry.size) : max_rom_size;
     ImageBuffer buffer;
-    const std::size_t rom_room = sized ? static_cast<std::size_t>(rom_entry.size) : stream_chunk;
-    if (!buffer.allocate(rom_data_offset + rom_room)) {
+    if (!buffer.allocate(image_size(sized ? limit : stream_chunk))) {
         return Outcome::no_memory;
     }
 
@@ -122,16 +126,23 @@ Outcome make_image(char** argv) {
         return outcome;
     }
     std::size_t rom_size = 0;
-    if (const auto outcome = read_rom(rom, sized, buffer, rom_size); outcome != Outcome::ok) {
+    if (const auto outcome = read_rom(rom, limit, buffer, rom_size); outcome != Outcome::ok) {
         return outcome;
     }
+    // Room for the zeros that end the last block; a stream's buffer grew in whole blocks.
+    if (!buffer.grow(image_size(rom_size), rom_data_offset + rom_size)) {
+        return Outcome::no_memory;
+    }
+    const auto image_bytes = buffer.bytes().first(image_size(rom_size));
+    std::fill(image_bytes.begin() + static_cast<std::ptrdiff_t>(rom_data_offset + rom_size),
+              image_bytes.end(), std::uint8_t{0});
 
     OutputFile image;
     if (!image.open(image_path, inputs)) {
         return Outcome::cannot_create;
     }
     write_boot_parameters(buffer.boot_area(), boot_parameters(argv));
-    if (!image.finish(buffer.bytes().first(rom_data_offset + rom_size))) {
+    if (!image.finish(image_bytes)) {
         return Outcome::cannot_write;
     }
     return Outcome::ok;
@@ -166,14 +177,27 @@ int report(Outcome outcome, char** argv) {
     return EXIT_FAILURE;
 }
 
+// A call that asks for the usage, rather than one that lacks arguments.
+bool asks_for_usage(int argc, char** argv) {
+    if (argc == 1) {
+        return true;
+    }
+    const std::string_view only = argv[1];
+    return argc == 2 && (only == "--help" || only == "-h");
+}
+
 } // namespace
 
 int run(int argc, char** argv) {
     signals::ignore_file_size_signal();
     std::puts(title_line);
+    if (argc == 2 && std::string_view(argv[1]) == "--version") {
+        return EXIT_SUCCESS;
+    }
     if (argc < argument_count) {
         std::puts(usage_text);
-        return EXIT_SUCCESS;
+        // A call that makes no image is no success, unless the usage was what it asked for.
+        return asks_for_usage(argc, argv) ? EXIT_SUCCESS : EXIT_FAILURE;
     }
     return report(make_image(argv), argv);
 }

@@ -22,8 +22,28 @@ inline constexpr std::size_t program_name_offset = 2154;
 inline constexpr std::size_t program_name_field_size = 22;
 inline constexpr std::size_t program_name_max = 16;
 
-// Fixed contents of the parameter block: the ROM data's first block and the mode byte.
+// The bits of the mode byte.
+inline constexpr std::uint8_t mode_loads_opening_picture = 0x01;
+inline constexpr std::uint8_t mode_loads_opening_sound = 0x02;
+inline constexpr std::uint8_t mode_background_display_off = 0x20;
+inline constexpr std::uint8_t mode_sound_not_played = 0x40;
+inline constexpr std::uint8_t mode_sound_repeated = 0x80;
+
+// Fixed contents of the parameter block: the ROM data's first block, and a mode byte that loads
+// no opening picture or sound and plays none.
 inline constexpr std::uint32_t first_block = rom_data_offset / block_size;
-inline constexpr std::uint8_t mode_byte = 0x40;
+inline constexpr std::uint8_t mode_byte = mode_sound_not_played;
+
+// The values the boot loader takes for MPR2 to MPR6: 0 to 7, the CD-ROM RAM banks $80 to $87.
+inline constexpr std::uint8_t highest_mpr_value = 7;
+inline constexpr unsigned first_cd_ram_bank = 0x80;
+
+// An image ends with zeros to the end of its last block, since what reads images counts whole
+// blocks only. The largest ROM whose image size a std::size_t holds:
+inline constexpr std::size_t max_rom_size = SIZE_MAX - rom_data_offset - (block_size - 1);
+
+constexpr std::size_t image_size(std::size_t rom_size) {
+    return (rom_data_offset + rom_size + block_size - 1) / block_size * block_size;
+}
 
 } // namespace quarlow

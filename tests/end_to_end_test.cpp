@@ -44,22 +44,35 @@ TEST_F(Folder, WritesTheImageTheArgumentsDescribe) {
         EXPECT_EQ(result.status, 0);
         EXPECT_EQ(after_title(result.output), "") << "no message on success";
         const auto image = read_file(scratch / "out.iso");
-        EXPECT_EQ(image.size(), 14096u);
-        EXPECT_TRUE(image == expected_image(ipl, rom, c.block, c.name_field));
+        EXPECT_EQ(image.size(), 14336u) << "4096 + 10000 bytes, then zeros to a whole block";
+        EXPECT_TRUE(same_bytes(image, expected_image(ipl, rom, c.block, c.name_field)));
     }
 }
 
-TEST_F(Folder, PrintsUsageAndSucceedsWhenArgumentsAreMissing) {
-    const std::vector<std::vector<std::string>> calls = {
-        {},
-        {"rom.raw"},
-        {"rom.raw", "out.iso", "5", "4000", "4070", "0", "1", "2", "3", "4"},
+struct UsageCase {
+    std::vector<std::string> arguments;
+    int status;
+    bool usage; // the usage text after the title, or nothing at all
+};
+
+TEST_F(Folder, PrintsUsageAndFailsUnlessTheUsageWasAskedFor) {
+    const std::vector<std::string> ten = {"rom.raw", "out.iso", "5", "4000", "4070",
+                                          "0",       "1",       "2", "3",    "4"};
+    const UsageCase cases[] = {
+        {{}, 0, true},
+        {{"--help"}, 0, true},
+        {{"-h"}, 0, true},
+        {{"--version"}, 0, false},
+        {{"rom.raw"}, 1, true},
+        {{"--help", "out.iso"}, 1, true},
+        {{"--verbose"}, 1, true},
+        {ten, 1, true},
     };
-    for (const auto& arguments : calls) {
-        SCOPED_TRACE(arguments.size());
-        const auto result = run(arguments);
-        EXPECT_EQ(result.status, 0);
-        EXPECT_EQ(after_title(result.output), usage_text);
+    for (const auto& c : cases) {
+        SCOPED_TRACE(testing::PrintToString(c.arguments));
+        const auto result = run(c.arguments);
+        EXPECT_EQ(result.status, c.status);
+        EXPECT_EQ(after_title(result.output), c.usage ? usage_text : "");
         EXPECT_EQ(list_folder(scratch.path()), (std::vector<std::string>{"ipl.bin", "rom.raw"}));
     }
 }
@@ -87,6 +100,7 @@ TEST_F(Folder, ReportsMissingFilesAndLeavesTheOutputAlone) {
          "nowhere/out.iso",
          "can't create nowhere/out.iso\n"},
         {"empty image path", {}, "rom.raw", "", "can't create \n"},
+        {"a ROM named like an option", {}, "--help", "out.iso", "--help not found\n"},
     };
     for (const auto& c : cases) {
         SCOPED_TRACE(c.what);
@@ -115,7 +129,7 @@ TEST_F(Folder, ReplacesAnInputNamedAsTheOutput) {
         write_file(scratch / "ipl.bin", ipl);
         write_file(scratch / "rom.raw", rom);
         EXPECT_EQ(run(with_paths("rom.raw", input)).status, 0);
-        EXPECT_TRUE(read_file(scratch / input) == example_image());
+        EXPECT_TRUE(same_bytes(read_file(scratch / input), example_image()));
         EXPECT_EQ(list_folder(scratch.path()), (std::vector<std::string>{"ipl.bin", "rom.raw"}));
     }
 }
@@ -125,7 +139,9 @@ TEST_F(Folder, HandlesEmptyRomsAndShortTemplates) {
         std::size_t template_size;
         std::size_t rom_size;
     };
-    for (const auto c : {SizeCase{5000, 0}, SizeCase{100, 3000}, SizeCase{0, 1}}) {
+    // The image ends with zeros to the end of its last block; a ROM of whole blocks needs none.
+    for (const auto c : {SizeCase{5000, 0}, SizeCase{100, 3000}, SizeCase{0, 1},
+                         SizeCase{4096, 2048}, SizeCase{4096, 2049}}) {
         SCOPED_TRACE(testing::Message() << c.template_size << " " << c.rom_size);
         const auto small_ipl = ipl.substr(0, c.template_size);
         const auto small_rom = rom.substr(0, c.rom_size);
@@ -135,8 +151,9 @@ TEST_F(Folder, HandlesEmptyRomsAndShortTemplates) {
         EXPECT_EQ(result.status, 0);
         EXPECT_EQ(after_title(result.output), "");
         const auto image = read_file(scratch / "out.iso");
-        EXPECT_EQ(image.size(), 4096 + c.rom_size);
-        EXPECT_TRUE(image == expected_image(small_ipl, small_rom, example_block, hello_field));
+        EXPECT_EQ(image.size(), 4096 + (c.rom_size + 2047) / 2048 * 2048);
+        EXPECT_TRUE(
+            same_bytes(image, expected_image(small_ipl, small_rom, example_block, hello_field)));
     }
 }
 

@@ -26,6 +26,8 @@ std::string expected_image(std::string_view template_bytes, std::string_view rom
     image.replace(2048, 32, block);
     image.replace(2154, 22, std::string(name_field));
     image += rom;
+    // Zeros to the end of the last 2048-byte block.
+    image.resize((image.size() + 2047) / 2048 * 2048, '\0');
     return image;
 }
 

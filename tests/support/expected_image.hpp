@@ -11,7 +11,7 @@ namespace quarlow_test {
 
 // The image for a template and a ROM: the template's first 4096 bytes (zeros where it is
 // shorter), the given start of the parameter block and then zeros to its 32 bytes, the given
-// 22-byte name field, then the ROM.
+// 22-byte name field, then the ROM, then zeros to the end of its last 2048-byte block.
 std::string expected_image(std::string_view template_bytes, std::string_view rom,
                            std::string_view parameter_block, std::string_view name_field);
 
