@@ -1,5 +1,5 @@
-// Feeds arbitrary argument texts, names and boot areas through the conversions and the boot
-// parameter rewrite, and checks on every input what must always hold.
+// Feeds arbitrary argument texts, names and boot areas through the conversions, the boot
+// parameter rewrite and its reading back, and checks on every input what must always hold.
 #include "cli/argument_values.hpp"
 #include "image/boot_parameters.hpp"
 
@@ -100,6 +100,16 @@ void check_rewrite(FuzzedDataProvider& input) {
         const bool rewritten = (i >= 2048 && i < 2048 + 32) || (i >= 2154 && i < 2154 + 22);
         require(rewritten || area[i] == before[i], "no byte outside the two ranges changes");
     }
+
+    // Reading back gives the same record, the name up to its first zero byte.
+    const auto record = quarlow::read_boot_parameters(area);
+    auto expected = parameters;
+    const std::string_view written(name.data(), kept);
+    expected.ProgramName = written.substr(0, written.find('\0'));
+    require(record.Parameters == expected, "reading gives back the parameters written");
+    require(record.FirstBlock == 2 && record.ModeByte == 0x40, "reading gives the fixed fields");
+    require(std::memcmp(record.NameField.data(), area.data() + 2154, 22) == 0,
+            "reading gives the whole name field");
 }
 
 } // namespace

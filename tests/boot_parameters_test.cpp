@@ -2,6 +2,7 @@
 
 #include <gtest/gtest.h>
 
+#include <algorithm>
 #include <array>
 #include <cstdint>
 #include <string>
@@ -69,6 +70,53 @@ TEST(WriteBootParameters, KeepsTheFirstSixteenBytesOfTheNameThenZeros) {
         const std::string field(area.begin() + 2154, area.begin() + 2154 + 22);
         EXPECT_EQ(field, c.field) << '"' << c.name << '"';
     }
+}
+
+TEST(ReadBootParameters, GivesBackWhatWasWritten) {
+    for (const std::string name :
+         {"", "ABC", "SIXTEEN-BYTES-16", "TWENTY-LETTERS-NAME!", "caf\xc3\xa9 \xff"}) {
+        SCOPED_TRACE(name);
+        BootArea area = patterned_boot_area();
+        quarlow::write_boot_parameters(area, sample_parameters(name));
+        const auto record = quarlow::read_boot_parameters(area);
+        EXPECT_TRUE(record.Parameters == sample_parameters(name.substr(0, 16)));
+        EXPECT_EQ(record.FirstBlock, 2u);
+        EXPECT_EQ(record.ModeByte, 0x40);
+        EXPECT_EQ(record.OpeningPictureBlock | record.OpeningPictureLength |
+                      record.OpeningPictureAddress | record.OpeningSoundBlock |
+                      record.OpeningSoundLength | record.OpeningSoundRate,
+                  0u);
+        EXPECT_EQ(record.Reserved, (std::array<std::uint8_t, 7>{}));
+    }
+}
+
+TEST(ReadBootParameters, ReadsWhatOtherDiscsKeepInTheRestOfTheBlock) {
+    BootArea area{};
+    const std::uint8_t block[32] = {0x00, 0x01, 0x02, 0x03, 0x00, 0x40, 0x70, 0x40,
+                                    0x80, 0x00, 0x07, 0x08, 0xFF, 0x63, 0x00, 0x12,
+                                    0x34, 0x05, 0x00, 0x10, 0x01, 0x23, 0x45, 0x06,
+                                    0x0E, 0x01, 0x00, 0x00, 0x00, 0x00, 0x00, 0x02};
+    std::copy(std::begin(block), std::end(block), area.begin() + 2048);
+    const std::string field = std::string("NAME\0X", 6) + std::string(16, '\x7f');
+    std::copy(field.begin(), field.end(), area.begin() + 2154);
+
+    const auto record = quarlow::read_boot_parameters(area);
+    EXPECT_EQ(record.FirstBlock, 0x000102u);
+    EXPECT_EQ(record.Parameters.BlockToLoad, 3);
+    EXPECT_EQ(record.Parameters.LoadAddress, 0x4000);
+    EXPECT_EQ(record.Parameters.StartAddress, 0x4070);
+    EXPECT_EQ(record.Parameters.MPR2, 0x80);
+    EXPECT_EQ(record.Parameters.MPR6, 0xFF);
+    EXPECT_EQ(record.ModeByte, 0x63);
+    EXPECT_EQ(record.OpeningPictureBlock, 0x001234u);
+    EXPECT_EQ(record.OpeningPictureLength, 5);
+    EXPECT_EQ(record.OpeningPictureAddress, 0x1000);
+    EXPECT_EQ(record.OpeningSoundBlock, 0x012345u);
+    EXPECT_EQ(record.OpeningSoundLength, 6);
+    EXPECT_EQ(record.OpeningSoundRate, 0x0E);
+    EXPECT_EQ(record.Reserved, (std::array<std::uint8_t, 7>{1, 0, 0, 0, 0, 0, 2}));
+    EXPECT_EQ(record.Parameters.ProgramName, "NAME") << "the name ends at the first zero";
+    EXPECT_EQ(std::string(record.NameField.begin(), record.NameField.end()), field);
 }
 
 } // namespace
