@@ -43,6 +43,14 @@ std::string unprivileged_unavailable(const std::filesystem::path& folder);
 ToolRun run_tool(const std::filesystem::path& folder, const std::vector<std::string>& arguments,
                  const ToolLimits& limits = {});
 
+// Runs quarlow-info in folder.
+ToolRun run_info_tool(const std::filesystem::path& folder,
+                      const std::vector<std::string>& arguments);
+
+// Runs a command line through the POSIX shell in folder, with the built quarlow first on the
+// PATH; the shell's exit status, -1 where there is no POSIX shell.
+int run_shell(const std::filesystem::path& folder, const std::string& command);
+
 // Runs another program, as the tests run, and returns its exit status (-1 when it did not exit
 // or could not be started).
 int run_program(const std::vector<std::string>& words);

@@ -4,6 +4,7 @@
 
 #include <cerrno>
 #include <csignal>
+#include <cstdlib>
 #include <cstring>
 #include <fcntl.h>
 #include <grp.h>
@@ -104,9 +105,9 @@ struct Child {
     int reasons = -1; // what the child says when it cannot start the tool
 };
 
-Child start(const fs::path& folder, const std::vector<std::string>& arguments,
-            const ToolLimits& limits) {
-    std::vector<std::string> words{tool_path(limits.unprivileged)};
+Child start(const std::string& program, const fs::path& folder,
+            const std::vector<std::string>& arguments, const ToolLimits& limits) {
+    std::vector<std::string> words{program};
     words.insert(words.end(), arguments.begin(), arguments.end());
     std::vector<char*> argv;
     for (auto& word : words) {
@@ -244,13 +245,27 @@ std::string unprivileged_unavailable(const fs::path& folder) {
 
 ToolRun run_tool(const fs::path& folder, const std::vector<std::string>& arguments,
                  const ToolLimits& limits) {
-    Child child = start(folder, arguments, limits);
+    Child child = start(tool_path(limits.unprivileged), folder, arguments, limits);
     return finish(child);
+}
+
+ToolRun run_info_tool(const fs::path& folder, const std::vector<std::string>& arguments) {
+    Child child = start(QUARLOW_INFO_BINARY, folder, arguments, {});
+    return finish(child);
+}
+
+int run_shell(const fs::path& folder, const std::string& command) {
+    const std::string tools = fs::path(QUARLOW_BINARY).parent_path().string();
+    const char* path = getenv("PATH");
+    const std::string search = tools + ":" + (path != nullptr ? path : "/usr/bin:/bin");
+    Child child = start("/bin/sh", folder, {"-c", "PATH=\"$0\"; " + command, search}, {});
+    const ToolRun run = finish(child);
+    return run.status;
 }
 
 ToolRun run_tool_interrupted(const fs::path& folder, const std::vector<std::string>& arguments,
                              int signal_number, std::chrono::microseconds delay) {
-    Child child = start(folder, arguments, {});
+    Child child = start(tool_path(false), folder, arguments, {});
     std::this_thread::sleep_for(delay);
     kill(child.pid, signal_number);
     return finish(child);

@@ -13,15 +13,15 @@ namespace {
     throw std::runtime_error(what);
 }
 
-// The tool is built into the folder of the test program.
-std::string tool_path() {
+// The tools are built into the folder of the test program.
+std::string tool_path(const char* name) {
     char module[MAX_PATH];
     const DWORD n = GetModuleFileNameA(nullptr, module, MAX_PATH);
     if (n == 0 || n == MAX_PATH) {
         fail("GetModuleFileNameA");
     }
     std::string path(module, n);
-    return path.substr(0, path.find_last_of("\\/") + 1) + QUARLOW_BINARY_NAME;
+    return path.substr(0, path.find_last_of("\\/") + 1) + name;
 }
 
 // One argument quoted so that the C runtime's command-line parser gives it back unchanged.
@@ -88,12 +88,15 @@ ToolRun run_tool_interrupted(const std::filesystem::path&, const std::vector<std
     fail("POSIX signals are not available on Windows");
 }
 
-ToolRun run_tool(const std::filesystem::path& folder, const std::vector<std::string>& arguments,
-                 const ToolLimits& limits) {
-    if (limits.file_size != 0 || limits.address_space != 0 || limits.umask >= 0) {
-        fail("process limits are not available on Windows");
-    }
-    std::string command_line = quoted(tool_path());
+int run_shell(const std::filesystem::path&, const std::string&) {
+    return -1;
+}
+
+namespace {
+
+ToolRun run_program_in(const std::string& program, const std::filesystem::path& folder,
+                       const std::vector<std::string>& arguments) {
+    std::string command_line = quoted(program);
     for (const auto& argument : arguments) {
         command_line += ' ';
         command_line += quoted(argument);
@@ -135,6 +138,21 @@ ToolRun run_tool(const std::filesystem::path& folder, const std::vector<std::str
     CloseHandle(process.hThread);
     run.status = static_cast<int>(status);
     return run;
+}
+
+} // namespace
+
+ToolRun run_tool(const std::filesystem::path& folder, const std::vector<std::string>& arguments,
+                 const ToolLimits& limits) {
+    if (limits.file_size != 0 || limits.address_space != 0 || limits.umask >= 0) {
+        fail("process limits are not available on Windows");
+    }
+    return run_program_in(tool_path(QUARLOW_BINARY_NAME), folder, arguments);
+}
+
+ToolRun run_info_tool(const std::filesystem::path& folder,
+                      const std::vector<std::string>& arguments) {
+    return run_program_in(tool_path(QUARLOW_INFO_BINARY_NAME), folder, arguments);
 }
 
 } // namespace quarlow_test

@@ -1,0 +1,26 @@
+// What quarlow-info tells of an image: its size and blocks, every field of its boot parameter
+// block, the warnings that are certain, and the quarlow command that rebuilds it from its two
+// parts. Plain text; it reads no file.
+#pragma once
+
+#include "image/boot_parameters.hpp"
+
+#include <cstdint>
+#include <string>
+#include <string_view>
+
+namespace quarlow {
+
+struct ImageReport {
+    std::string text; // whole lines, each ending in a line feed
+    bool warned = false;
+};
+
+// The report on the image at path, of size bytes, whose boot area holds record.
+ImageReport report_image(std::string_view path, std::uint64_t size, const BootRecord& record);
+
+// The word a POSIX shell reads back as exactly these bytes; bytes outside printable ASCII other
+// than the line feed are written as printf escapes, so the word shows no control byte raw.
+std::string shell_word(std::string_view bytes);
+
+} // namespace quarlow

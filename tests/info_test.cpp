@@ -1,0 +1,268 @@
+// quarlow-info as its users see it: an image in, its fields, warnings and rebuild command out.
+#include "support/tool_test.hpp"
+
+#include <string>
+#include <thread>
+#include <vector>
+
+#if !defined(_WIN32)
+#include <sys/stat.h>
+#endif
+
+namespace {
+
+using namespace std::string_literals;
+using namespace quarlow_test;
+namespace fs = std::filesystem;
+
+// A folder with a template and a 10,000-byte ROM, in which quarlow makes the images to read.
+class Info : public ToolTest {
+protected:
+    Info() : ToolTest(test_bytes(4096, 11), test_bytes(10000, 12)) {}
+
+    // Makes image with quarlow from the folder's ROM and the values.
+    void make(const std::string& image, const std::vector<std::string>& values) {
+        ASSERT_EQ(run(with_paths("rom.raw", image, values)).status, 0);
+    }
+};
+
+// The lines that begin with "warning: ".
+std::vector<std::string> warning_lines(const std::string& output) {
+    std::vector<std::string> lines;
+    for (std::size_t at = 0; at < output.size();) {
+        const auto end = output.find('\n', at);
+        const auto line = output.substr(at, end - at);
+        if (line.rfind("warning: ", 0) == 0) {
+            lines.push_back(line);
+        }
+        at = end == std::string::npos ? output.size() : end + 1;
+    }
+    return lines;
+}
+
+const std::string example_report_fields =
+    "size          14336 bytes, 7 whole blocks of 2048 bytes\n"
+    "FirstBlock    2\n"
+    "BlockToLoad   5: blocks 2 to 6, 10240 bytes\n"
+    "LoadAddress   0x4000\n"
+    "StartAddress  0x4070\n"
+    "MPR2          0: bank $80\n"
+    "MPR3          1: bank $81\n"
+    "MPR4          2: bank $82\n"
+    "MPR5          3: bank $83\n"
+    "MPR6          4: bank $84\n"
+    "ModeByte      0x40\n"
+    "  bit 0       0: no opening picture\n"
+    "  bit 1       0: no opening sound\n"
+    "  bit 5       0: background display on\n"
+    "  bit 6       1: sound not played\n"
+    "  bit 7       0: sound not repeated\n"
+    "bytes 14-31   zero\n"
+    "ProgramName   \"HELLO\"\n";
+
+TEST_F(Info, PrintsEveryFieldAndTheCommandThatRebuildsTheImage) {
+    make("game.iso", example_values);
+    const auto result = run_info_tool(scratch.path(), {"game.iso"});
+    EXPECT_EQ(result.status, 0);
+    EXPECT_EQ(result.errors, "");
+    EXPECT_EQ(result.output,
+              "image         game.iso\n" + example_report_fields +
+                  "to rebuild it, with ipl.bin its first 4096 bytes and rom.raw the rest:\n"
+                  "quarlow 'rom.raw' 'game.iso' '5' '4000' '4070' '0' '1' '2' '3' '4' 'HELLO'\n");
+    EXPECT_EQ(list_folder(scratch.path()),
+              (std::vector<std::string>{"game.iso", "ipl.bin", "rom.raw"}))
+        << "it writes no file";
+}
+
+struct RebuildCase {
+    const char* what;
+    std::string image;
+    std::size_t rom_size;
+    std::vector<std::string> values;
+};
+
+TEST_F(Info, ItsRebuildCommandGivesTheImageAgainByteForByte) {
+#if defined(_WIN32)
+    GTEST_SKIP() << "Windows has no POSIX shell to run the command in";
+#endif
+    const RebuildCase cases[] = {
+        {"the common example", "game.iso", 10000, example_values},
+        {"quotes, spaces and shell characters",
+         "my game's image.iso",
+         10000,
+         {"1", "4000", "4000", "0", "1", "2", "3", "4", "IT'S \"$HOME\" \\ `x`"}},
+        {"control bytes, a line feed and bytes past ASCII",
+         "odd.iso",
+         2048,
+         {"2", "e0a0", "E0A0", "7", "6", "5", "4", "3", "A\x1b[31mB\nC\xff\x01\n"}},
+        {"a long name, wrapped values and an empty ROM",
+         "wrapped.iso",
+         0,
+         {"300", "$4000", "4070h", "-1", "0x80", " 7", "128", "zz", "TWENTY-LETTERS-NAME!"}},
+        {"an empty name", "empty-name.iso", 1, {"0", "0", "0", "0", "0", "0", "0", "0", ""}},
+    };
+    for (const auto& c : cases) {
+        SCOPED_TRACE(c.what);
+        write_file(scratch / "rom.raw", rom.substr(0, c.rom_size));
+        make(c.image, c.values);
+        const auto result = run_info_tool(scratch.path(), {c.image});
+        ASSERT_EQ(result.status, 0) << result.output;
+        // The command is the last thing printed; a line feed in the name continues it.
+        const auto at = result.output.find("\nquarlow ");
+        ASSERT_NE(at, std::string::npos) << result.output;
+        const auto command = result.output.substr(at + 1);
+
+        const auto image = read_file(scratch / c.image);
+        const Scratch parts;
+        write_file(parts / "ipl.bin", image.substr(0, 4096));
+        write_file(parts / "rom.raw", image.substr(4096));
+        EXPECT_EQ(run_shell(parts.path(), command), 0) << command;
+        EXPECT_TRUE(same_bytes(read_file(parts / c.image), image)) << command;
+    }
+}
+
+struct WarningCase {
+    const char* what;
+    std::size_t rom_size;
+    std::vector<std::string> values;
+    std::size_t cut; // bytes cut from the end of the image quarlow made
+    std::vector<std::string> warnings;
+};
+
+TEST_F(Info, WarnsOnlyWhereTheFactIsCertain) {
+    const WarningCase cases[] = {
+        {"a clean image", 10000, example_values, 0, {}},
+        {"blocks to load past the end",
+         3000,
+         {"10", "4000", "4000", "0", "1", "2", "3", "4", "X"},
+         0,
+         {"warning: the blocks to load end at byte 24576, past the end of the image"}},
+        {"a short last block, as earlier versions made",
+         10000,
+         {"1", "4000", "4000", "0", "1", "2", "3", "4", "X"},
+         240,
+         {"warning: the last block is short, 1808 of 2048 bytes, and software that counts "
+          "whole blocks leaves it out"}},
+        {"register values that select no CD-ROM RAM bank",
+         10000,
+         {"1", "4000", "4000", "7", "8", "2", "3", "255", "X"},
+         0,
+         {"warning: MPR3 is 8; the boot loader takes 0 to 7, the CD-ROM RAM banks $80 to $87",
+          "warning: MPR6 is 255; the boot loader takes 0 to 7, the CD-ROM RAM banks $80 to $87"}},
+    };
+    for (const auto& c : cases) {
+        SCOPED_TRACE(c.what);
+        write_file(scratch / "rom.raw", rom.substr(0, c.rom_size));
+        make("out.iso", c.values);
+        const auto image = read_file(scratch / "out.iso");
+        write_file(scratch / "out.iso", image.substr(0, image.size() - c.cut));
+
+        const auto plain = run_info_tool(scratch.path(), {"out.iso"});
+        EXPECT_EQ(plain.status, 0) << "warnings alone do not fail a plain call";
+        EXPECT_EQ(warning_lines(plain.output), c.warnings);
+        const auto strict = run_info_tool(scratch.path(), {"--strict", "out.iso"});
+        EXPECT_EQ(strict.status, c.warnings.empty() ? 0 : 1);
+        EXPECT_EQ(strict.output, plain.output);
+    }
+}
+
+TEST_F(Info, SaysWhyNoCommandRebuildsAnImageMadeOtherwise) {
+    // A boot area as other tools make it: another first block, an opening picture and sound,
+    // a mode byte that loads and plays them, and bytes after the name.
+    std::string area = ipl;
+    const auto block = "\x00\x00\x03\x04\x00\x40\x70\x40\x00\x01\x02\x03\x04\x63"
+                       "\x00\x12\x34\x05\x00\x10\x00\x20\x00\x06\x0e\x00\x00\x00\x00\x00\x00\x01"s;
+    area.replace(2048, 32, block);
+    area.replace(2154, 22, "A \"GAME\"\x01\x00\x00JUNK"s + std::string(7, '\0'));
+    write_file(scratch / "other.iso", area + std::string(10240, '\0'));
+
+    const auto result = run_info_tool(scratch.path(), {"other.iso"});
+    EXPECT_EQ(result.status, 0);
+    EXPECT_EQ(result.output,
+              "image         other.iso\n"
+              "size          14336 bytes, 7 whole blocks of 2048 bytes\n"
+              "FirstBlock    3\n"
+              "BlockToLoad   4: blocks 3 to 6, 8192 bytes\n"
+              "LoadAddress   0x4000\n"
+              "StartAddress  0x4070\n"
+              "MPR2          0: bank $80\n"
+              "MPR3          1: bank $81\n"
+              "MPR4          2: bank $82\n"
+              "MPR5          3: bank $83\n"
+              "MPR6          4: bank $84\n"
+              "ModeByte      0x63\n"
+              "  bit 0       1: opening picture loaded\n"
+              "  bit 1       1: opening sound loaded\n"
+              "  bit 5       1: background display off\n"
+              "  bit 6       1: sound not played\n"
+              "  bit 7       0: sound not repeated\n"
+              "bytes 14-31   in use:\n"
+              "  picture     block 4660, 5 blocks, to video memory address 0x1000\n"
+              "  sound       block 8192, 6 blocks, sampling rate 14\n"
+              "  reserved    00 00 00 00 00 00 01\n"
+              "ProgramName   \"A \\\"GAME\\\"\\x01\"\n"
+              "name field    \"A \\\"GAME\\\"\\x01\\x00\\x00JUNK\\x00\\x00\\x00\\x00\\x00\\x00\\x00"
+              "\"\n"
+              "no quarlow command rebuilds this image: FirstBlock is 3, not 2; ModeByte is 0x63, "
+              "not 0x40; bytes 14 to 31 of the boot parameter block are not zero; the name field "
+              "holds more than a name and zeros.\n");
+}
+
+TEST_F(Info, ReadsAStreamToItsEnd) {
+#if defined(_WIN32)
+    GTEST_SKIP() << "Windows has no FIFOs";
+#else
+    make("game.iso", example_values);
+    ASSERT_EQ(mkfifo((scratch / "image.fifo").c_str(), 0600), 0);
+    const auto image = read_file(scratch / "game.iso");
+    std::thread writer([&] { write_file(scratch / "image.fifo", image); });
+    const auto result = run_info_tool(scratch.path(), {"image.fifo"});
+    writer.join();
+    EXPECT_EQ(result.status, 0);
+    EXPECT_NE(result.output.find("image         image.fifo\n" + example_report_fields),
+              std::string::npos)
+        << result.output;
+#endif
+}
+
+struct InfoFailure {
+    std::vector<std::string> arguments;
+    int status;
+    std::string output;
+};
+
+TEST_F(Info, ReportsWhatItCannotReadAndHowItIsCalled) {
+    const std::string usage =
+        "usage: quarlow-info [--strict] IMAGE\n--strict: end with status 1 on a warning too\n";
+    write_file(scratch / "short.iso", std::string(4095, 'x'));
+    fs::create_directory(scratch / "folder.iso");
+#if defined(_WIN32)
+    const std::string folder_message = "folder.iso not found\n";
+#else
+    const std::string folder_message = "can't read folder.iso\n";
+#endif
+    const InfoFailure cases[] = {
+        {{"short.iso"}, 1, "short.iso is shorter than a boot area (4096 bytes)\n"},
+        {{"folder.iso"}, 1, folder_message},
+        {{"missing.iso"}, 1, "missing.iso not found\n"},
+        {{}, 0, usage},
+        {{"--help"}, 0, usage},
+        {{"--version"},
+         0,
+         "quarlow-info (Quarlow " QUARLOW_VERSION ") - reads PC Engine CD-ROM "
+         "images\n"},
+        {{"--strict"}, 1, usage},
+        {{"short.iso", "missing.iso"}, 1, usage},
+        {{"--verbose", "short.iso"}, 1, usage},
+        {{"--", "--strict"}, 1, "--strict not found\n"},
+    };
+    for (const auto& c : cases) {
+        SCOPED_TRACE(testing::PrintToString(c.arguments));
+        const auto result = run_info_tool(scratch.path(), c.arguments);
+        EXPECT_EQ(result.status, c.status);
+        EXPECT_EQ(result.output, c.output);
+        EXPECT_EQ(result.errors, "");
+    }
+}
+
+} // namespace
