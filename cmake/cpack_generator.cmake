@@ -1,0 +1,5 @@
+# Read by cpack once for each generator: what goes into the .deb alone.
+if(CPACK_GENERATOR STREQUAL "DEB" AND CPACK_QUARLOW_DEB_ONLY_COMPONENT)
+    list(APPEND CPACK_INSTALL_CMAKE_PROJECTS
+        "${CPACK_QUARLOW_BINARY_DIR}" "${CPACK_PACKAGE_NAME}" "${CPACK_QUARLOW_DEB_ONLY_COMPONENT}" "/")
+endif()
