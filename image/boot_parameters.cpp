@@ -73,8 +73,8 @@ BootRecord read_boot_parameters(std::span<const std::uint8_t, boot_area_size> bo
 
     const auto kept = name.first<program_name_max>();
     const auto end = std::ranges::find(kept, std::uint8_t{0});
-    record.Parameters.ProgramName = std::string_view(
-        reinterpret_cast<const char*>(kept.data()), static_cast<std::size_t>(end - kept.begin()));
+    record.Parameters.ProgramName = std::string_view(reinterpret_cast<const char*>(kept.data()),
+                                                     static_cast<std::size_t>(end - kept.begin()));
     return record;
 }
 

@@ -33,7 +33,7 @@ struct BootRecord {
     BootParameters Parameters; // ProgramName views the boot area that was read
     std::uint8_t ModeByte = 0;
     std::uint32_t OpeningPictureBlock = 0;
-    std::uint8_t OpeningPictureLength = 0; // in blocks
+    std::uint8_t OpeningPictureLength = 0;   // in blocks
     std::uint16_t OpeningPictureAddress = 0; // in video memory
     std::uint32_t OpeningSoundBlock = 0;
     std::uint8_t OpeningSoundLength = 0; // in blocks
