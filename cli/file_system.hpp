@@ -55,9 +55,6 @@ bool open_for_reading(const char* path, File& file);
 // Fills entry from the open file.
 bool describe(const File& file, Entry& entry);
 
-// Follows symbolic links to what a path names; a missing target is a missing entry, not a failure.
-bool describe_path(const std::string& path, Entry& entry);
-
 // Reads until into is full or the file ends; got counts the bytes read.
 bool read_up_to(const File& file, std::span<std::uint8_t> into, std::size_t& got);
 
@@ -66,8 +63,9 @@ bool write_all(const File& file, std::span<const std::uint8_t> bytes);
 // Closes the file and reports whether the close (and so every write before it) worked.
 bool close(File& file);
 
-// The path that a chain of symbolic links ends at; the path itself when it is no link.
-bool resolve_links(const std::string& path, std::string& target);
+// Follows the chain of symbolic links from path to its end, target (path itself when it is no
+// link), and describes what is there; a missing target is a missing entry, not a failure.
+bool follow_links(const std::string& path, std::string& target, Entry& entry);
 
 // Whether the user may open the existing file at path for writing, as the system judges it.
 bool may_write(const std::string& path);

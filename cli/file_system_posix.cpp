@@ -86,22 +86,17 @@ bool describe(const File& file, Entry& entry) {
     return true;
 }
 
-bool describe_path(const std::string& path, Entry& entry) {
-    struct stat status {};
-    if (::stat(path.c_str(), &status) != 0) {
-        entry = Entry{};
-        return errno == ENOENT;
-    }
-    fill(status, entry);
-    entry.identity = {};
-    return true;
-}
-
-bool resolve_links(const std::string& path, std::string& target) {
+bool follow_links(const std::string& path, std::string& target, Entry& entry) {
     target = path;
     for (int depth = 0; depth < max_link_depth; ++depth) {
         struct stat status {};
-        if (::lstat(target.c_str(), &status) != 0 || !S_ISLNK(status.st_mode)) {
+        if (::lstat(target.c_str(), &status) != 0) {
+            entry = Entry{};
+            return errno == ENOENT;
+        }
+        if (!S_ISLNK(status.st_mode)) {
+            fill(status, entry);
+            entry.identity = {};
             return true;
         }
         std::string link(PATH_MAX, '\0');

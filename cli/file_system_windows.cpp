@@ -97,7 +97,9 @@ bool describe(const File& file, Entry& entry) {
     return true;
 }
 
-bool describe_path(const std::string& path, Entry& entry) {
+bool follow_links(const std::string& path, std::string& target, Entry& entry) {
+    // Links are rare on Windows and renaming onto one replaces the link itself.
+    target = path;
     struct _stat64 status {};
     if (::_stat64(path.c_str(), &status) != 0) {
         entry = Entry{};
@@ -111,12 +113,6 @@ bool describe_path(const std::string& path, Entry& entry) {
     }
     fill(status, entry);
     entry.identity = {};
-    return true;
-}
-
-bool resolve_links(const std::string& path, std::string& target) {
-    // Links are rare on Windows and renaming onto one replaces the link itself.
-    target = path;
     return true;
 }
 

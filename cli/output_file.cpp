@@ -61,22 +61,21 @@ bool OutputFile::open(const char* path, std::span<const file_system::Identity> i
         return false;
     }
     file_system::Entry existing;
-    if (!file_system::resolve_links(requested, destination_) ||
-        !file_system::describe_path(destination_, existing)) {
+    if (!file_system::follow_links(requested, destination_, existing)) {
         return false;
     }
     if (existing.kind == file_system::Kind::other) {
         way_ = Way::direct;
         return file_system::open_truncating(destination_, file_);
     }
-    const bool replacing = existing.kind == file_system::Kind::regular;
-    if (replacing && !file_system::may_write(destination_)) {
+    replacing_ = existing.kind == file_system::Kind::regular;
+    if (replacing_ && !file_system::may_write(destination_)) {
         return false;
     }
     if (!open_beside()) {
-        return replacing && open_in_place(inputs);
+        return replacing_ && open_in_place(inputs);
     }
-    if (replacing && !file_system::take_mode(file_, existing)) {
+    if (replacing_ && !file_system::take_mode(file_, existing)) {
         discard();
         return false;
     }
@@ -147,6 +146,22 @@ bool OutputFile::finish(std::span<const std::uint8_t> bytes) {
 }
 
 bool OutputFile::name_and_replace() {
+    if (!replacing_) {
+        // A new image takes its own name at once, so it never has another to leave behind.
+        const auto created = file_system::name_unnamed(file_, destination_);
+        if (created == file_system::Created::yes) {
+            if (file_system::close(file_)) {
+                return true;
+            }
+            // Only a failed run gets here, and that failure is what it reports.
+            (void)file_system::remove(destination_);
+            return false;
+        }
+        if (created == file_system::Created::no) {
+            return false;
+        }
+        // The destination was made meanwhile: it is replaced as any other.
+    }
     // From the naming to the replace the file has a name a signal would leave behind.
     const signals::Held held;
     const std::string folder = destination_.substr(0, file_system::folder_length(destination_));

@@ -47,6 +47,7 @@ private:
 
     file_system::File file_;
     Way way_ = Way::direct;
+    bool replacing_ = false;  // the destination is a regular file already
     std::string destination_; // where the links, if any, lead
     std::string temporary_;   // the new file's name while it has one of its own
 };

@@ -27,7 +27,7 @@ protected:
     Signals() : ToolTest(test_bytes(4096, 7), test_bytes(64 << 20, 8)) {}
 
     // Sends each signal at moments spread over a run in folder (which holds the template and
-    // the ROM), with an old image as the destination each time.
+    // the ROM), with an old image as the destination and with none.
     void interrupt(const fs::path& folder, const std::vector<int>& signal_numbers) {
         const std::string old_image = "old image";
         const auto arguments = with_paths("rom.raw", "out.iso");
@@ -44,22 +44,35 @@ protected:
 
         for (const int number : signal_numbers) {
             int ended = 0;
-            for (const double moment : {0.1, 0.3, 0.5, 0.7, 0.9}) {
-                SCOPED_TRACE(testing::Message() << "signal " << number << " at " << moment);
-                write_file(folder / "out.iso", old_image);
-                const auto result = run_tool_interrupted(
-                    folder, arguments, number,
-                    microseconds(static_cast<long long>(moment * whole.count())));
-                if (result.signal != 0) {
-                    EXPECT_EQ(result.signal, number) << "the signal ends it as any program";
-                    ++ended;
-                } else {
-                    EXPECT_EQ(result.status, 0) << result.output;
+            for (const bool replacing : {true, false}) {
+                for (const double moment : {0.1, 0.3, 0.5, 0.7, 0.9}) {
+                    SCOPED_TRACE(testing::Message() << "signal " << number << " at " << moment
+                                                    << (replacing ? ", replacing" : ", new"));
+                    if (replacing) {
+                        write_file(folder / "out.iso", old_image);
+                    } else {
+                        fs::remove(folder / "out.iso");
+                    }
+                    const auto result = run_tool_interrupted(
+                        folder, arguments, number,
+                        microseconds(static_cast<long long>(moment * whole.count())));
+                    if (result.signal != 0) {
+                        EXPECT_EQ(result.signal, number) << "the signal ends it as any program";
+                        ++ended;
+                    } else {
+                        EXPECT_EQ(result.status, 0) << result.output;
+                    }
+                    if (!fs::exists(folder / "out.iso")) {
+                        EXPECT_FALSE(replacing) << "the old image is gone";
+                        EXPECT_EQ(list_folder(folder),
+                                  (std::vector<std::string>{"ipl.bin", "rom.raw"}));
+                        continue;
+                    }
+                    EXPECT_EQ(list_folder(folder), files);
+                    const auto destination = read_file(folder / "out.iso");
+                    EXPECT_TRUE(destination == image || (replacing && destination == old_image))
+                        << "a destination of " << destination.size() << " bytes";
                 }
-                EXPECT_EQ(list_folder(folder), files);
-                const auto destination = read_file(folder / "out.iso");
-                EXPECT_TRUE(destination == old_image || destination == image)
-                    << "a destination of " << destination.size() << " bytes";
             }
             EXPECT_GT(ended, 0) << "signal " << number << " never came before the end";
         }
