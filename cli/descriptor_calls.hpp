@@ -1,9 +1,13 @@
-// The three descriptor calls that the shared file code is built on, one form for each system.
+// The descriptor calls that the shared file code is built on, one form for each system.
 #pragma once
 
 #include <cstddef>
 
 namespace quarlow::file_system::calls {
+
+// Opens with the O_ flags given and those this system always adds; a file it creates gets the
+// mode an ordinary create gives. The descriptor, or -1 with errno set.
+int open_file(const char* path, int flags);
 
 // One read or write of up to n bytes, perhaps fewer: the count moved, or -1 with errno set.
 long long read_some(int descriptor, void* into, std::size_t n);

@@ -1,9 +1,11 @@
-// What the file calls of every system have in common: the file's lifetime and whole transfers.
+// What the file calls of every system have in common: the file's lifetime, opening, and whole
+// transfers.
 #include "cli/file_system.hpp"
 
 #include "cli/descriptor_calls.hpp"
 
 #include <cerrno>
+#include <fcntl.h>
 
 namespace quarlow::file_system {
 
@@ -26,6 +28,21 @@ int File::release() {
     const int descriptor = descriptor_;
     descriptor_ = -1;
     return descriptor;
+}
+
+bool open_for_reading(const char* path, File& file) {
+    file = File(calls::open_file(path, O_RDONLY));
+    return file.is_open();
+}
+
+bool open_truncating(const std::string& path, File& file) {
+    file = File(calls::open_file(path.c_str(), O_WRONLY | O_CREAT | O_TRUNC));
+    return file.is_open();
+}
+
+bool open_for_writing(const std::string& path, File& file) {
+    file = File(calls::open_file(path.c_str(), O_WRONLY));
+    return file.is_open();
 }
 
 bool read_up_to(const File& file, std::span<std::uint8_t> into, std::size_t& got) {

@@ -23,15 +23,6 @@ constexpr unsigned permission_bits = 07777;
 constexpr std::size_t max_transfer = 0x7ffff000;
 constexpr int max_link_depth = 40;
 
-// Opens, trying again when a signal interrupts; new files get the ordinary create mode.
-int open_path(const char* path, int flags) {
-    int descriptor;
-    do {
-        descriptor = ::open(path, flags | O_CLOEXEC, ordinary_create_mode);
-    } while (descriptor < 0 && errno == EINTR);
-    return descriptor;
-}
-
 void fill(const struct stat& status, Entry& entry) {
     entry.kind = S_ISREG(status.st_mode) ? Kind::regular : Kind::other;
     entry.size = static_cast<std::uint64_t>(status.st_size);
@@ -53,6 +44,15 @@ Created created_or_why_not(int result) {
 
 namespace calls {
 
+int open_file(const char* path, int flags) {
+    // Tried again when a signal interrupts it.
+    int descriptor;
+    do {
+        descriptor = ::open(path, flags | O_CLOEXEC, ordinary_create_mode);
+    } while (descriptor < 0 && errno == EINTR);
+    return descriptor;
+}
+
 long long read_some(int descriptor, void* into, std::size_t n) {
     return ::read(descriptor, into, std::min(n, max_transfer));
 }
@@ -70,11 +70,6 @@ int close_descriptor(int descriptor) {
 std::size_t folder_length(const std::string& path) {
     const auto separator = path.rfind('/');
     return separator == std::string::npos ? 0 : separator + 1;
-}
-
-bool open_for_reading(const char* path, File& file) {
-    file = File(open_path(path, O_RDONLY));
-    return file.is_open();
 }
 
 bool describe(const File& file, Entry& entry) {
@@ -116,7 +111,7 @@ bool may_write(const std::string& path) {
 }
 
 Created create_new(const std::string& path, File& file) {
-    const int descriptor = open_path(path.c_str(), O_WRONLY | O_CREAT | O_EXCL);
+    const int descriptor = calls::open_file(path.c_str(), O_WRONLY | O_CREAT | O_EXCL);
     if (descriptor >= 0) {
         file = File(descriptor);
     }
@@ -125,7 +120,7 @@ Created create_new(const std::string& path, File& file) {
 
 bool create_unnamed(const std::string& folder, File& file) {
 #if defined(O_TMPFILE)
-    file = File(open_path(folder.empty() ? "." : folder.c_str(), O_WRONLY | O_TMPFILE));
+    file = File(calls::open_file(folder.empty() ? "." : folder.c_str(), O_WRONLY | O_TMPFILE));
     return file.is_open();
 #else
     static_cast<void>(folder);
@@ -146,16 +141,6 @@ Created name_unnamed(const File& file, const std::string& path) {
     }
 #endif
     return created_or_why_not(result);
-}
-
-bool open_truncating(const std::string& path, File& file) {
-    file = File(open_path(path.c_str(), O_WRONLY | O_CREAT | O_TRUNC));
-    return file.is_open();
-}
-
-bool open_for_writing(const std::string& path, File& file) {
-    file = File(open_path(path.c_str(), O_WRONLY));
-    return file.is_open();
 }
 
 bool take_mode(const File& file, const Entry& entry) {

@@ -21,10 +21,6 @@ constexpr int ordinary_create_mode = _S_IREAD | _S_IWRITE;
 constexpr unsigned permission_bits = 0777;
 constexpr std::size_t max_transfer = std::size_t{1} << 30;
 
-int open_path(const char* path, int flags) {
-    return ::_open(path, flags | _O_BINARY | _O_NOINHERIT, ordinary_create_mode);
-}
-
 HANDLE handle_of(const File& file) {
     return reinterpret_cast<HANDLE>(::_get_osfhandle(file.descriptor()));
 }
@@ -54,6 +50,10 @@ bool is_device(const char* path) {
 
 namespace calls {
 
+int open_file(const char* path, int flags) {
+    return ::_open(path, flags | _O_BINARY | _O_NOINHERIT, ordinary_create_mode);
+}
+
 long long read_some(int descriptor, void* into, std::size_t n) {
     return ::_read(descriptor, into, static_cast<unsigned>(std::min(n, max_transfer)));
 }
@@ -71,11 +71,6 @@ int close_descriptor(int descriptor) {
 std::size_t folder_length(const std::string& path) {
     const auto separator = path.find_last_of("/\\:");
     return separator == std::string::npos ? 0 : separator + 1;
-}
-
-bool open_for_reading(const char* path, File& file) {
-    file = File(open_path(path, O_RDONLY));
-    return file.is_open();
 }
 
 bool describe(const File& file, Entry& entry) {
@@ -150,16 +145,6 @@ bool create_unnamed(const std::string&, File&) {
 
 Created name_unnamed(const File&, const std::string&) {
     return Created::no;
-}
-
-bool open_truncating(const std::string& path, File& file) {
-    file = File(open_path(path.c_str(), O_WRONLY | O_CREAT | O_TRUNC));
-    return file.is_open();
-}
-
-bool open_for_writing(const std::string& path, File& file) {
-    file = File(open_path(path.c_str(), O_WRONLY));
-    return file.is_open();
 }
 
 bool take_mode(const File&, const Entry&) {

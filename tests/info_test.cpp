@@ -40,17 +40,20 @@ std::vector<std::string> warning_lines(const std::string& output) {
     return lines;
 }
 
+// The register lines of the values 0 to 4.
+const std::string first_five_banks = "MPR2          0: bank $80\n"
+                                     "MPR3          1: bank $81\n"
+                                     "MPR4          2: bank $82\n"
+                                     "MPR5          3: bank $83\n"
+                                     "MPR6          4: bank $84\n";
+
 const std::string example_report_fields =
     "size          14336 bytes, 7 whole blocks of 2048 bytes\n"
     "FirstBlock    2\n"
     "BlockToLoad   5: blocks 2 to 6, 10240 bytes\n"
     "LoadAddress   0x4000\n"
-    "StartAddress  0x4070\n"
-    "MPR2          0: bank $80\n"
-    "MPR3          1: bank $81\n"
-    "MPR4          2: bank $82\n"
-    "MPR5          3: bank $83\n"
-    "MPR6          4: bank $84\n"
+    "StartAddress  0x4070\n" +
+    first_five_banks +
     "ModeByte      0x40\n"
     "  bit 0       0: no opening picture\n"
     "  bit 1       0: no opening sound\n"
@@ -178,34 +181,31 @@ TEST_F(Info, SaysWhyNoCommandRebuildsAnImageMadeOtherwise) {
 
     const auto result = run_info_tool(scratch.path(), {"other.iso"});
     EXPECT_EQ(result.status, 0);
-    EXPECT_EQ(result.output,
-              "image         other.iso\n"
-              "size          14336 bytes, 7 whole blocks of 2048 bytes\n"
-              "FirstBlock    3\n"
-              "BlockToLoad   4: blocks 3 to 6, 8192 bytes\n"
-              "LoadAddress   0x4000\n"
-              "StartAddress  0x4070\n"
-              "MPR2          0: bank $80\n"
-              "MPR3          1: bank $81\n"
-              "MPR4          2: bank $82\n"
-              "MPR5          3: bank $83\n"
-              "MPR6          4: bank $84\n"
-              "ModeByte      0x63\n"
-              "  bit 0       1: opening picture loaded\n"
-              "  bit 1       1: opening sound loaded\n"
-              "  bit 5       1: background display off\n"
-              "  bit 6       1: sound not played\n"
-              "  bit 7       0: sound not repeated\n"
-              "bytes 14-31   in use:\n"
-              "  picture     block 4660, 5 blocks, to video memory address 0x1000\n"
-              "  sound       block 8192, 6 blocks, sampling rate 14\n"
-              "  reserved    00 00 00 00 00 00 01\n"
-              "ProgramName   \"A \\\"GAME\\\"\\x01\"\n"
-              "name field    \"A \\\"GAME\\\"\\x01\\x00\\x00JUNK\\x00\\x00\\x00\\x00\\x00\\x00\\x00"
-              "\"\n"
-              "no quarlow command rebuilds this image: FirstBlock is 3, not 2; ModeByte is 0x63, "
-              "not 0x40; bytes 14 to 31 of the boot parameter block are not zero; the name field "
-              "holds more than a name and zeros.\n");
+    EXPECT_EQ(
+        result.output,
+        "image         other.iso\n"
+        "size          14336 bytes, 7 whole blocks of 2048 bytes\n"
+        "FirstBlock    3\n"
+        "BlockToLoad   4: blocks 3 to 6, 8192 bytes\n"
+        "LoadAddress   0x4000\n"
+        "StartAddress  0x4070\n" +
+            first_five_banks +
+            "ModeByte      0x63\n"
+            "  bit 0       1: opening picture loaded\n"
+            "  bit 1       1: opening sound loaded\n"
+            "  bit 5       1: background display off\n"
+            "  bit 6       1: sound not played\n"
+            "  bit 7       0: sound not repeated\n"
+            "bytes 14-31   in use:\n"
+            "  picture     block 4660, 5 blocks, to video memory address 0x1000\n"
+            "  sound       block 8192, 6 blocks, sampling rate 14\n"
+            "  reserved    00 00 00 00 00 00 01\n"
+            "ProgramName   \"A \\\"GAME\\\"\\x01\"\n"
+            "name field    \"A \\\"GAME\\\"\\x01\\x00\\x00JUNK\\x00\\x00\\x00\\x00\\x00\\x00\\x00"
+            "\"\n"
+            "no quarlow command rebuilds this image: FirstBlock is 3, not 2; ModeByte is 0x63, "
+            "not 0x40; bytes 14 to 31 of the boot parameter block are not zero; the name field "
+            "holds more than a name and zeros.\n");
 }
 
 TEST_F(Info, ReadsAStreamToItsEnd) {
