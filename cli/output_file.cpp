@@ -82,8 +82,12 @@ bool OutputFile::open(const char* path, std::span<const file_system::Identity> i
     return true;
 }
 
+std::string OutputFile::destination_folder() const {
+    return destination_.substr(0, file_system::folder_length(destination_));
+}
+
 bool OutputFile::open_beside() {
-    const std::string folder = destination_.substr(0, file_system::folder_length(destination_));
+    const std::string folder = destination_folder();
     if (file_system::create_unnamed(folder, file_)) {
         way_ = Way::unnamed;
         return true;
@@ -164,7 +168,7 @@ bool OutputFile::name_and_replace() {
     }
     // From the naming to the replace the file has a name a signal would leave behind.
     const signals::Held held;
-    const std::string folder = destination_.substr(0, file_system::folder_length(destination_));
+    const std::string folder = destination_folder();
     for (int attempt = 0; attempt < name_attempts && temporary_.empty(); ++attempt) {
         std::string name = temporary_name(folder, attempt);
         const auto created = file_system::name_unnamed(file_, name);

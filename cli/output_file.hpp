@@ -36,6 +36,7 @@ private:
         direct, // a device, a FIFO: written as it is
     };
 
+    std::string destination_folder() const; // with its separator; empty for a bare name
     bool open_beside();
     bool create_named(const std::string& folder);
     bool open_in_place(std::span<const file_system::Identity> inputs);
