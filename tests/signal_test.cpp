@@ -28,7 +28,8 @@ protected:
 
     // Sends each signal at moments spread over a run in folder (which holds the template and
     // the ROM), with an old image as the destination and with none.
-    void interrupt(const fs::path& folder, const std::vector<int>& signal_numbers) {
+    // Returns how long a whole run took.
+    microseconds interrupt(const fs::path& folder, const std::vector<int>& signal_numbers) {
         const std::string old_image = "old image";
         const auto arguments = with_paths("rom.raw", "out.iso");
         const std::vector<std::string> files{"ipl.bin", "out.iso", "rom.raw"};
@@ -36,11 +37,11 @@ protected:
 
         write_file(folder / "out.iso", old_image);
         const auto started = std::chrono::steady_clock::now();
-        ASSERT_EQ(run_tool(folder, arguments).status, 0);
+        EXPECT_EQ(run_tool(folder, arguments).status, 0);
         const auto whole =
             std::chrono::duration_cast<microseconds>(std::chrono::steady_clock::now() - started);
-        ASSERT_TRUE(same_bytes(read_file(folder / "out.iso"), image));
-        ASSERT_EQ(list_folder(folder), files);
+        EXPECT_TRUE(same_bytes(read_file(folder / "out.iso"), image));
+        EXPECT_EQ(list_folder(folder), files);
 
         for (const int number : signal_numbers) {
             int ended = 0;
@@ -76,6 +77,7 @@ protected:
             }
             EXPECT_GT(ended, 0) << "signal " << number << " never came before the end";
         }
+        return whole;
     }
 };
 
@@ -110,7 +112,20 @@ TEST_F(Signals, RemoveTheNamedNewFileWhereFilesHaveNoUnnamedForm) {
     write_file(scratch / "fuse" / "ipl.bin", ipl);
     write_file(scratch / "fuse" / "rom.raw", rom);
     // SIGKILL cannot be caught: where the new file has a name, it stays.
-    interrupt(scratch / "fuse", {SIGINT, SIGTERM, SIGHUP, SIGQUIT});
+    const auto whole = interrupt(scratch / "fuse", {SIGINT, SIGTERM, SIGHUP, SIGQUIT});
+
+    // Under nohup a closed terminal's SIGHUP is ignored, and stays so.
+    const std::string image = example_image();
+    for (const double moment : {0.5, 0.7, 0.9}) {
+        SCOPED_TRACE(moment);
+        fs::remove(scratch / "fuse" / "out.iso");
+        const auto result = run_tool_interrupted(
+            scratch / "fuse", with_paths("rom.raw", "out.iso"), SIGHUP,
+            microseconds(static_cast<long long>(moment * whole.count())), true);
+        EXPECT_EQ(result.signal, 0);
+        EXPECT_EQ(result.status, 0);
+        EXPECT_TRUE(same_bytes(read_file(scratch / "fuse" / "out.iso"), image));
+    }
 }
 
 #else

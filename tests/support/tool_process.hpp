@@ -16,6 +16,7 @@ struct ToolLimits {
     std::uint64_t address_space = 0; // most memory the tool may map, 0 for no limit
     int umask = -1;                  // file creation mask, -1 to inherit
     bool unprivileged = false;       // as tool_user when the tests run as root, else as they run
+    int ignored_signal = 0;          // a signal the tool starts with ignored, 0 for none
 };
 
 struct ToolRun {
@@ -55,9 +56,10 @@ int run_shell(const std::filesystem::path& folder, const std::string& command);
 // or could not be started).
 int run_program(const std::vector<std::string>& words);
 
-// Starts the tool, sends it signal_number once delay has passed, and waits for its end.
+// Starts the tool, sends it signal_number once delay has passed, and waits for its end. With
+// ignored, the tool starts with that signal ignored, as under nohup.
 ToolRun run_tool_interrupted(const std::filesystem::path& folder,
                              const std::vector<std::string>& arguments, int signal_number,
-                             std::chrono::microseconds delay);
+                             std::chrono::microseconds delay, bool ignored = false);
 
 } // namespace quarlow_test

@@ -144,6 +144,9 @@ Child start(const std::string& program, const fs::path& folder,
         if (limits.umask >= 0) {
             umask(static_cast<mode_t>(limits.umask));
         }
+        if (limits.ignored_signal != 0) {
+            signal(limits.ignored_signal, SIG_IGN);
+        }
         if (limits.unprivileged && !become_tool_user()) {
             give_up(why, "cannot become uid and gid 65534");
         }
@@ -264,8 +267,9 @@ int run_shell(const fs::path& folder, const std::string& command) {
 }
 
 ToolRun run_tool_interrupted(const fs::path& folder, const std::vector<std::string>& arguments,
-                             int signal_number, std::chrono::microseconds delay) {
-    Child child = start(tool_path(false), folder, arguments, {});
+                             int signal_number, std::chrono::microseconds delay, bool ignored) {
+    Child child =
+        start(tool_path(false), folder, arguments, {.ignored_signal = ignored ? signal_number : 0});
     std::this_thread::sleep_for(delay);
     kill(child.pid, signal_number);
     return finish(child);

@@ -84,7 +84,7 @@ std::string unprivileged_unavailable(const std::filesystem::path&) {
 }
 
 ToolRun run_tool_interrupted(const std::filesystem::path&, const std::vector<std::string>&, int,
-                             std::chrono::microseconds) {
+                             std::chrono::microseconds, bool) {
     fail("POSIX signals are not available on Windows");
 }
 
@@ -144,7 +144,8 @@ ToolRun run_program_in(const std::string& program, const std::filesystem::path& 
 
 ToolRun run_tool(const std::filesystem::path& folder, const std::vector<std::string>& arguments,
                  const ToolLimits& limits) {
-    if (limits.file_size != 0 || limits.address_space != 0 || limits.umask >= 0) {
+    if (limits.file_size != 0 || limits.address_space != 0 || limits.umask >= 0 ||
+        limits.ignored_signal != 0) {
         fail("process limits are not available on Windows");
     }
     return run_program_in(tool_path(QUARLOW_BINARY_NAME), folder, arguments);
