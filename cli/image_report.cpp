@@ -17,7 +17,7 @@ bool printable(unsigned char c) {
 }
 
 std::string format(const char* pattern, auto... values) {
-    char text[160];
+    char text[256]; // room for the longest line this report makes
     std::snprintf(text, sizeof text, pattern, values...);
     return text;
 }
