@@ -98,6 +98,27 @@ void drain(std::vector<int> fds_in, std::vector<std::string*> sinks) {
     }
 }
 
+// The pointers execv takes, into words, which must outlive them.
+std::vector<char*> argument_vector(std::vector<std::string>& words) {
+    std::vector<char*> argv;
+    for (auto& word : words) {
+        argv.push_back(word.data());
+    }
+    argv.push_back(nullptr);
+    return argv;
+}
+
+// The child's status once it has ended.
+int wait_for(pid_t child) {
+    int status = 0;
+    while (waitpid(child, &status, 0) < 0) {
+        if (errno != EINTR) {
+            fail("waitpid");
+        }
+    }
+    return status;
+}
+
 struct Child {
     pid_t pid = -1;
     int out = -1;
@@ -109,11 +130,7 @@ Child start(const std::string& program, const fs::path& folder,
             const std::vector<std::string>& arguments, const ToolLimits& limits) {
     std::vector<std::string> words{program};
     words.insert(words.end(), arguments.begin(), arguments.end());
-    std::vector<char*> argv;
-    for (auto& word : words) {
-        argv.push_back(word.data());
-    }
-    argv.push_back(nullptr);
+    const auto argv = argument_vector(words);
 
     int out[2];
     int err[2];
@@ -166,12 +183,7 @@ ToolRun finish(Child& child) {
     ToolRun run;
     std::string reasons;
     drain({child.out, child.err, child.reasons}, {&run.output, &run.errors, &reasons});
-    int status = 0;
-    while (waitpid(child.pid, &status, 0) < 0) {
-        if (errno != EINTR) {
-            fail("waitpid");
-        }
-    }
+    const int status = wait_for(child.pid);
     if (!reasons.empty()) {
         throw std::runtime_error("the tool did not start: " + reasons);
     }
@@ -194,11 +206,7 @@ void give_to_tool_user(const fs::path& path) {
 
 int run_program(const std::vector<std::string>& words) {
     std::vector<std::string> copy = words;
-    std::vector<char*> argv;
-    for (auto& word : copy) {
-        argv.push_back(word.data());
-    }
-    argv.push_back(nullptr);
+    const auto argv = argument_vector(copy);
     const pid_t child = fork();
     if (child < 0) {
         fail("fork");
@@ -210,12 +218,7 @@ int run_program(const std::vector<std::string>& words) {
         execvp(argv[0], argv.data());
         _exit(127);
     }
-    int status = 0;
-    while (waitpid(child, &status, 0) < 0) {
-        if (errno != EINTR) {
-            fail("waitpid");
-        }
-    }
+    const int status = wait_for(child);
     return WIFEXITED(status) && WEXITSTATUS(status) != 127 ? WEXITSTATUS(status) : -1;
 }
 
@@ -231,12 +234,7 @@ std::string unprivileged_unavailable(const fs::path& folder) {
         }
         _exit(access(tool.c_str(), X_OK) == 0 && chdir(folder.c_str()) == 0 ? 0 : 2);
     }
-    int status = 0;
-    while (waitpid(child, &status, 0) < 0) {
-        if (errno != EINTR) {
-            fail("waitpid");
-        }
-    }
+    const int status = wait_for(child);
     if (WIFEXITED(status) && WEXITSTATUS(status) == 0) {
         return "";
     }
