@@ -130,10 +130,11 @@ Outcome make_image(char** argv) {
         return outcome;
     }
     // Room for the zeros that end the last block; a stream's buffer grew in whole blocks.
-    if (!buffer.grow(image_size(rom_size), rom_data_offset + rom_size)) {
+    const std::size_t size = image_size(rom_size);
+    if (!buffer.grow(size, rom_data_offset + rom_size)) {
         return Outcome::no_memory;
     }
-    const auto image_bytes = buffer.bytes().first(image_size(rom_size));
+    const auto image_bytes = buffer.bytes().first(size);
     std::fill(image_bytes.begin() + static_cast<std::ptrdiff_t>(rom_data_offset + rom_size),
               image_bytes.end(), std::uint8_t{0});
 

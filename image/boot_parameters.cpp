@@ -18,6 +18,11 @@ std::uint32_t block_number(std::span<const std::uint8_t> at) {
 }
 
 // Sixteen-bit values, least significant byte first.
+void put_little_endian(std::span<std::uint8_t> at, std::uint16_t value) {
+    at[0] = static_cast<std::uint8_t>(value);
+    at[1] = static_cast<std::uint8_t>(value >> 8);
+}
+
 std::uint16_t little_endian(std::span<const std::uint8_t> at) {
     return static_cast<std::uint16_t>(at[0] | (at[1] << 8));
 }
@@ -36,10 +41,8 @@ void write_boot_parameters(std::span<std::uint8_t, boot_area_size> boot_area,
 
     put_block_number(block.subspan<0, 3>(), first_block);
     block[3] = parameters.BlockToLoad;
-    block[4] = static_cast<std::uint8_t>(parameters.LoadAddress);
-    block[5] = static_cast<std::uint8_t>(parameters.LoadAddress >> 8);
-    block[6] = static_cast<std::uint8_t>(parameters.StartAddress);
-    block[7] = static_cast<std::uint8_t>(parameters.StartAddress >> 8);
+    put_little_endian(block.subspan<4, 2>(), parameters.LoadAddress);
+    put_little_endian(block.subspan<6, 2>(), parameters.StartAddress);
     block[8] = parameters.MPR2;
     block[9] = parameters.MPR3;
     block[10] = parameters.MPR4;
