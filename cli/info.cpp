@@ -1,6 +1,6 @@
 #include "cli/info.hpp"
 
-#include "cli/file_system.hpp"
+#include "system/file_system.hpp"
 #include "cli/image_report.hpp"
 #include "image/boot_parameters.hpp"
 

@@ -1,10 +1,10 @@
 #include "cli/run.hpp"
 
 #include "cli/argument_values.hpp"
-#include "cli/file_system.hpp"
-#include "cli/image_buffer.hpp"
-#include "cli/output_file.hpp"
-#include "cli/signals.hpp"
+#include "system/file_system.hpp"
+#include "system/image_buffer.hpp"
+#include "system/output_file.hpp"
+#include "system/signals.hpp"
 #include "image/boot_parameters.hpp"
 
 #include <algorithm>

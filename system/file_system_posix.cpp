@@ -1,7 +1,7 @@
 // The file calls on Linux and other POSIX systems.
-#include "cli/file_system.hpp"
+#include "system/file_system.hpp"
 
-#include "cli/descriptor_calls.hpp"
+#include "system/descriptor_calls.hpp"
 
 #include <algorithm>
 #include <cerrno>

@@ -1,6 +1,6 @@
-#include "cli/output_file.hpp"
+#include "system/output_file.hpp"
 
-#include "cli/signals.hpp"
+#include "system/signals.hpp"
 
 #include <algorithm>
 #include <chrono>

@@ -1,4 +1,4 @@
-#include "cli/image_buffer.hpp"
+#include "system/image_buffer.hpp"
 
 #include <cstring>
 #include <utility>

@@ -1,8 +1,8 @@
 // What the file calls of every system have in common: the file's lifetime, opening, and whole
 // transfers.
-#include "cli/file_system.hpp"
+#include "system/file_system.hpp"
 
-#include "cli/descriptor_calls.hpp"
+#include "system/descriptor_calls.hpp"
 
 #include <cerrno>
 #include <fcntl.h>

@@ -1,8 +1,8 @@
 // The file calls on Windows, through the C runtime's descriptors, always in binary mode. Paths
 // are UTF-8: the executable's manifest makes that the code page of every narrow Windows call.
-#include "cli/file_system.hpp"
+#include "system/file_system.hpp"
 
-#include "cli/descriptor_calls.hpp"
+#include "system/descriptor_calls.hpp"
 
 #include <algorithm>
 #include <cerrno>

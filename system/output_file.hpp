@@ -4,7 +4,7 @@
 // destination itself.
 #pragma once
 
-#include "cli/file_system.hpp"
+#include "system/file_system.hpp"
 
 #include <cstdint>
 #include <span>

@@ -1,6 +1,6 @@
 // Signals on Linux and other POSIX systems: handlers that remove the named file, and a mask that
 // holds the ending signals back.
-#include "cli/signals.hpp"
+#include "system/signals.hpp"
 
 #include <atomic>
 #include <csignal>

@@ -1,6 +1,6 @@
 // Console events on Windows (Ctrl-C, Ctrl-Break, a closed console window): a handler that removes
 // the named file before the process ends.
-#include "cli/signals.hpp"
+#include "system/signals.hpp"
 
 #include <atomic>
 #include <windows.h>
