@@ -144,8 +144,13 @@ bool name_field_is_plain(const BootRecord& record) {
     return std::all_of(name_end, record.NameField.end(), [](std::uint8_t b) { return b == 0; });
 }
 
-std::vector<std::string> warnings(std::uint64_t size, const BootRecord& record) {
+std::vector<std::string> warnings(std::uint64_t size, std::span<const std::uint8_t> boot_block,
+                                  const BootRecord& record) {
     std::vector<std::string> found;
+    if (std::all_of(boot_block.begin(), boot_block.end(), [](std::uint8_t b) { return b == 0; })) {
+        found.push_back("the first block of the boot area, which the system card checks, is all "
+                        "zero: no disc boots from it");
+    }
     const std::uint64_t loaded_end =
         (std::uint64_t{record.FirstBlock} + record.Parameters.BlockToLoad) * block_size;
     if (record.Parameters.BlockToLoad != 0 && loaded_end > size) {
@@ -255,7 +260,9 @@ std::string shell_word(std::string_view bytes) {
     return word;
 }
 
-ImageReport report_image(std::string_view path, std::uint64_t size, const BootRecord& record) {
+ImageReport report_image(std::string_view path, std::uint64_t size,
+                         std::span<const std::uint8_t, boot_area_size> boot_area) {
+    const BootRecord record = read_boot_parameters(boot_area);
     ImageReport report;
     std::string& out = report.text;
     const auto& p = record.Parameters;
@@ -279,7 +286,7 @@ ImageReport report_image(std::string_view path, std::uint64_t size, const BootRe
         add_line(out, "name field", quoted(field));
     }
 
-    for (const auto& warning : warnings(size, record)) {
+    for (const auto& warning : warnings(size, boot_area.first(block_size), record)) {
         out += "warning: " + warning + "\n";
         report.warned = true;
     }

@@ -6,6 +6,7 @@
 #include "image/boot_parameters.hpp"
 
 #include <cstdint>
+#include <span>
 #include <string>
 #include <string_view>
 
@@ -16,8 +17,9 @@ struct ImageReport {
     bool warned = false;
 };
 
-// The report on the image at path, of size bytes, whose boot area holds record.
-ImageReport report_image(std::string_view path, std::uint64_t size, const BootRecord& record);
+// The report on the image at path, of size bytes, that begins with boot_area.
+ImageReport report_image(std::string_view path, std::uint64_t size,
+                         std::span<const std::uint8_t, boot_area_size> boot_area);
 
 // The word a POSIX shell reads back as exactly these bytes; bytes outside printable ASCII other
 // than the line feed are written as printf escapes, so the word shows no control byte raw.

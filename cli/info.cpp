@@ -1,12 +1,13 @@
 #include "cli/info.hpp"
 
-#include "system/file_system.hpp"
 #include "cli/image_report.hpp"
 #include "image/boot_parameters.hpp"
+#include "system/console.hpp"
+#include "system/file_system.hpp"
 
 #include <array>
-#include <cstdio>
 #include <cstdlib>
+#include <string>
 #include <string_view>
 
 #ifndef QUARLOW_VERSION
@@ -17,63 +18,89 @@ namespace quarlow {
 
 namespace {
 
-constexpr const char* version_line =
-    "quarlow-info (Quarlow " QUARLOW_VERSION ") - reads PC Engine CD-ROM images";
-constexpr const char* usage_text = "usage: quarlow-info [--strict] IMAGE\n"
-                                   "--strict: end with status 1 on a warning too";
+constexpr std::string_view version_line =
+    "quarlow-info (Quarlow " QUARLOW_VERSION ") - reads PC Engine CD-ROM images\n";
+constexpr std::string_view usage_text = "usage: quarlow-info [--strict] IMAGE\n"
+                                        "--strict: end with status 1 on a warning too\n";
 
 enum class Outcome {
     ok, // so far, and at the end: the image was read
     not_found,
     cannot_read,
     too_short,
+    endless,
 };
 
-// Reads the boot area and finds the size: a regular file's from the system, anything else's by
-// reading it to its end.
-Outcome read_image(const char* path, std::array<std::uint8_t, boot_area_size>& area,
-                   std::uint64_t& size) {
+struct Result {
+    Outcome outcome = Outcome::ok;
+    Error reason;
+};
+
+// Reads the boot area and finds the size: a regular file's from the system, unless more was
+// read than it says; anything else's by reading it to its end, or to past any disc's size.
+Result read_image(const char* path, std::array<std::uint8_t, boot_area_size>& area,
+                  std::uint64_t& size) {
     file_system::File file;
-    if (!file_system::open_for_reading(path, file)) {
-        return Outcome::not_found;
+    if (const Error error = file_system::open_for_reading(path, file); error.failed()) {
+        return {Outcome::not_found, error};
     }
     file_system::Entry entry;
     std::size_t got = 0;
-    if (!file_system::describe(file, entry) || !file_system::read_up_to(file, area, got)) {
-        return Outcome::cannot_read;
+    Error error = file_system::describe(file, entry);
+    if (!error.failed()) {
+        error = file_system::read_up_to(file, area, got);
+    }
+    if (error.failed()) {
+        return {Outcome::cannot_read, error};
     }
     size = entry.size;
-    if (entry.kind != file_system::Kind::regular) {
+    if (entry.kind != file_system::Kind::regular || got > entry.size) {
         size = got;
         std::array<std::uint8_t, 1 << 16> rest;
         std::size_t more = rest.size();
         while (more == rest.size()) {
-            if (!file_system::read_up_to(file, rest, more)) {
-                return Outcome::cannot_read;
+            if (const Error failure = file_system::read_up_to(file, rest, more); failure.failed()) {
+                return {Outcome::cannot_read, failure};
             }
             size += more;
+            if (size > largest_disc_size) {
+                return {Outcome::endless,
+                        own_reason("it goes on past the 450000 blocks of the largest disc")};
+            }
         }
     }
-    if (!file_system::close(file)) {
-        return Outcome::cannot_read;
+    if (const Error failure = file_system::close(file); failure.failed()) {
+        return {Outcome::cannot_read, failure};
     }
-    return got < boot_area_size ? Outcome::too_short : Outcome::ok;
+    if (got < boot_area_size) {
+        return {Outcome::too_short, own_reason(got == 0 ? "it is empty" : "it ends early")};
+    }
+    return {};
 }
 
-int report(Outcome outcome, const char* path) {
-    switch (outcome) {
+int report(const Result& result, const char* path) {
+    std::string line;
+    switch (result.outcome) {
     case Outcome::ok:
         return EXIT_SUCCESS;
     case Outcome::not_found:
-        std::printf("%s not found\n", path);
+        line = std::string(path) + " not found\n";
         break;
     case Outcome::cannot_read:
-        std::printf("can't read %s\n", path);
+        line = std::string("can't read ") + path + "\n";
         break;
     case Outcome::too_short:
-        std::printf("%s is shorter than a boot area (%zu bytes)\n", path, boot_area_size);
+        line = std::string(path) + " is shorter than a boot area (" +
+               std::to_string(boot_area_size) + " bytes)\n";
+        break;
+    case Outcome::endless:
+        line = std::string(path) + " is longer than any disc (" +
+               std::to_string(largest_disc_size) + " bytes)\n";
         break;
     }
+    say(Stream::output, line);
+    say(Stream::errors,
+        std::string("quarlow-info: ") + path + ": " + reason_text(result.reason) + "\n");
     return EXIT_FAILURE;
 }
 
@@ -114,20 +141,20 @@ Call read_call(int argc, char** argv) {
 int run_info(int argc, char** argv) {
     const Call call = read_call(argc, argv);
     if (!call.valid || call.usage) {
-        std::puts(usage_text);
+        say(Stream::output, usage_text);
         return call.valid ? EXIT_SUCCESS : EXIT_FAILURE;
     }
     if (call.version) {
-        std::puts(version_line);
+        say(Stream::output, version_line);
         return EXIT_SUCCESS;
     }
     std::array<std::uint8_t, boot_area_size> area{};
     std::uint64_t size = 0;
-    if (const auto outcome = read_image(call.image, area, size); outcome != Outcome::ok) {
-        return report(outcome, call.image);
+    if (const auto result = read_image(call.image, area, size); result.outcome != Outcome::ok) {
+        return report(result, call.image);
     }
-    const auto image = report_image(call.image, size, read_boot_parameters(area));
-    std::fputs(image.text.c_str(), stdout);
+    const auto image = report_image(call.image, size, area);
+    say(Stream::output, image.text);
     return call.strict && image.warned ? EXIT_FAILURE : EXIT_SUCCESS;
 }
 

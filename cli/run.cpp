@@ -1,15 +1,19 @@
 #include "cli/run.hpp"
 
 #include "cli/argument_values.hpp"
+#include "cli/image_report.hpp"
+#include "image/boot_parameters.hpp"
+#include "system/console.hpp"
 #include "system/file_system.hpp"
 #include "system/image_buffer.hpp"
 #include "system/output_file.hpp"
 #include "system/signals.hpp"
-#include "image/boot_parameters.hpp"
 
 #include <algorithm>
-#include <cstdio>
+#include <array>
+#include <cerrno>
 #include <cstdlib>
+#include <string>
 #include <string_view>
 
 #ifndef QUARLOW_VERSION
@@ -20,15 +24,29 @@ namespace quarlow {
 
 namespace {
 
-constexpr const char* title_line = "Quarlow " QUARLOW_VERSION " - makes PC Engine CD-ROM images\n";
-constexpr const char* usage_text =
+constexpr std::string_view title_line =
+    "Quarlow " QUARLOW_VERSION " - makes PC Engine CD-ROM images\n\n";
+constexpr std::string_view usage_text =
     "usage: quarlow rom.raw cdrom.iso BlockToLoad LoadAddressHex StartAddressHex MPR2 MPR3 MPR4 "
-    "MPR5 MPR6 \"Program Name (16 char max)\"\nFile needed: ipl.bin\n";
+    "MPR5 MPR6 \"Program Name (16 char max)\"\nFile needed: ipl.bin\n\n";
+constexpr std::string_view help_text =
+    "BlockToLoad and MPR2 to MPR6 are decimal (MPR values 0 to 7 select the CD-ROM RAM banks\n"
+    "$80 to $87); LoadAddressHex and StartAddressHex are hexadecimal, with or without a 0x or\n"
+    "$ prefix. The program name keeps its first 16 bytes; quote it when it has spaces.\n"
+    "ipl.bin, the boot-area template, is read from the current working folder.\n"
+    "\n"
+    "  --help, -h   this text\n"
+    "  --version    the title line alone\n"
+    "\n"
+    "quarlow-info IMAGE reads an image back and prints the command that makes it again.\n"
+    "More in man quarlow.\n";
 constexpr const char* boot_area_file = "ipl.bin";
 constexpr int argument_count = 12; // the command name and eleven arguments
 
 // Room for a ROM whose size is not known before it is read; doubled as it fills.
 constexpr std::size_t stream_chunk = std::size_t{1} << 20;
+// The piece read and written at a time where the system does not copy the ROM itself.
+constexpr std::size_t copy_chunk = std::size_t{128} << 10;
 
 enum class Outcome {
     ok, // so far, and at the end: the image is written
@@ -41,42 +59,118 @@ enum class Outcome {
     no_memory,
 };
 
-Outcome read_boot_area(file_system::File& file, std::span<std::uint8_t, boot_area_size> area,
-                       file_system::Identity& identity) {
-    std::size_t got = 0;
-    file_system::Entry entry;
-    if (!file_system::describe(file, entry) || !file_system::read_up_to(file, area, got) ||
-        !file_system::close(file)) {
-        return Outcome::cannot_read_boot_area;
-    }
-    // A template shorter than the boot area leaves the rest of it zero.
-    std::fill(area.begin() + static_cast<std::ptrdiff_t>(got), area.end(), std::uint8_t{0});
-    identity = entry.identity;
-    return Outcome::ok;
+// How a step ended, and why where it failed.
+struct Result {
+    Outcome outcome = Outcome::ok;
+    Error reason;
+};
+
+Result failed(Outcome outcome, const Error& reason) {
+    return {outcome, reason};
 }
 
-// Reads the whole ROM into the buffer after the boot area, no more than limit bytes of it;
-// rom_size counts its bytes.
-Outcome read_rom(file_system::File& file, std::size_t limit, ImageBuffer& buffer,
-                 std::size_t& rom_size) {
+void warn(const std::string& text) {
+    say(Stream::errors, "quarlow: warning: " + text + "\n");
+}
+
+// The words of the arguments, quoted as a shell reads them back.
+std::string shell_words(char** first, char** last) {
+    std::string words;
+    for (char** word = first; word != last; ++word) {
+        if (!words.empty()) {
+            words += ' ';
+        }
+        words += shell_word(*word);
+    }
+    return words;
+}
+
+void warn_of_arguments(int argc, char** argv) {
+    if (argc > argument_count) {
+        const int extra = argc - argument_count;
+        warn("the " + std::to_string(extra) + " argument" + (extra == 1 ? "" : "s") +
+             " after the eleventh " + (extra == 1 ? "is" : "are") +
+             " ignored: " + shell_words(argv + argument_count, argv + argc));
+        std::string name = argv[argument_count - 1];
+        for (int i = argument_count; i < argc; ++i) {
+            name += std::string(" ") + argv[i];
+        }
+        warn("a program name with spaces is one argument only when quoted, as " + shell_word(name));
+    }
+    const std::string_view name = argv[argument_count - 1];
+    if (name.size() > program_name_max) {
+        const bool inside_character =
+            (static_cast<unsigned char>(name[program_name_max]) & 0xC0) == 0x80;
+        warn("the program name is " + std::to_string(name.size()) + " bytes long; only its first " +
+             std::to_string(program_name_max) +
+             " are kept: " + shell_word(name.substr(0, program_name_max)) +
+             (inside_character ? ", and the cut falls inside a UTF-8 character" : ""));
+    }
+}
+
+Result read_boot_area(file_system::File& file, std::span<std::uint8_t, boot_area_size> area,
+                      file_system::Identity& identity) {
+    std::size_t got = 0;
+    file_system::Entry entry;
+    Error error = file_system::describe(file, entry);
+    if (!error.failed()) {
+        error = file_system::read_up_to(file, area, got);
+    }
+    if (!error.failed()) {
+        error = file_system::close(file);
+    }
+    if (error.failed()) {
+        return failed(Outcome::cannot_read_boot_area, error);
+    }
+    if (got < boot_area_size) {
+        // A template shorter than the boot area leaves the rest of it zero.
+        std::fill(area.begin() + static_cast<std::ptrdiff_t>(got), area.end(), std::uint8_t{0});
+        warn(std::string(boot_area_file) + " has " + std::to_string(got) +
+             " bytes, fewer than the " + std::to_string(boot_area_size) +
+             " of a boot area; the other " + std::to_string(boot_area_size - got) +
+             " bytes of the boot area are zero");
+    }
+    identity = entry.identity;
+    return {};
+}
+
+// Reads the whole ROM to its end into a buffer after the boot area; its size, where it has
+// one, is the first guess of its length. rom_size counts its bytes.
+Result read_rom(file_system::File& rom, const file_system::Entry& entry, ImageBuffer& buffer,
+                std::size_t& rom_size) {
+    const bool sized = entry.kind == file_system::Kind::regular;
+    if (sized && entry.size >= max_rom_size) {
+        return failed(Outcome::no_memory, Error{ENOMEM});
+    }
+    // Room for one byte more than the guess, so that its end shows in a short read.
+    if (!buffer.allocate(
+            image_size((sized ? static_cast<std::size_t>(entry.size) : stream_chunk) + 1))) {
+        return failed(Outcome::no_memory, Error{ENOMEM});
+    }
     rom_size = 0;
     for (;;) {
         std::size_t got = 0;
-        auto room = buffer.bytes().subspan(rom_data_offset + rom_size);
-        room = room.first(std::min(room.size(), limit - rom_size));
-        if (!file_system::read_up_to(file, room, got)) {
-            return Outcome::cannot_read_rom;
+        const auto room = buffer.bytes().subspan(rom_data_offset + rom_size);
+        if (const Error error = file_system::read_up_to(rom, room, got); error.failed()) {
+            return failed(Outcome::cannot_read_rom, error);
         }
         rom_size += got;
-        // A regular file is read once, to the size it had; anything else to its end.
-        if (rom_size == limit || got < room.size()) {
+        if (got < room.size()) {
             break;
         }
-        if (!buffer.grow(buffer.capacity() * 2, rom_data_offset + rom_size)) {
-            return Outcome::no_memory;
+        if (buffer.capacity() > SIZE_MAX / 2 ||
+            !buffer.grow(buffer.capacity() * 2, rom_data_offset + rom_size)) {
+            return failed(Outcome::no_memory, Error{ENOMEM});
         }
     }
-    return file_system::close(file) ? Outcome::ok : Outcome::cannot_read_rom;
+    if (const Error error = file_system::close(rom); error.failed()) {
+        return failed(Outcome::cannot_read_rom, error);
+    }
+    // Room for the zeros that end the last block.
+    if (!buffer.grow(image_size(rom_size), rom_data_offset + rom_size)) {
+        return failed(Outcome::no_memory, Error{ENOMEM});
+    }
+    return {};
 }
 
 BootParameters boot_parameters(char** argv) {
@@ -93,88 +187,158 @@ BootParameters boot_parameters(char** argv) {
     return parameters;
 }
 
-Outcome make_image(char** argv) {
-    const char* rom_path = argv[1];
-    const char* image_path = argv[2];
-
-    file_system::File rom;
-    if (!file_system::open_for_reading(rom_path, rom)) {
-        return Outcome::rom_not_found;
+// The image in a new file: the boot area, then the ROM, copied by the system where it can and
+// read and written a piece at a time where it cannot, then the zeros that end the last block.
+Result copy_image(OutputFile& image, file_system::File& rom,
+                  std::span<const std::uint8_t, boot_area_size> boot_area) {
+    if (const Error error = image.write(boot_area); error.failed()) {
+        return failed(Outcome::cannot_write, error);
     }
-    file_system::Entry rom_entry;
-    if (!file_system::describe(rom, rom_entry)) {
-        return Outcome::cannot_read_rom;
+    std::uint64_t rom_size = 0;
+    for (;;) {
+        std::uint64_t copied = 0;
+        // Any refusal only means the rest is read and written instead, which tells which side
+        // failed.
+        if (file_system::copy_some(rom, image.file(), SIZE_MAX, copied).failed() || copied == 0) {
+            break;
+        }
+        rom_size += copied;
     }
-    const bool sized = rom_entry.kind == file_system::Kind::regular;
-    if (sized && rom_entry.size > max_rom_size) {
-        return Outcome::no_memory;
+    // Where the system's copy ended is not yet the ROM's end: a file may be longer than its size
+    // says. A small first piece shows the end without more memory.
+    std::array<std::uint8_t, block_size> first_piece;
+    std::span<std::uint8_t> piece = first_piece;
+    ImageBuffer chunk;
+    for (;;) {
+        std::size_t got = 0;
+        if (const Error error = file_system::read_up_to(rom, piece, got); error.failed()) {
+            return failed(Outcome::cannot_read_rom, error);
+        }
+        if (const Error error = image.write(piece.first(got)); error.failed()) {
+            return failed(Outcome::cannot_write, error);
+        }
+        rom_size += got;
+        if (got < piece.size()) {
+            break;
+        }
+        if (chunk.capacity() == 0) {
+            if (!chunk.allocate(copy_chunk)) {
+                return failed(Outcome::no_memory, Error{ENOMEM});
+            }
+            piece = chunk.bytes();
+        }
     }
-    const std::size_t limit = sized ? static_cast<std::size_t>(rom_entry.size) : max_rom_size;
-    ImageBuffer buffer;
-    if (!buffer.allocate(image_size(sized ? limit : stream_chunk))) {
-        return Outcome::no_memory;
+    if (const Error error = file_system::close(rom); error.failed()) {
+        return failed(Outcome::cannot_read_rom, error);
     }
-
-    // The files read, which the image must never be written into in place.
-    file_system::Identity inputs[] = {rom_entry.identity, {}};
-    file_system::File boot_area;
-    if (!file_system::open_for_reading(boot_area_file, boot_area)) {
-        return Outcome::boot_area_not_found;
+    static constexpr std::array<std::uint8_t, block_size> zeros{};
+    const auto padding = (block_size - (rom_data_offset + rom_size) % block_size) % block_size;
+    if (const Error error = image.write(std::span(zeros).first(padding)); error.failed()) {
+        return failed(Outcome::cannot_write, error);
     }
-    if (const auto outcome = read_boot_area(boot_area, buffer.boot_area(), inputs[1]);
-        outcome != Outcome::ok) {
-        return outcome;
+    if (const Error error = image.commit(); error.failed()) {
+        return failed(Outcome::cannot_write, error);
     }
-    std::size_t rom_size = 0;
-    if (const auto outcome = read_rom(rom, limit, buffer, rom_size); outcome != Outcome::ok) {
-        return outcome;
-    }
-    // Room for the zeros that end the last block; a stream's buffer grew in whole blocks.
-    const std::size_t size = image_size(rom_size);
-    if (!buffer.grow(size, rom_data_offset + rom_size)) {
-        return Outcome::no_memory;
-    }
-    const auto image_bytes = buffer.bytes().first(size);
-    std::fill(image_bytes.begin() + static_cast<std::ptrdiff_t>(rom_data_offset + rom_size),
-              image_bytes.end(), std::uint8_t{0});
-
-    OutputFile image;
-    if (!image.open(image_path, inputs)) {
-        return Outcome::cannot_create;
-    }
-    write_boot_parameters(buffer.boot_area(), boot_parameters(argv));
-    if (!image.finish(image_bytes)) {
-        return Outcome::cannot_write;
-    }
-    return Outcome::ok;
+    return {};
 }
 
-int report(Outcome outcome, char** argv) {
-    switch (outcome) {
+Result make_image(char** argv) {
+    file_system::File rom;
+    if (const Error error = file_system::open_for_reading(argv[1], rom); error.failed()) {
+        return failed(Outcome::rom_not_found, error);
+    }
+    file_system::Entry rom_entry;
+    if (const Error error = file_system::describe(rom, rom_entry); error.failed()) {
+        return failed(Outcome::cannot_read_rom, error);
+    }
+    file_system::File template_file;
+    if (const Error error = file_system::open_for_reading(boot_area_file, template_file);
+        error.failed()) {
+        return failed(Outcome::boot_area_not_found, error);
+    }
+    std::array<std::uint8_t, boot_area_size> boot_area;
+    file_system::Identity template_identity;
+    if (const Result read = read_boot_area(template_file, boot_area, template_identity);
+        read.outcome != Outcome::ok) {
+        return read;
+    }
+    write_boot_parameters(boot_area, boot_parameters(argv));
+
+    const Input inputs[] = {
+        {rom_entry.identity, "the image would go into its own ROM"},
+        {template_identity, "the image would go into ipl.bin, which it is made from"},
+    };
+    OutputFile image;
+    Error opened;
+    const bool regular = rom_entry.kind == file_system::Kind::regular;
+    if (regular) {
+        opened = image.open(argv[2], inputs);
+        if (!opened.failed() && image.is_new_file()) {
+            return copy_image(image, rom, boot_area);
+        }
+    }
+    // Otherwise the image is made whole in memory first. In place, nothing may change before
+    // the whole ROM is read, a ROM that cannot be read is told of before a destination that
+    // cannot be made, and a stream is read whole before anything is opened to write.
+    ImageBuffer buffer;
+    std::size_t rom_size = 0;
+    if (const Result read = read_rom(rom, rom_entry, buffer, rom_size);
+        read.outcome != Outcome::ok) {
+        return read;
+    }
+    if (!regular) {
+        opened = image.open(argv[2], inputs);
+    }
+    if (opened.failed()) {
+        return failed(Outcome::cannot_create, opened);
+    }
+    const auto bytes = buffer.bytes().first(image_size(rom_size));
+    std::copy(boot_area.begin(), boot_area.end(), bytes.begin());
+    std::fill(bytes.begin() + static_cast<std::ptrdiff_t>(rom_data_offset + rom_size), bytes.end(),
+              std::uint8_t{0});
+    if (const Error error = image.finish(bytes); error.failed()) {
+        return failed(Outcome::cannot_write, error);
+    }
+    return {};
+}
+
+// The failure line on the messages' stream, as the tool has always printed it, and the reason
+// on standard error.
+int report(const Result& result, char** argv, Stream messages) {
+    const char* subject = argv[1];
+    std::string line;
+    switch (result.outcome) {
     case Outcome::ok:
         return EXIT_SUCCESS;
     case Outcome::rom_not_found:
-        std::printf("%s not found\n", argv[1]);
+        line = std::string(argv[1]) + " not found\n";
         break;
     case Outcome::boot_area_not_found:
-        std::puts("ipl.bin not found");
+        subject = boot_area_file;
+        line = std::string(boot_area_file) + " not found\n";
         break;
     case Outcome::cannot_create:
-        std::printf("can't create %s\n", argv[2]);
+        subject = argv[2];
+        line = std::string("can't create ") + argv[2] + "\n";
         break;
     case Outcome::cannot_read_rom:
-        std::printf("can't read %s\n", argv[1]);
+        line = std::string("can't read ") + argv[1] + "\n";
         break;
     case Outcome::cannot_read_boot_area:
-        std::printf("can't read %s\n", boot_area_file);
+        subject = boot_area_file;
+        line = std::string("can't read ") + boot_area_file + "\n";
         break;
     case Outcome::cannot_write:
-        std::printf("can't write %s\n", argv[2]);
+        subject = argv[2];
+        line = std::string("can't write ") + argv[2] + "\n";
         break;
     case Outcome::no_memory:
-        std::printf("not enough memory for %s\n", argv[1]);
+        line = std::string("not enough memory for ") + argv[1] + "\n";
         break;
     }
+    say(messages, line);
+    say(Stream::errors,
+        std::string("quarlow: ") + subject + ": " + reason_text(result.reason) + "\n");
     return EXIT_FAILURE;
 }
 
@@ -191,16 +355,25 @@ bool asks_for_usage(int argc, char** argv) {
 
 int run(int argc, char** argv) {
     signals::ignore_file_size_signal();
-    std::puts(title_line);
+    // An image that goes to standard output holds the image and nothing else; the text goes
+    // beside it, to standard error.
+    const Stream messages = argc >= argument_count && file_system::is_standard_output(argv[2])
+                                ? Stream::errors
+                                : Stream::output;
+    say(messages, title_line);
     if (argc == 2 && std::string_view(argv[1]) == "--version") {
         return EXIT_SUCCESS;
     }
     if (argc < argument_count) {
-        std::puts(usage_text);
+        say(Stream::output, usage_text);
+        if (argc == 2 && asks_for_usage(argc, argv)) {
+            say(Stream::output, help_text);
+        }
         // A call that makes no image is no success, unless the usage was what it asked for.
         return asks_for_usage(argc, argv) ? EXIT_SUCCESS : EXIT_FAILURE;
     }
-    return report(make_image(argv), argv);
+    warn_of_arguments(argc, argv);
+    return report(make_image(argv), argv, messages);
 }
 
 } // namespace quarlow

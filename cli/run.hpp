@@ -1,5 +1,6 @@
-// The tool's run sequence: one invocation, one image. Prints to standard output only and
-// returns the process exit status.
+// The tool's run sequence: one invocation, one image. Its lines go to standard output (to
+// standard error where the image itself goes to standard output), reasons and warnings to
+// standard error; returns the process exit status.
 #pragma once
 
 namespace quarlow {

@@ -42,6 +42,11 @@ inline constexpr unsigned first_cd_ram_bank = 0x80;
 // blocks only. The largest ROM whose image size a std::size_t holds:
 inline constexpr std::size_t max_rom_size = SIZE_MAX - rom_data_offset - (block_size - 1);
 
+// The most a disc's addresses reach, minutes 0 to 99 of 75 blocks a second: no image a disc
+// can hold is longer.
+inline constexpr std::uint64_t largest_disc_blocks = 100 * 60 * 75;
+inline constexpr std::uint64_t largest_disc_size = largest_disc_blocks * block_size;
+
 constexpr std::size_t image_size(std::size_t rom_size) {
     return (rom_data_offset + rom_size + block_size - 1) / block_size * block_size;
 }

@@ -1,11 +1,25 @@
-// What the file calls of every system have in common: the file's lifetime, opening, and whole
-// transfers.
+// What the file calls of every system have in common: reasons, the file's lifetime, opening, and
+// whole transfers.
 #include "system/file_system.hpp"
 
+#include "system/console.hpp"
 #include "system/descriptor_calls.hpp"
 
 #include <cerrno>
+#include <cstring>
 #include <fcntl.h>
+
+namespace quarlow {
+
+Error last_error() {
+    return Error{errno != 0 ? errno : EIO};
+}
+
+const char* reason_text(const Error& error) {
+    return error.own != nullptr ? error.own : std::strerror(error.number);
+}
+
+} // namespace quarlow
 
 namespace quarlow::file_system {
 
@@ -30,22 +44,12 @@ int File::release() {
     return descriptor;
 }
 
-bool open_for_reading(const char* path, File& file) {
+Error open_for_reading(const char* path, File& file) {
     file = File(calls::open_file(path, O_RDONLY));
-    return file.is_open();
+    return file.is_open() ? Error{} : last_error();
 }
 
-bool open_truncating(const std::string& path, File& file) {
-    file = File(calls::open_file(path.c_str(), O_WRONLY | O_CREAT | O_TRUNC));
-    return file.is_open();
-}
-
-bool open_for_writing(const std::string& path, File& file) {
-    file = File(calls::open_file(path.c_str(), O_WRONLY));
-    return file.is_open();
-}
-
-bool read_up_to(const File& file, std::span<std::uint8_t> into, std::size_t& got) {
+Error read_up_to(const File& file, std::span<std::uint8_t> into, std::size_t& got) {
     got = 0;
     while (got < into.size()) {
         const long long n =
@@ -54,33 +58,54 @@ bool read_up_to(const File& file, std::span<std::uint8_t> into, std::size_t& got
             continue;
         }
         if (n < 0) {
-            return false;
+            return last_error();
         }
         if (n == 0) {
             break;
         }
         got += static_cast<std::size_t>(n);
     }
-    return true;
+    return {};
 }
 
-bool write_all(const File& file, std::span<const std::uint8_t> bytes) {
+Error write_all(const File& file, std::span<const std::uint8_t> bytes) {
     while (!bytes.empty()) {
         const long long n = calls::write_some(file.descriptor(), bytes.data(), bytes.size());
         if (n < 0 && errno == EINTR) {
             continue;
         }
-        if (n <= 0) {
-            return false;
+        if (n < 0) {
+            return last_error();
+        }
+        if (n == 0) {
+            return Error{ENOSPC};
         }
         bytes = bytes.subspan(static_cast<std::size_t>(n));
     }
-    return true;
+    return {};
 }
 
-bool close(File& file) {
+Error close(File& file) {
     // The descriptor is released even when close reports an error, so it is never retried.
-    return calls::close_descriptor(file.release()) == 0;
+    return calls::close_descriptor(file.release()) == 0 ? Error{} : last_error();
 }
 
 } // namespace quarlow::file_system
+
+namespace quarlow {
+
+void say(Stream stream, std::string_view text) {
+    const int descriptor = stream == Stream::output ? 1 : 2;
+    while (!text.empty()) {
+        const long long n = file_system::calls::write_some(descriptor, text.data(), text.size());
+        if (n < 0 && errno == EINTR) {
+            continue;
+        }
+        if (n <= 0) {
+            return; // nobody is left to read it, and the run goes on
+        }
+        text.remove_prefix(static_cast<std::size_t>(n));
+    }
+}
+
+} // namespace quarlow

@@ -1,6 +1,8 @@
-// The operating system's file calls, each wrapped once. A function returns whether its call
-// worked; none prints anything.
+// The operating system's file calls, each wrapped once. A function returns the reason it failed,
+// empty when its call worked; none prints anything.
 #pragma once
+
+#include "system/error.hpp"
 
 #include <cstddef>
 #include <cstdint>
@@ -28,10 +30,10 @@ private:
     int descriptor_ = -1;
 };
 
-enum class Kind { missing, regular, other };
+enum class Kind { missing, regular, folder, other };
 
-// Which file it is, whatever name it was reached by: the device and inode on POSIX, the
-// volume and file index on Windows.
+// Which file it is, whatever name it was reached by: the device and inode on POSIX (for a device
+// file, the device it stands for), the volume and file index on Windows.
 struct Identity {
     std::uint64_t volume = 0;
     std::uint64_t index = 0;
@@ -41,73 +43,98 @@ struct Identity {
 struct Entry {
     Kind kind = Kind::missing;
     std::uint64_t size = 0;
-    unsigned mode = 0; // permission bits
+    std::uint64_t links = 1; // the names it has; 0 for a file that was removed
+    unsigned mode = 0;       // permission bits
     unsigned owner = 0;
     unsigned group = 0;
-    Identity identity; // set for an open file (describe), not for a path
+    Identity identity;
+};
+
+// A folder opened once, to work on names in it: a descriptor on POSIX; on Windows its path
+// with its separator, empty for the working folder.
+struct Folder {
+    File handle;
+    std::string path;
 };
 
 // How much of path names its folder, separator included; 0 for a bare name.
 std::size_t folder_length(const std::string& path);
 
-bool open_for_reading(const char* path, File& file);
+Error open_for_reading(const char* path, File& file);
 
 // Fills entry from the open file.
-bool describe(const File& file, Entry& entry);
+Error describe(const File& file, Entry& entry);
 
 // Reads until into is full or the file ends; got counts the bytes read.
-bool read_up_to(const File& file, std::span<std::uint8_t> into, std::size_t& got);
+Error read_up_to(const File& file, std::span<std::uint8_t> into, std::size_t& got);
 
-bool write_all(const File& file, std::span<const std::uint8_t> bytes);
+// Writes every byte. A reader that went away is a failure like any other, not a signal.
+Error write_all(const File& file, std::span<const std::uint8_t> bytes);
+
+// Has the system copy up to size bytes from where from stands to where to stands, sharing the
+// blocks where the file system can; copied counts them, 0 at the end of from as the system sees
+// it. Any failure means only that this way of copying is not to be had here.
+Error copy_some(const File& from, const File& to, std::uint64_t size, std::uint64_t& copied);
 
 // Closes the file and reports whether the close (and so every write before it) worked.
-bool close(File& file);
+Error close(File& file);
 
-// Follows the chain of symbolic links from path to its end, target (path itself when it is no
-// link), and describes what is there; a missing target is a missing entry, not a failure.
-bool follow_links(const std::string& path, std::string& target, Entry& entry);
+// Where a path for writing leads, resolved by the system as for a shell's `>`: the folder that
+// holds or is to hold the file and its name there, and the file, open for writing, where one
+// exists. When the name was a link, folder and name are where the links lead.
+struct Destination {
+    Folder folder;
+    std::string name;
+    Entry entry;          // missing where nothing is there yet
+    File file;            // the existing file, open for writing; never truncated here
+    bool located = false; // folder and name are the existing file's own entry
+};
 
-// Whether the user may open the existing file at path for writing, as the system judges it.
-bool may_write(const std::string& path);
+// Opens the destination as the system allows a shell's `>` to, refusing what it refuses; a
+// name that leads nowhere is a missing entry, not a failure.
+Error open_destination(const std::string& path, Destination& destination);
 
-enum class Created { yes, name_taken, no };
+// Whether path is the file or pipe that standard output writes to.
+bool is_standard_output(const char* path);
 
-// Creates a file that did not exist, with the mode an ordinary create gives.
-Created create_new(const std::string& path, File& file);
+// What a folder lets this user do with a file in it besides adding a name: put another file in
+// its place, and remove a name.
+struct FolderRights {
+    bool replace = true;
+    bool remove = true;
+};
+FolderRights folder_rights(const Folder& folder, const Entry& file);
 
-// Creates a file with no name in folder ("" for the working folder), with the mode an ordinary
-// create gives; it is gone when closed unless named first. False where the system or the file
-// system has no such files, and where the folder takes no new file.
-bool create_unnamed(const std::string& folder, File& file);
+// Creates a file with no name in folder, with the mode an ordinary create gives; it is gone
+// when closed unless named first. Fails where the system or the file system has no such files,
+// and where the folder takes no new file.
+Error create_unnamed(const Folder& folder, File& file);
 
-// Gives a file made by create_unnamed its name.
-Created name_unnamed(const File& file, const std::string& path);
+// Creates a file that did not exist, with the mode an ordinary create gives; EEXIST when the
+// name is taken.
+Error create_new(const Folder& folder, const std::string& name, File& file);
 
-// Opens for writing, creating or truncating, as an ordinary create does.
-bool open_truncating(const std::string& path, File& file);
+// Gives a file made by create_unnamed a name in folder; EEXIST when the name is taken.
+Error name_unnamed(const File& file, const Folder& folder, const std::string& name);
 
-// Opens an existing file for writing and changes nothing in it.
-bool open_for_writing(const std::string& path, File& file);
+// Gives made what a shell's `>` would keep of the destination's file: its permission bits, its
+// group where the user may set it (else no rights for the group at all), its owner where the
+// user may, its access control list.
+Error take_attributes(const File& made, const Destination& destination);
 
-// Gives the open file the permission bits, and where it may the owner, of entry.
-bool take_mode(const File& file, const Entry& entry);
+// Renames from over to in folder, replacing to atomically.
+Error replace(const Folder& folder, const std::string& from, const std::string& to);
 
-// Renames from over to, replacing to atomically.
-bool replace(const std::string& from, const std::string& to);
-
-bool remove(const std::string& path);
+Error remove(const Folder& folder, const std::string& name);
 
 // Whether a file of size bytes stays within the file-size limit the process runs under.
 bool within_size_limit(std::uint64_t size);
 
-enum class Reserved { yes, unsupported, no };
-
 // Sets aside the disk space for the first size bytes of the file, changing neither its size nor
-// its bytes; unsupported where the system or the file system cannot, no where the space is not
-// there.
-Reserved reserve(const File& file, std::uint64_t size);
+// its bytes; no failure where the system or the file system cannot set space aside.
+Error reserve(const File& file, std::uint64_t size);
 
-// Cuts the file to size bytes, or extends it with zeros.
-bool resize(const File& file, std::uint64_t size);
+// Cuts the file to size bytes, or extends it with zeros; space set aside past its end goes back.
+Error resize(const File& file, std::uint64_t size);
 
 } // namespace quarlow::file_system

@@ -1,4 +1,5 @@
-// The file calls on Linux and other POSIX systems.
+// The file calls on Linux and other POSIX systems. Names are worked on relative to an open
+// folder, so that the kernel resolves every step as it does for a shell.
 #include "system/file_system.hpp"
 
 #include "system/descriptor_calls.hpp"
@@ -6,12 +7,21 @@
 #include <algorithm>
 #include <cerrno>
 #include <climits>
+#include <csignal>
 #include <cstdio>
+#include <cstring>
+#include <ctime>
 #include <fcntl.h>
 #include <sys/resource.h>
 #include <sys/stat.h>
 #include <sys/types.h>
 #include <unistd.h>
+
+#if defined(__linux__)
+#include <linux/capability.h>
+#include <sys/syscall.h>
+#include <sys/xattr.h>
+#endif
 
 namespace quarlow::file_system {
 
@@ -19,38 +29,131 @@ namespace {
 
 constexpr mode_t ordinary_create_mode = 0666; // less the umask, applied by the kernel
 constexpr unsigned permission_bits = 07777;
-// Linux moves at most this much in one read or write call.
+constexpr unsigned group_bits = 070;
+// Linux moves at most this much in one read, write or copy call.
 constexpr std::size_t max_transfer = 0x7ffff000;
-constexpr int max_link_depth = 40;
+constexpr int max_link_depth = 40; // as the kernel follows at most
+
+// A device file stands for its device, whatever inode names it.
+constexpr std::uint64_t device_volume = std::uint64_t{1} << 63;
+
+Identity identity_of(const struct stat& status) {
+    if (S_ISCHR(status.st_mode) || S_ISBLK(status.st_mode)) {
+        return {device_volume | static_cast<std::uint64_t>(status.st_mode & S_IFMT),
+                static_cast<std::uint64_t>(status.st_rdev)};
+    }
+    return {static_cast<std::uint64_t>(status.st_dev), static_cast<std::uint64_t>(status.st_ino)};
+}
 
 void fill(const struct stat& status, Entry& entry) {
-    entry.kind = S_ISREG(status.st_mode) ? Kind::regular : Kind::other;
+    entry.kind = S_ISREG(status.st_mode)   ? Kind::regular
+                 : S_ISDIR(status.st_mode) ? Kind::folder
+                                           : Kind::other;
     entry.size = static_cast<std::uint64_t>(status.st_size);
+    entry.links = static_cast<std::uint64_t>(status.st_nlink);
     entry.mode = static_cast<unsigned>(status.st_mode) & permission_bits;
     entry.owner = static_cast<unsigned>(status.st_uid);
     entry.group = static_cast<unsigned>(status.st_gid);
-    entry.identity = {static_cast<std::uint64_t>(status.st_dev),
-                      static_cast<std::uint64_t>(status.st_ino)};
+    entry.identity = identity_of(status);
 }
 
-Created created_or_why_not(int result) {
-    if (result >= 0) {
-        return Created::yes;
-    }
-    return errno == EEXIST ? Created::name_taken : Created::no;
+// openat, tried again when a signal interrupts it.
+int open_at(int folder, const char* name, int flags) {
+    int descriptor;
+    do {
+        descriptor = ::openat(folder, name, flags | O_CLOEXEC, ordinary_create_mode);
+    } while (descriptor < 0 && errno == EINTR);
+    return descriptor;
 }
+
+Error open_folder(int at, const std::string& path, Folder& folder) {
+#if defined(O_PATH)
+    constexpr int folder_flags = O_PATH | O_DIRECTORY;
+#else
+    constexpr int folder_flags = O_RDONLY | O_DIRECTORY;
+#endif
+    folder.handle = File(open_at(at, path.empty() ? "." : path.c_str(), folder_flags));
+    return folder.handle.is_open() ? Error{} : last_error();
+}
+
+Error status_at(const Folder& folder, const std::string& name, struct stat& status) {
+    return ::fstatat(folder.handle.descriptor(), name.c_str(), &status, AT_SYMLINK_NOFOLLOW) == 0
+               ? Error{}
+               : last_error();
+}
+
+// Moves the destination one link on: to the folder and name that the link at its name reads.
+Error follow_link(Destination& destination) {
+    std::string text(PATH_MAX, '\0');
+    const ssize_t n = ::readlinkat(destination.folder.handle.descriptor(), destination.name.c_str(),
+                                   text.data(), text.size());
+    if (n < 0) {
+        return last_error();
+    }
+    if (static_cast<std::size_t>(n) >= text.size()) {
+        return Error{ENAMETOOLONG};
+    }
+    text.resize(static_cast<std::size_t>(n));
+    const std::size_t cut = folder_length(text);
+    std::string name = text.substr(cut);
+    if (name.empty()) {
+        return Error{EISDIR};
+    }
+    if (cut > 0) {
+        Folder next;
+        const int at = text.front() == '/' ? AT_FDCWD : destination.folder.handle.descriptor();
+        if (const Error error = open_folder(at, text.substr(0, cut), next); error.failed()) {
+            return error;
+        }
+        destination.folder = std::move(next);
+    }
+    destination.name = std::move(name);
+    return {};
+}
+
+// Follows the links from the destination's name to the entry at their end: the file found,
+// when found is given, or no entry at all. Only where the names lead is read from the links;
+// what the file is, the kernel said when it opened it.
+Error find_entry(Destination& destination, const Identity* found) {
+    for (int depth = 0; depth < max_link_depth; ++depth) {
+        struct stat status {};
+        const Error error = status_at(destination.folder, destination.name, status);
+        if (error.failed()) {
+            return found == nullptr && error.number == ENOENT ? Error{} : error;
+        }
+        if (!S_ISLNK(status.st_mode)) {
+            return found != nullptr && identity_of(status) == *found
+                       ? Error{}
+                       : own_reason("it changed while it was being opened");
+        }
+        if (const Error next = follow_link(destination); next.failed()) {
+            return next;
+        }
+    }
+    return Error{ELOOP};
+}
+
+#if defined(__linux__)
+bool may_own_any_file() {
+    __user_cap_header_struct header{_LINUX_CAPABILITY_VERSION_3, 0};
+    __user_cap_data_struct data[_LINUX_CAPABILITY_U32S_3]{};
+    if (::syscall(SYS_capget, &header, data) != 0) {
+        return ::geteuid() == 0;
+    }
+    return (data[CAP_TO_INDEX(CAP_FOWNER)].effective & CAP_TO_MASK(CAP_FOWNER)) != 0;
+}
+#else
+bool may_own_any_file() {
+    return ::geteuid() == 0;
+}
+#endif
 
 } // namespace
 
 namespace calls {
 
 int open_file(const char* path, int flags) {
-    // Tried again when a signal interrupts it.
-    int descriptor;
-    do {
-        descriptor = ::open(path, flags | O_CLOEXEC, ordinary_create_mode);
-    } while (descriptor < 0 && errno == EINTR);
-    return descriptor;
+    return open_at(AT_FDCWD, path, flags);
 }
 
 long long read_some(int descriptor, void* into, std::size_t n) {
@@ -58,7 +161,24 @@ long long read_some(int descriptor, void* into, std::size_t n) {
 }
 
 long long write_some(int descriptor, const void* from, std::size_t n) {
-    return ::write(descriptor, from, std::min(n, max_transfer));
+    // A reader that went away sends SIGPIPE; held here, the write fails with EPIPE instead, and
+    // the signal this write caused is taken back so that it never arrives.
+    sigset_t pipe_signal;
+    sigset_t before;
+    sigemptyset(&pipe_signal);
+    sigaddset(&pipe_signal, SIGPIPE);
+    (void)::pthread_sigmask(SIG_BLOCK, &pipe_signal, &before);
+    const long long n_written = ::write(descriptor, from, std::min(n, max_transfer));
+    if (n_written < 0 && errno == EPIPE) {
+        const int error = errno;
+        const timespec now{0, 0};
+        (void)::sigtimedwait(&pipe_signal, nullptr, &now);
+        errno = error;
+    }
+    const int error = errno;
+    (void)::pthread_sigmask(SIG_SETMASK, &before, nullptr);
+    errno = error;
+    return n_written;
 }
 
 int close_descriptor(int descriptor) {
@@ -72,96 +192,240 @@ std::size_t folder_length(const std::string& path) {
     return separator == std::string::npos ? 0 : separator + 1;
 }
 
-bool describe(const File& file, Entry& entry) {
+Error describe(const File& file, Entry& entry) {
     struct stat status {};
     if (::fstat(file.descriptor(), &status) != 0) {
-        return false;
+        return last_error();
     }
     fill(status, entry);
-    return true;
+    return {};
 }
 
-bool follow_links(const std::string& path, std::string& target, Entry& entry) {
-    target = path;
-    for (int depth = 0; depth < max_link_depth; ++depth) {
-        struct stat status {};
-        if (::lstat(target.c_str(), &status) != 0) {
-            entry = Entry{};
-            return errno == ENOENT;
-        }
-        if (!S_ISLNK(status.st_mode)) {
-            fill(status, entry);
-            entry.identity = {};
-            return true;
-        }
-        std::string link(PATH_MAX, '\0');
-        const ssize_t n = ::readlink(target.c_str(), link.data(), link.size());
-        if (n <= 0 || static_cast<std::size_t>(n) >= link.size()) {
-            return false;
-        }
-        link.resize(static_cast<std::size_t>(n));
-        target = link.front() == '/' ? link : target.substr(0, folder_length(target)) + link;
+Error copy_some(const File& from, const File& to, std::uint64_t size, std::uint64_t& copied) {
+    copied = 0;
+#if defined(__linux__)
+    const auto n = std::min<std::uint64_t>(size, max_transfer);
+    ssize_t result;
+    do {
+        result = ::copy_file_range(from.descriptor(), nullptr, to.descriptor(), nullptr,
+                                   static_cast<std::size_t>(n), 0);
+    } while (result < 0 && errno == EINTR);
+    if (result < 0) {
+        return last_error();
     }
-    return false;
-}
-
-bool may_write(const std::string& path) {
-    // The effective user, as an open would judge it; root passes where the kernel lets it.
-    return ::faccessat(AT_FDCWD, path.c_str(), W_OK, AT_EACCESS) == 0;
-}
-
-Created create_new(const std::string& path, File& file) {
-    const int descriptor = calls::open_file(path.c_str(), O_WRONLY | O_CREAT | O_EXCL);
-    if (descriptor >= 0) {
-        file = File(descriptor);
-    }
-    return created_or_why_not(descriptor);
-}
-
-bool create_unnamed(const std::string& folder, File& file) {
-#if defined(O_TMPFILE)
-    file = File(calls::open_file(folder.empty() ? "." : folder.c_str(), O_WRONLY | O_TMPFILE));
-    return file.is_open();
+    copied = static_cast<std::uint64_t>(result);
+    return {};
 #else
-    static_cast<void>(folder);
-    static_cast<void>(file);
-    return false;
+    static_cast<void>(from);
+    static_cast<void>(to);
+    static_cast<void>(size);
+    return Error{ENOSYS};
 #endif
 }
 
-Created name_unnamed(const File& file, const std::string& path) {
+Error open_destination(const std::string& path, Destination& destination) {
+    const std::size_t cut = folder_length(path);
+    destination.name = path.substr(cut);
+    if (const Error error = open_folder(AT_FDCWD, path.substr(0, cut), destination.folder);
+        error.failed()) {
+        return error;
+    }
+    if (destination.name.empty()) {
+        // A path that ends in a separator names a folder, and an empty one nothing.
+        return Error{path.empty() ? ENOENT : EISDIR};
+    }
+    const int folder = destination.folder.handle.descriptor();
+    // What the name leads to, as the kernel follows links for a shell, with its protections.
+#if defined(O_PATH)
+    File found(open_at(folder, destination.name.c_str(), O_PATH));
+#else
+    File found(open_at(folder, destination.name.c_str(), O_RDONLY | O_NONBLOCK));
+#endif
+    if (!found.is_open()) {
+        if (errno != ENOENT) {
+            return last_error();
+        }
+        // Nothing there, or a link to nothing yet: the new file goes where the links lead.
+        destination.entry = Entry{};
+        return find_entry(destination, nullptr);
+    }
+    if (const Error error = describe(found, destination.entry); error.failed()) {
+        return error;
+    }
+    if (destination.entry.kind == Kind::folder) {
+        return Error{EISDIR};
+    }
+    // The shell's own open but for the truncation: the kernel judges the right to write and
+    // protects files and FIFOs in folders that others may write to.
+    destination.file =
+        File(open_at(folder, destination.name.c_str(), O_WRONLY | O_CREAT | O_NOCTTY));
+    if (!destination.file.is_open()) {
+        return last_error();
+    }
+    Entry opened;
+    if (const Error error = describe(destination.file, opened); error.failed()) {
+        return error;
+    }
+    if (opened.identity != destination.entry.identity) {
+        return own_reason("it changed while it was being opened");
+    }
+    if (destination.entry.kind == Kind::regular && destination.entry.links > 0) {
+        // Where no entry of its own is found, the file can still be written in place.
+        destination.located = !find_entry(destination, &opened.identity).failed();
+    }
+    return {};
+}
+
+bool is_standard_output(const char* path) {
+    struct stat output {};
+    struct stat named {};
+    return ::fstat(STDOUT_FILENO, &output) == 0 && ::stat(path, &named) == 0 &&
+           identity_of(output) == identity_of(named);
+}
+
+FolderRights folder_rights(const Folder& folder, const Entry& file) {
+    FolderRights rights;
+#if defined(__linux__) && defined(STATX_ATTR_APPEND)
+    struct statx status {};
+    if (::statx(folder.handle.descriptor(), "", AT_EMPTY_PATH, STATX_MODE | STATX_UID, &status) !=
+        0) {
+        return rights;
+    }
+    // An append-only folder takes new names but lets none go or change.
+    if ((status.stx_attributes_mask & status.stx_attributes & STATX_ATTR_APPEND) != 0) {
+        return {false, false};
+    }
+    const bool sticky = (status.stx_mode & S_ISVTX) != 0;
+    const unsigned folder_owner = status.stx_uid;
+#else
+    struct stat status {};
+    if (::fstat(folder.handle.descriptor(), &status) != 0) {
+        return rights;
+    }
+    const bool sticky = (status.st_mode & S_ISVTX) != 0;
+    const unsigned folder_owner = status.st_uid;
+#endif
+    // In a sticky folder only the file's owner, the folder's or a privileged user may put
+    // another file in a file's place.
+    const unsigned user = ::geteuid();
+    if (sticky && file.kind != Kind::missing && user != file.owner && user != folder_owner &&
+        !may_own_any_file()) {
+        rights.replace = false;
+    }
+    return rights;
+}
+
+Error create_unnamed(const Folder& folder, File& file) {
+#if defined(O_TMPFILE)
+    file = File(open_at(folder.handle.descriptor(), ".", O_WRONLY | O_TMPFILE));
+    return file.is_open() ? Error{} : last_error();
+#else
+    static_cast<void>(folder);
+    static_cast<void>(file);
+    return Error{EOPNOTSUPP};
+#endif
+}
+
+Error create_new(const Folder& folder, const std::string& name, File& file) {
+    file = File(open_at(folder.handle.descriptor(), name.c_str(), O_WRONLY | O_CREAT | O_EXCL));
+    return file.is_open() ? Error{} : last_error();
+}
+
+Error name_unnamed(const File& file, const Folder& folder, const std::string& name) {
     // The descriptor's entry in /proc names the file for anyone; without /proc, only a
     // privileged process may name it from the descriptor itself.
     char by_descriptor[40];
     std::snprintf(by_descriptor, sizeof by_descriptor, "/proc/self/fd/%d", file.descriptor());
-    int result = ::linkat(AT_FDCWD, by_descriptor, AT_FDCWD, path.c_str(), AT_SYMLINK_FOLLOW);
+    const int into = folder.handle.descriptor();
+    int result = ::linkat(AT_FDCWD, by_descriptor, into, name.c_str(), AT_SYMLINK_FOLLOW);
 #if defined(AT_EMPTY_PATH)
     if (result != 0 && errno == ENOENT) {
-        result = ::linkat(file.descriptor(), "", AT_FDCWD, path.c_str(), AT_EMPTY_PATH);
+        result = ::linkat(file.descriptor(), "", into, name.c_str(), AT_EMPTY_PATH);
     }
 #endif
-    return created_or_why_not(result);
+    return result == 0 ? Error{} : last_error();
 }
 
-bool take_mode(const File& file, const Entry& entry) {
+namespace {
+
+#if defined(__linux__)
+constexpr char access_list[] = "system.posix_acl_access";
+// The access list's form in the attribute: a 4-byte version, then 8-byte entries of a 2-byte
+// tag, 2-byte rights and a 4-byte id, all least significant byte first.
+constexpr std::size_t list_header_size = 4;
+constexpr std::size_t list_entry_size = 8;
+constexpr unsigned list_tag_owning_group = 0x04;
+
+// Copies the access control list of from to made; without the group's, where the file changes
+// its group. A file without one gives made none either, whatever its folder would give it.
+Error copy_access_list(const File& from, const File& made, bool same_group) {
+    unsigned char list[4096];
+    const ssize_t n = ::fgetxattr(from.descriptor(), access_list, list, sizeof list);
+    if (n < 0) {
+        if (errno != ENODATA && errno != ENOTSUP) {
+            return last_error();
+        }
+        if (::fremovexattr(made.descriptor(), access_list) != 0 && errno != ENODATA &&
+            errno != ENOTSUP) {
+            return last_error();
+        }
+        return {};
+    }
+    if (!same_group) {
+        for (std::size_t at = list_header_size; at + list_entry_size <= std::size_t(n);
+             at += list_entry_size) {
+            if ((list[at] | (list[at + 1] << 8)) == list_tag_owning_group) {
+                list[at + 2] = 0;
+                list[at + 3] = 0;
+            }
+        }
+    }
+    return ::fsetxattr(made.descriptor(), access_list, list, static_cast<std::size_t>(n), 0) == 0
+               ? Error{}
+               : last_error();
+}
+#else
+Error copy_access_list(const File&, const File&, bool) {
+    return {};
+}
+#endif
+
+} // namespace
+
+Error take_attributes(const File& made, const Destination& destination) {
+    const Entry& old = destination.entry;
     Entry created;
-    if (!describe(file, created)) {
-        return false;
+    if (const Error error = describe(made, created); error.failed()) {
+        return error;
     }
-    if (created.owner != entry.owner || created.group != entry.group) {
-        // Only a privileged user may hand a file to another owner; anyone else keeps the
-        // new file as their own, as writing a file of their own would.
-        (void)::fchown(file.descriptor(), entry.owner, entry.group);
+    unsigned mode = old.mode;
+    bool same_group = created.group == old.group;
+    // The group on its own: a user may give a file of theirs any group they belong to.
+    if (!same_group && ::fchown(made.descriptor(), static_cast<uid_t>(-1), old.group) == 0) {
+        same_group = true;
     }
-    return ::fchmod(file.descriptor(), entry.mode) == 0;
+    if (!same_group) {
+        // The rights meant for one group do not go to another.
+        mode &= ~group_bits;
+    }
+    if (created.owner != old.owner) {
+        // Only a privileged user may hand a file to another owner; anyone else keeps the new
+        // file as their own, as writing a file of their own would.
+        (void)::fchown(made.descriptor(), old.owner, static_cast<gid_t>(-1));
+    }
+    if (::fchmod(made.descriptor(), mode) != 0) {
+        return last_error();
+    }
+    return copy_access_list(destination.file, made, same_group);
 }
 
-bool replace(const std::string& from, const std::string& to) {
-    return std::rename(from.c_str(), to.c_str()) == 0;
+Error replace(const Folder& folder, const std::string& from, const std::string& to) {
+    const int at = folder.handle.descriptor();
+    return ::renameat(at, from.c_str(), at, to.c_str()) == 0 ? Error{} : last_error();
 }
 
-bool remove(const std::string& path) {
-    return ::unlink(path.c_str()) == 0;
+Error remove(const Folder& folder, const std::string& name) {
+    return ::unlinkat(folder.handle.descriptor(), name.c_str(), 0) == 0 ? Error{} : last_error();
 }
 
 bool within_size_limit(std::uint64_t size) {
@@ -173,26 +437,27 @@ bool within_size_limit(std::uint64_t size) {
     return size <= static_cast<std::uint64_t>(limit.rlim_cur);
 }
 
-Reserved reserve(const File& file, std::uint64_t size) {
+Error reserve(const File& file, std::uint64_t size) {
 #if defined(FALLOC_FL_KEEP_SIZE)
     int result;
     do {
         result = ::fallocate(file.descriptor(), FALLOC_FL_KEEP_SIZE, 0, static_cast<off_t>(size));
     } while (result != 0 && errno == EINTR);
-    if (result == 0) {
-        return Reserved::yes;
+    if (result == 0 || errno == EOPNOTSUPP || errno == ENOSYS) {
+        return {};
     }
-    return errno == EOPNOTSUPP || errno == ENOSYS ? Reserved::unsupported : Reserved::no;
+    return last_error();
 #else
     // posix_fallocate would grow the file, changing it before anything is known to fit.
     static_cast<void>(file);
     static_cast<void>(size);
-    return Reserved::unsupported;
+    return {};
 #endif
 }
 
-bool resize(const File& file, std::uint64_t size) {
-    return ::ftruncate(file.descriptor(), static_cast<off_t>(size)) == 0;
+Error resize(const File& file, std::uint64_t size) {
+    // Also when the size stays: that gives back the blocks set aside past the end.
+    return ::ftruncate(file.descriptor(), static_cast<off_t>(size)) == 0 ? Error{} : last_error();
 }
 
 } // namespace quarlow::file_system

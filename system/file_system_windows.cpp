@@ -26,11 +26,33 @@ HANDLE handle_of(const File& file) {
 }
 
 void fill(const struct _stat64& status, Entry& entry) {
-    entry.kind = (status.st_mode & _S_IFMT) == _S_IFREG ? Kind::regular : Kind::other;
+    const auto type = status.st_mode & _S_IFMT;
+    entry.kind = type == _S_IFREG ? Kind::regular : type == _S_IFDIR ? Kind::folder : Kind::other;
     entry.size = static_cast<std::uint64_t>(status.st_size);
+    entry.links = 1;
     entry.mode = static_cast<unsigned>(status.st_mode) & permission_bits;
     entry.owner = 0;
     entry.group = 0;
+}
+
+// The reason for what the last Windows call refused, as the C runtime would number it.
+Error windows_error() {
+    switch (::GetLastError()) {
+    case ERROR_FILE_NOT_FOUND:
+    case ERROR_PATH_NOT_FOUND:
+        return Error{ENOENT};
+    case ERROR_ACCESS_DENIED:
+    case ERROR_SHARING_VIOLATION:
+        return Error{EACCES};
+    case ERROR_FILE_EXISTS:
+    case ERROR_ALREADY_EXISTS:
+        return Error{EEXIST};
+    case ERROR_DISK_FULL:
+    case ERROR_HANDLE_DISK_FULL:
+        return Error{ENOSPC};
+    default:
+        return Error{EIO};
+    }
 }
 
 // Devices such as NUL have no directory entry, so stat does not find them, yet they open.
@@ -44,6 +66,10 @@ bool is_device(const char* path) {
     // A handle opened for no access holds nothing a failed close could lose.
     (void)::CloseHandle(handle);
     return device;
+}
+
+std::string path_in(const Folder& folder, const std::string& name) {
+    return folder.path + name;
 }
 
 } // namespace
@@ -73,91 +99,119 @@ std::size_t folder_length(const std::string& path) {
     return separator == std::string::npos ? 0 : separator + 1;
 }
 
-bool describe(const File& file, Entry& entry) {
+Error describe(const File& file, Entry& entry) {
     struct _stat64 status {};
     if (::_fstat64(file.descriptor(), &status) != 0) {
-        return false;
+        return last_error();
     }
     fill(status, entry);
     entry.identity = {};
     if (entry.kind == Kind::regular) {
         BY_HANDLE_FILE_INFORMATION information{};
         if (!::GetFileInformationByHandle(handle_of(file), &information)) {
-            return false;
+            return windows_error();
         }
+        entry.links = information.nNumberOfLinks;
         entry.identity = {information.dwVolumeSerialNumber,
                           (std::uint64_t{information.nFileIndexHigh} << 32) |
                               information.nFileIndexLow};
     }
-    return true;
+    return {};
 }
 
-bool follow_links(const std::string& path, std::string& target, Entry& entry) {
+Error copy_some(const File&, const File&, std::uint64_t, std::uint64_t& copied) {
+    // The image is read and written; Windows copies no part of one file into another.
+    copied = 0;
+    return Error{ENOSYS};
+}
+
+Error open_destination(const std::string& path, Destination& destination) {
     // Links are rare on Windows and renaming onto one replaces the link itself.
-    target = path;
+    const std::size_t cut = folder_length(path);
+    destination.folder.path = path.substr(0, cut);
+    destination.name = path.substr(cut);
+    if (destination.name.empty()) {
+        return Error{path.empty() ? ENOENT : EISDIR};
+    }
+    destination.located = true;
     struct _stat64 status {};
     if (::_stat64(path.c_str(), &status) != 0) {
-        entry = Entry{};
         if (errno != ENOENT) {
-            return false;
+            return last_error();
         }
-        if (is_device(path.c_str())) {
-            entry.kind = Kind::other;
+        if (!is_device(path.c_str())) {
+            destination.entry = Entry{};
+            return {};
         }
-        return true;
+        destination.entry.kind = Kind::other;
+    } else {
+        fill(status, destination.entry);
     }
-    fill(status, entry);
-    entry.identity = {};
-    return true;
-}
-
-bool may_write(const std::string& path) {
+    if (destination.entry.kind == Kind::folder) {
+        return Error{EISDIR};
+    }
     // A read-only file is the one an open for writing refuses.
-    return ::_access(path.c_str(), 2) == 0;
+    destination.file = File(calls::open_file(path.c_str(), _O_WRONLY));
+    if (!destination.file.is_open()) {
+        return last_error();
+    }
+    return describe(destination.file, destination.entry);
 }
 
-Created create_new(const std::string& path, File& file) {
+bool is_standard_output(const char*) {
+    // Windows names no open file by a path of its own.
+    return false;
+}
+
+FolderRights folder_rights(const Folder&, const Entry&) {
+    return {};
+}
+
+Error create_new(const Folder& folder, const std::string& name, File& file) {
+    const std::string path = path_in(folder, name);
     // Shared for deletion, so that a console event can remove the file while it is being written.
     const HANDLE handle =
         ::CreateFileA(path.c_str(), GENERIC_WRITE, FILE_SHARE_READ | FILE_SHARE_DELETE, nullptr,
                       CREATE_NEW, FILE_ATTRIBUTE_NORMAL, nullptr);
     if (handle == INVALID_HANDLE_VALUE) {
-        const DWORD error = ::GetLastError();
-        return error == ERROR_FILE_EXISTS || error == ERROR_ALREADY_EXISTS ? Created::name_taken
-                                                                           : Created::no;
+        return windows_error();
     }
     const int descriptor =
         ::_open_osfhandle(reinterpret_cast<std::intptr_t>(handle), _O_WRONLY | _O_BINARY);
     if (descriptor < 0) {
+        const Error error = last_error();
         // The handle was never used; nothing is lost with it.
         (void)::CloseHandle(handle);
         (void)::DeleteFileA(path.c_str());
-        return Created::no;
+        return error;
     }
     file = File(descriptor);
-    return Created::yes;
+    return {};
 }
 
-bool create_unnamed(const std::string&, File&) {
+Error create_unnamed(const Folder&, File&) {
     // Windows has no files without a name.
-    return false;
+    return Error{EOPNOTSUPP};
 }
 
-Created name_unnamed(const File&, const std::string&) {
-    return Created::no;
+Error name_unnamed(const File&, const Folder&, const std::string&) {
+    return Error{EOPNOTSUPP};
 }
 
-bool take_mode(const File&, const Entry&) {
+Error take_attributes(const File&, const Destination&) {
     // A new file takes its access rights from its folder, as a file created there would.
-    return true;
+    return {};
 }
 
-bool replace(const std::string& from, const std::string& to) {
-    return ::MoveFileExA(from.c_str(), to.c_str(), MOVEFILE_REPLACE_EXISTING) != 0;
+Error replace(const Folder& folder, const std::string& from, const std::string& to) {
+    return ::MoveFileExA(path_in(folder, from).c_str(), path_in(folder, to).c_str(),
+                         MOVEFILE_REPLACE_EXISTING) != 0
+               ? Error{}
+               : windows_error();
 }
 
-bool remove(const std::string& path) {
-    return ::_unlink(path.c_str()) == 0;
+Error remove(const Folder& folder, const std::string& name) {
+    return ::_unlink(path_in(folder, name).c_str()) == 0 ? Error{} : last_error();
 }
 
 bool within_size_limit(std::uint64_t) {
@@ -165,28 +219,28 @@ bool within_size_limit(std::uint64_t) {
     return true;
 }
 
-Reserved reserve(const File& file, std::uint64_t size) {
+Error reserve(const File& file, std::uint64_t size) {
     LARGE_INTEGER current{};
     if (!::GetFileSizeEx(handle_of(file), &current)) {
-        return Reserved::no;
+        return windows_error();
     }
     if (size <= static_cast<std::uint64_t>(current.QuadPart)) {
-        return Reserved::yes; // the file already holds that much
+        return {}; // the file already holds that much
     }
     // An allocation beyond the end of the file leaves its size and bytes as they are.
     FILE_ALLOCATION_INFO allocation{};
     allocation.AllocationSize.QuadPart = static_cast<LONGLONG>(size);
     if (::SetFileInformationByHandle(handle_of(file), FileAllocationInfo, &allocation,
                                      sizeof allocation)) {
-        return Reserved::yes;
+        return {};
     }
-    const DWORD error = ::GetLastError();
-    return error == ERROR_DISK_FULL || error == ERROR_HANDLE_DISK_FULL ? Reserved::no
-                                                                       : Reserved::unsupported;
+    const Error error = windows_error();
+    return error.number == ENOSPC ? error : Error{};
 }
 
-bool resize(const File& file, std::uint64_t size) {
-    return ::_chsize_s(file.descriptor(), static_cast<long long>(size)) == 0;
+Error resize(const File& file, std::uint64_t size) {
+    const errno_t error = ::_chsize_s(file.descriptor(), static_cast<long long>(size));
+    return error == 0 ? Error{} : Error{error};
 }
 
 } // namespace quarlow::file_system

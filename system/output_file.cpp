@@ -2,7 +2,7 @@
 
 #include "system/signals.hpp"
 
-#include <algorithm>
+#include <cerrno>
 #include <chrono>
 
 namespace quarlow {
@@ -13,9 +13,8 @@ constexpr int name_attempts = 64;
 constexpr char temporary_prefix[] = ".quarlow-";
 constexpr std::size_t temporary_suffix_length = 8;
 
-// A name for the new file in folder, unlikely to be taken and short enough to fit wherever the
-// destination's own name does.
-std::string temporary_name(const std::string& folder, int attempt) {
+// A name for the new file beside the destination, unlikely to be taken.
+std::string temporary_name(int attempt) {
     static constexpr char digits[] = "0123456789abcdefghijklmnopqrstuvwxyz";
     const auto tick =
         static_cast<std::uint64_t>(std::chrono::steady_clock::now().time_since_epoch().count());
@@ -24,16 +23,12 @@ std::string temporary_name(const std::string& folder, int attempt) {
                           (static_cast<std::uint64_t>(attempt) * 0x9e3779b97f4a7c15u);
     mixed = (mixed ^ (mixed >> 31)) * 0xbf58476d1ce4e5b9u;
     mixed ^= mixed >> 27;
-    std::string name = folder + temporary_prefix;
+    std::string name = temporary_prefix;
     for (std::size_t i = 0; i < temporary_suffix_length; ++i) {
         name += digits[mixed % 36];
         mixed /= 36;
     }
     return name;
-}
-
-bool is_input(const file_system::Identity& file, std::span<const file_system::Identity> inputs) {
-    return std::find(inputs.begin(), inputs.end(), file) != inputs.end();
 }
 
 } // namespace
@@ -49,160 +44,195 @@ void OutputFile::discard() {
     }
     const signals::Held held;
     // Only a failed run gets here, and that failure is what it reports.
-    (void)file_system::remove(temporary_);
+    (void)file_system::remove(destination_.folder, temporary_);
     signals::forget_file();
     temporary_.clear();
 }
 
-bool OutputFile::open(const char* path, std::span<const file_system::Identity> inputs) {
-    const std::string requested(path);
-    // An empty path, or one that ends in a separator, names no file.
-    if (file_system::folder_length(requested) == requested.size()) {
-        return false;
+Error OutputFile::open(const char* path, std::span<const Input> inputs) {
+    if (const Error error = file_system::open_destination(path, destination_); error.failed()) {
+        return error;
     }
-    file_system::Entry existing;
-    if (!file_system::follow_links(requested, destination_, existing)) {
-        return false;
+    const file_system::Entry& existing = destination_.entry;
+    if (existing.kind != file_system::Kind::missing) {
+        for (const Input& input : inputs) {
+            if (input.identity == existing.identity) {
+                return own_reason(input.refusal);
+            }
+        }
     }
-    if (existing.kind == file_system::Kind::other) {
+    if (existing.kind == file_system::Kind::other || existing.links == 0) {
         way_ = Way::direct;
-        return file_system::open_truncating(destination_, file_);
+        file_ = std::move(destination_.file);
+        return {};
     }
     replacing_ = existing.kind == file_system::Kind::regular;
-    if (replacing_ && !file_system::may_write(destination_)) {
-        return false;
+    const auto rights = file_system::folder_rights(destination_.folder, existing);
+    if (!replacing_) {
+        return open_beside(rights);
     }
-    if (!open_beside()) {
-        return replacing_ && open_in_place(inputs);
-    }
-    if (replacing_ && !file_system::take_mode(file_, existing)) {
-        discard();
-        return false;
-    }
-    return true;
-}
-
-std::string OutputFile::destination_folder() const {
-    return destination_.substr(0, file_system::folder_length(destination_));
-}
-
-bool OutputFile::open_beside() {
-    const std::string folder = destination_folder();
-    if (file_system::create_unnamed(folder, file_)) {
-        way_ = Way::unnamed;
-        return true;
-    }
-    if (create_named(folder)) {
-        way_ = Way::named;
-        return true;
-    }
-    return false;
-}
-
-bool OutputFile::create_named(const std::string& folder) {
-    for (int attempt = 0; attempt < name_attempts; ++attempt) {
-        std::string name = temporary_name(folder, attempt);
-        // A signal between the create and the handler's knowing of the file would leave it.
-        const signals::Held held;
-        const auto created = file_system::create_new(name, file_);
-        if (created == file_system::Created::yes) {
-            temporary_ = std::move(name);
-            signals::remove_file_on_signal(temporary_);
-            return true;
+    // Known beforehand: the folder would refuse the new file the destination's place.
+    const bool may_replace = destination_.located && rights.replace;
+    if (may_replace && !open_beside(rights).failed()) {
+        const Error error = file_system::take_attributes(file_, destination_);
+        if (error.failed()) {
+            discard();
         }
-        if (created == file_system::Created::no) {
-            return false;
-        }
-    }
-    return false;
-}
-
-bool OutputFile::open_in_place(std::span<const file_system::Identity> inputs) {
-    file_system::Entry opened;
-    if (!file_system::open_for_writing(destination_, file_) ||
-        !file_system::describe(file_, opened) || opened.kind != file_system::Kind::regular ||
-        is_input(opened.identity, inputs)) {
-        // An input is read whole already, but cut short by a failed write it would be lost.
-        file_ = file_system::File();
-        return false;
+        // The old file is not written; open, it could keep its place on some systems.
+        destination_.file = file_system::File();
+        return error;
     }
     way_ = Way::in_place;
-    return true;
+    file_ = std::move(destination_.file);
+    return {};
 }
 
-bool OutputFile::finish(std::span<const std::uint8_t> bytes) {
+Error OutputFile::open_beside(const file_system::FolderRights& rights) {
+    const Error unnamed = file_system::create_unnamed(destination_.folder, file_);
+    if (!unnamed.failed()) {
+        way_ = Way::unnamed;
+        return {};
+    }
+    // A named file must be removable, should the run fail, and renamed over the destination.
+    if (!rights.remove || !rights.replace) {
+        return unnamed;
+    }
+    if (const Error named = create_named(); named.failed()) {
+        return named;
+    }
+    way_ = Way::named;
+    return {};
+}
+
+Error OutputFile::create_named() {
+    for (int attempt = 0; attempt < name_attempts; ++attempt) {
+        std::string name = temporary_name(attempt);
+        // A signal between the create and the handler's knowing of the file would leave it.
+        const signals::Held held;
+        const Error error = file_system::create_new(destination_.folder, name, file_);
+        if (!error.failed()) {
+            temporary_ = std::move(name);
+            signals::remove_file_on_signal(destination_.folder, temporary_);
+            return {};
+        }
+        if (error.number != EEXIST) {
+            return error;
+        }
+    }
+    return Error{EEXIST};
+}
+
+Error OutputFile::write(std::span<const std::uint8_t> bytes) {
+    const Error error = file_system::write_all(file_, bytes);
+    written_ += bytes.size();
+    return error;
+}
+
+Error OutputFile::commit() {
     switch (way_) {
     case Way::unnamed:
-        return file_system::write_all(file_, bytes) && name_and_replace();
+        return name_and_replace();
     case Way::named: {
-        if (!file_system::write_all(file_, bytes) || !file_system::close(file_)) {
-            return false;
+        if (const Error error = file_system::close(file_); error.failed()) {
+            return error;
         }
         const signals::Held held;
         return replace_destination();
     }
     case Way::in_place:
-        return write_in_place(bytes);
     case Way::direct:
         break;
     }
-    return file_system::write_all(file_, bytes) && file_system::close(file_);
+    // A file that lost its last name is written as a shell's `>` would: its old bytes go.
+    if (destination_.entry.kind == file_system::Kind::regular) {
+        if (const Error error = file_system::resize(file_, written_); error.failed()) {
+            return error;
+        }
+    }
+    return file_system::close(file_);
 }
 
-bool OutputFile::name_and_replace() {
+Error OutputFile::finish(std::span<const std::uint8_t> bytes) {
+    if (way_ == Way::in_place) {
+        return write_in_place(bytes);
+    }
+    if (const Error error = write(bytes); error.failed()) {
+        return error;
+    }
+    return commit();
+}
+
+Error OutputFile::name_and_replace() {
     if (!replacing_) {
         // A new image takes its own name at once, so it never has another to leave behind.
-        const auto created = file_system::name_unnamed(file_, destination_);
-        if (created == file_system::Created::yes) {
-            if (file_system::close(file_)) {
-                return true;
+        const Error named =
+            file_system::name_unnamed(file_, destination_.folder, destination_.name);
+        if (!named.failed()) {
+            const Error closed = file_system::close(file_);
+            if (closed.failed()) {
+                // Only a failed run gets here, and that failure is what it reports.
+                (void)file_system::remove(destination_.folder, destination_.name);
             }
-            // Only a failed run gets here, and that failure is what it reports.
-            (void)file_system::remove(destination_);
-            return false;
+            return closed;
         }
-        if (created == file_system::Created::no) {
-            return false;
+        if (named.number != EEXIST) {
+            return named;
         }
         // The destination was made meanwhile: it is replaced as any other.
     }
     // From the naming to the replace the file has a name a signal would leave behind.
     const signals::Held held;
-    const std::string folder = destination_folder();
-    for (int attempt = 0; attempt < name_attempts && temporary_.empty(); ++attempt) {
-        std::string name = temporary_name(folder, attempt);
-        const auto created = file_system::name_unnamed(file_, name);
-        if (created == file_system::Created::yes) {
+    Error error{EEXIST};
+    for (int attempt = 0; attempt < name_attempts && error.number == EEXIST; ++attempt) {
+        std::string name = temporary_name(attempt);
+        error = file_system::name_unnamed(file_, destination_.folder, name);
+        if (!error.failed()) {
             temporary_ = std::move(name);
-        } else if (created == file_system::Created::no) {
-            return false;
         }
     }
-    if (temporary_.empty() || !file_system::close(file_) || !replace_destination()) {
-        discard();
-        return false;
+    if (!error.failed()) {
+        error = file_system::close(file_);
     }
-    return true;
+    if (!error.failed()) {
+        error = replace_destination();
+    }
+    if (error.failed()) {
+        discard();
+    }
+    return error;
 }
 
-bool OutputFile::replace_destination() {
-    if (!file_system::replace(temporary_, destination_)) {
-        return false;
+Error OutputFile::replace_destination() {
+    if (const Error error =
+            file_system::replace(destination_.folder, temporary_, destination_.name);
+        error.failed()) {
+        return error;
     }
     signals::forget_file();
     temporary_.clear();
-    return true;
+    return {};
 }
 
-bool OutputFile::write_in_place(std::span<const std::uint8_t> bytes) {
-    if (!file_system::within_size_limit(bytes.size()) ||
-        file_system::reserve(file_, bytes.size()) == file_system::Reserved::no) {
-        return false;
+Error OutputFile::write_in_place(std::span<const std::uint8_t> bytes) {
+    if (!file_system::within_size_limit(bytes.size())) {
+        return Error{EFBIG};
     }
-    // Once the first byte is written, only the whole image leaves the file sound.
-    const signals::Held held;
-    return file_system::write_all(file_, bytes) && file_system::resize(file_, bytes.size()) &&
-           file_system::close(file_);
+    const std::uint64_t old_size = destination_.entry.size;
+    Error error = file_system::reserve(file_, bytes.size());
+    if (!error.failed()) {
+        // Once the first byte is written, only the whole image leaves the file sound.
+        const signals::Held held;
+        error = file_system::write_all(file_, bytes);
+        if (!error.failed()) {
+            error = file_system::resize(file_, bytes.size());
+        }
+    }
+    if (error.failed()) {
+        // The space set aside goes back, and the file keeps the size it had.
+        (void)file_system::resize(file_, old_size);
+        return error;
+    }
+    return file_system::close(file_);
 }
 
 } // namespace quarlow

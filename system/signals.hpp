@@ -1,6 +1,8 @@
-// What the signals that end a process (Ctrl-C, a closed terminal, kill, a file-size limit) may
-// leave behind of a run: no file of its own making.
+// What the signals that end a process (Ctrl-C, a closed terminal, kill, a timer, a file-size
+// limit) may leave behind of a run: no file of its own making.
 #pragma once
+
+#include "system/file_system.hpp"
 
 #include <string>
 
@@ -10,9 +12,9 @@ namespace quarlow::signals {
 // ending the process. Called once, at start-up.
 void ignore_file_size_signal();
 
-// Until forget_file, a signal that ends the process removes the file at path first; the
-// process then ends as that signal ends any program. path must stay as it is until then.
-void remove_file_on_signal(const std::string& path);
+// Until forget_file, a signal that ends the process removes the file name in folder first; the
+// process then ends as that signal ends any program. Both must stay as they are until then.
+void remove_file_on_signal(const file_system::Folder& folder, const std::string& name);
 void forget_file();
 
 // While one lives, the signals that end a process wait, so that a step cannot be cut in two;

@@ -5,22 +5,52 @@
 #include <atomic>
 #include <csignal>
 #include <cstring>
+#include <fcntl.h>
 #include <unistd.h>
 
 namespace quarlow::signals {
 
 namespace {
 
-// What ends a build when its user or its terminal goes away.
-constexpr int ending_signals[] = {SIGINT, SIGTERM, SIGHUP, SIGQUIT};
+// Every signal whose default action ends the process and that others send: a user or a
+// terminal that goes away, kill, timers, CPU limits, a reader that left, a power failure.
+// SIGXFSZ is ignored instead; the faults a program causes itself (SIGSEGV and the like) and
+// SIGKILL are not among them.
+constexpr int named_ending_signals[] = {
+    SIGHUP,    SIGINT,  SIGQUIT, SIGTERM,   SIGUSR1, SIGUSR2,
+    SIGALRM,   SIGPIPE, SIGXCPU, SIGVTALRM, SIGPROF,
+#if defined(SIGIO)
+    SIGIO,
+#endif
+#if defined(SIGPWR)
+    SIGPWR,
+#endif
+#if defined(SIGSTKFLT)
+    SIGSTKFLT,
+#endif
+};
 
+template <typename Action> void for_each_ending_signal(Action action) {
+    for (const int number : named_ending_signals) {
+        action(number);
+    }
+#if defined(SIGRTMIN) && defined(SIGRTMAX)
+    // The real-time signals, all of which end a process unless handled.
+    for (int number = SIGRTMIN; number <= SIGRTMAX; ++number) {
+        action(number);
+    }
+#endif
+}
+
+std::atomic<int> folder_to_clean{AT_FDCWD};
 std::atomic<const char*> file_to_remove{nullptr};
 static_assert(std::atomic<const char*>::is_always_lock_free, "read from a signal handler");
+static_assert(std::atomic<int>::is_always_lock_free, "read from a signal handler");
 
 extern "C" void on_ending_signal(int number) {
-    if (const char* path = file_to_remove.load()) {
+    if (const char* name = file_to_remove.load()) {
         // Nothing is left to tell of a failure here: the process is ending.
-        (void)::unlink(path);
+        (void)::unlinkat(folder_to_clean.load(), name, 0);
     }
     // The handler ran once (SA_RESETHAND) and does not hold the signal back (SA_NODEFER), so
     // the signal now ends the process as it would have without the handler.
@@ -37,22 +67,20 @@ void install_handlers() {
     handler.sa_handler = on_ending_signal;
     handler.sa_flags = SA_RESETHAND | SA_NODEFER;
     sigemptyset(&handler.sa_mask);
-    for (const int number : ending_signals) {
+    for_each_ending_signal([&handler](int number) {
         struct sigaction before {};
         // sigaction fails only for a signal that does not exist or cannot be caught.
         if (::sigaction(number, &handler, &before) == 0 && before.sa_handler == SIG_IGN) {
             // A signal the caller ignores (nohup, a background job) stays ignored.
             (void)::sigaction(number, &before, nullptr);
         }
-    }
+    });
 }
 
 sigset_t ending_set() {
     sigset_t set;
     sigemptyset(&set);
-    for (const int number : ending_signals) {
-        sigaddset(&set, number);
-    }
+    for_each_ending_signal([&set](int number) { sigaddset(&set, number); });
     return set;
 }
 
@@ -63,9 +91,11 @@ void ignore_file_size_signal() {
     (void)std::signal(SIGXFSZ, SIG_IGN);
 }
 
-void remove_file_on_signal(const std::string& path) {
+void remove_file_on_signal(const file_system::Folder& folder, const std::string& name) {
     install_handlers();
-    file_to_remove.store(path.c_str());
+    file_to_remove.store(nullptr);
+    folder_to_clean.store(folder.handle.descriptor());
+    file_to_remove.store(name.c_str());
 }
 
 void forget_file() {

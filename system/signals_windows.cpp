@@ -26,7 +26,7 @@ void ignore_file_size_signal() {
     // Windows sets no file-size limit, and so sends no signal for one.
 }
 
-void remove_file_on_signal(const std::string& path) {
+void remove_file_on_signal(const file_system::Folder& folder, const std::string& name) {
     static const bool installed = ::SetConsoleCtrlHandler(on_console_event, TRUE) != 0;
     // Without the handler a console event ends the process and leaves the file; the image is
     // still written as well as it can be.
@@ -35,7 +35,7 @@ void remove_file_on_signal(const std::string& path) {
     // forget_file, so it reads a copy that lives as long as the process. A run names one file.
     static std::string kept;
     file_to_remove.store(nullptr);
-    kept = path;
+    kept = folder.path + name;
     file_to_remove.store(kept.c_str());
 }
 

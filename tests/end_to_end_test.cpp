@@ -20,19 +20,31 @@ struct ImageCase {
     std::vector<std::string> values; // the nine values after the ROM and image paths, or more
     std::string block;               // the parameter block up to its mode byte
     std::string name_field;          // all 22 bytes of the name field
+    std::string warnings = "";       // what it says on standard error
 };
 
 TEST_F(Folder, WritesTheImageTheArgumentsDescribe) {
     const ImageCase cases[] = {
         {"the common example", example_values, example_block, hello_field},
-        {"arguments after the eleventh are ignored",
+        {"arguments after the eleventh are ignored, and named",
          {"5", "4000", "4070", "0", "1", "2", "3", "4", "HELLO", "extra", "-v"},
          example_block,
-         hello_field},
-        {"numbers are read without validation",
+         hello_field,
+         "quarlow: warning: the 2 arguments after the eleventh are ignored: 'extra' '-v'\n"
+         "quarlow: warning: a program name with spaces is one argument only when quoted, as "
+         "'HELLO extra -v'\n"},
+        {"numbers are read without validation, and a long name is cut",
          {"300", "$4000", "4070h", "-1", "0x80", " 7", "128", "zz", "TWENTY-LETTERS-NAME!"},
          "\x00\x00\x02\x2c\x00\x40\x00\x07\xff\x00\x07\x80\x00\x40"s,
-         "TWENTY-LETTERS-N"s + std::string(6, '\0')},
+         "TWENTY-LETTERS-N"s + std::string(6, '\0'),
+         "quarlow: warning: the program name is 20 bytes long; only its first 16 are kept: "
+         "'TWENTY-LETTERS-N'\n"},
+        {"a cut inside a UTF-8 character",
+         {"5", "4000", "4070", "0", "1", "2", "3", "4", "NAME-OF-15-BYTE\xc3\x89"},
+         example_block,
+         "NAME-OF-15-BYTE\xc3"s + std::string(6, '\0'),
+         "quarlow: warning: the program name is 17 bytes long; only its first 16 are kept: "
+         "'NAME-OF-15-BYTE'\"$(printf '\\303')\", and the cut falls inside a UTF-8 character\n"},
         {"long hexadecimal texts and an empty name",
          {"1", "0x00004000", "12345", "255", "256", "8", "9", "10", ""},
          "\x00\x00\x02\x01\x00\x40\x45\x23\xff\x00\x08\x09\x0a\x40"s,
@@ -40,9 +52,10 @@ TEST_F(Folder, WritesTheImageTheArgumentsDescribe) {
     };
     for (const auto& c : cases) {
         SCOPED_TRACE(c.what);
-        const auto result = run(with_paths("rom.raw", "out.iso", c.values));
+        const auto result = run_tool(scratch.path(), with_paths("rom.raw", "out.iso", c.values));
         EXPECT_EQ(result.status, 0);
         EXPECT_EQ(after_title(result.output), "") << "no message on success";
+        EXPECT_EQ(result.errors, c.warnings);
         const auto image = read_file(scratch / "out.iso");
         EXPECT_EQ(image.size(), 14336u) << "4096 + 10000 bytes, then zeros to a whole block";
         EXPECT_TRUE(same_bytes(image, expected_image(ipl, rom, c.block, c.name_field)));
@@ -53,26 +66,37 @@ struct UsageCase {
     std::vector<std::string> arguments;
     int status;
     bool usage; // the usage text after the title, or nothing at all
+    bool help;  // and after it, what else to know
 };
 
 TEST_F(Folder, PrintsUsageAndFailsUnlessTheUsageWasAskedFor) {
     const std::vector<std::string> ten = {"rom.raw", "out.iso", "5", "4000", "4070",
                                           "0",       "1",       "2", "3",    "4"};
     const UsageCase cases[] = {
-        {{}, 0, true},
-        {{"--help"}, 0, true},
-        {{"-h"}, 0, true},
-        {{"--version"}, 0, false},
-        {{"rom.raw"}, 1, true},
-        {{"--help", "out.iso"}, 1, true},
-        {{"--verbose"}, 1, true},
-        {ten, 1, true},
+        {{}, 0, true, false},
+        {{"--help"}, 0, true, true},
+        {{"-h"}, 0, true, true},
+        {{"--version"}, 0, false, false},
+        {{"rom.raw"}, 1, true, false},
+        {{"--help", "out.iso"}, 1, true, false},
+        {{"--verbose"}, 1, true, false},
+        {ten, 1, true, false},
     };
     for (const auto& c : cases) {
         SCOPED_TRACE(testing::PrintToString(c.arguments));
         const auto result = run(c.arguments);
         EXPECT_EQ(result.status, c.status);
-        EXPECT_EQ(after_title(result.output), c.usage ? usage_text : "");
+        const auto text = after_title(result.output);
+        if (!c.help) {
+            EXPECT_EQ(text, c.usage ? usage_text : "");
+        } else {
+            EXPECT_EQ(text.rfind(usage_text, 0), 0u) << text;
+            for (const char* told : {"decimal", "hexadecimal", "ipl.bin", "working folder",
+                                     "--version", "quarlow-info", "man quarlow"}) {
+                EXPECT_NE(text.find(told, usage_text.size()), std::string::npos) << told;
+            }
+        }
+        EXPECT_EQ(result.errors, "");
         EXPECT_EQ(list_folder(scratch.path()), (std::vector<std::string>{"ipl.bin", "rom.raw"}));
     }
 }
@@ -83,24 +107,55 @@ struct FailureCase {
     std::string rom_path;
     std::string image_path;
     std::string message;
+    std::string reason; // the line on standard error
 };
 
 TEST_F(Folder, ReportsMissingFilesAndLeavesTheOutputAlone) {
+    const std::string missing = "No such file or directory\n";
     const FailureCase cases[] = {
-        {"missing ROM", {}, "missing.raw", "out.iso", "missing.raw not found\n"},
+        {"missing ROM",
+         {},
+         "missing.raw",
+         "out.iso",
+         "missing.raw not found\n",
+         "quarlow: missing.raw: " + missing},
         {"missing ROM and template",
          {"ipl.bin"},
          "missing.raw",
          "out.iso",
-         "missing.raw not found\n"},
-        {"missing template", {"ipl.bin"}, "rom.raw", "out.iso", "ipl.bin not found\n"},
+         "missing.raw not found\n",
+         "quarlow: missing.raw: " + missing},
+        {"missing template",
+         {"ipl.bin"},
+         "rom.raw",
+         "out.iso",
+         "ipl.bin not found\n",
+         "quarlow: ipl.bin: " + missing},
         {"folder that does not exist",
          {},
          "rom.raw",
          "nowhere/out.iso",
-         "can't create nowhere/out.iso\n"},
-        {"empty image path", {}, "rom.raw", "", "can't create \n"},
-        {"a ROM named like an option", {}, "--help", "out.iso", "--help not found\n"},
+         "can't create nowhere/out.iso\n",
+         "quarlow: nowhere/out.iso: " + missing},
+        {"empty image path", {}, "rom.raw", "", "can't create \n", "quarlow: : " + missing},
+        {"a ROM named like an option",
+         {},
+         "--help",
+         "out.iso",
+         "--help not found\n",
+         "quarlow: --help: " + missing},
+        {"the ROM as the image",
+         {},
+         "rom.raw",
+         "rom.raw",
+         "can't create rom.raw\n",
+         "quarlow: rom.raw: the image would go into its own ROM\n"},
+        {"the template as the image",
+         {},
+         "rom.raw",
+         "ipl.bin",
+         "can't create ipl.bin\n",
+         "quarlow: ipl.bin: the image would go into ipl.bin, which it is made from\n"},
     };
     for (const auto& c : cases) {
         SCOPED_TRACE(c.what);
@@ -110,28 +165,41 @@ TEST_F(Folder, ReportsMissingFilesAndLeavesTheOutputAlone) {
             std::filesystem::remove(scratch / name);
         }
         const auto before = list_folder(scratch.path());
-        expect_failure(run(with_paths(c.rom_path, c.image_path)), c.message);
+        expect_failure(run(with_paths(c.rom_path, c.image_path)), c.message, c.reason);
         EXPECT_EQ(list_folder(scratch.path()), before);
         EXPECT_EQ(read_file(scratch / "out.iso"), "last good image");
+        EXPECT_TRUE(same_bytes(read_file(scratch / "rom.raw"), rom));
+        if (std::filesystem::exists(scratch / "ipl.bin")) {
+            EXPECT_TRUE(same_bytes(read_file(scratch / "ipl.bin"), ipl));
+        }
     }
 }
 
 TEST_F(Folder, LooksForTheTemplateInTheWorkingFolderOnly) {
     const Scratch work;
     expect_failure(run_tool(work.path(), with_paths((scratch / "rom.raw").string(), "out.iso")),
-                   "ipl.bin not found\n");
+                   "ipl.bin not found\n", "quarlow: ipl.bin: No such file or directory\n");
     EXPECT_TRUE(list_folder(work.path()).empty());
 }
 
-TEST_F(Folder, ReplacesAnInputNamedAsTheOutput) {
-    for (const std::string input : {"rom.raw", "ipl.bin"}) {
-        SCOPED_TRACE(input);
-        write_file(scratch / "ipl.bin", ipl);
-        write_file(scratch / "rom.raw", rom);
-        EXPECT_EQ(run(with_paths("rom.raw", input)).status, 0);
-        EXPECT_TRUE(same_bytes(read_file(scratch / input), example_image()));
-        EXPECT_EQ(list_folder(scratch.path()), (std::vector<std::string>{"ipl.bin", "rom.raw"}));
+TEST_F(Folder, NeverWritesTheImageIntoAnInputByAnyName) {
+#if !defined(_WIN32)
+    // Other names for the inputs: a hard link to the ROM, a symbolic link to the template.
+    std::filesystem::create_hard_link(scratch / "rom.raw", scratch / "rom-link.raw");
+    std::filesystem::create_symlink("ipl.bin", scratch / "ipl-link.bin");
+    const std::vector<std::string> files{"ipl-link.bin", "ipl.bin", "rom-link.raw", "rom.raw"};
+    for (const std::string name : {"rom-link.raw", "ipl-link.bin"}) {
+        SCOPED_TRACE(name);
+        const auto result = run(with_paths("rom.raw", name));
+        EXPECT_EQ(result.status, 1);
+        EXPECT_EQ(after_title(result.output), "can't create " + name + "\n");
+        EXPECT_TRUE(same_bytes(read_file(scratch / "rom.raw"), rom));
+        EXPECT_TRUE(same_bytes(read_file(scratch / "ipl.bin"), ipl));
+        EXPECT_EQ(list_folder(scratch.path()), files);
     }
+#else
+    GTEST_SKIP() << "links need a privilege on Windows";
+#endif
 }
 
 TEST_F(Folder, HandlesEmptyRomsAndShortTemplates) {
@@ -147,9 +215,16 @@ TEST_F(Folder, HandlesEmptyRomsAndShortTemplates) {
         const auto small_rom = rom.substr(0, c.rom_size);
         write_file(scratch / "ipl.bin", small_ipl);
         write_file(scratch / "small.raw", small_rom);
-        const auto result = run(with_paths("small.raw", "out.iso"));
+        const auto result = run_tool(scratch.path(), with_paths("small.raw", "out.iso"));
         EXPECT_EQ(result.status, 0);
         EXPECT_EQ(after_title(result.output), "");
+        EXPECT_EQ(result.errors,
+                  c.template_size >= 4096
+                      ? ""
+                      : "quarlow: warning: ipl.bin has " + std::to_string(c.template_size) +
+                            " bytes, fewer than the 4096 of a boot area; the other " +
+                            std::to_string(4096 - c.template_size) +
+                            " bytes of the boot area are zero\n");
         const auto image = read_file(scratch / "out.iso");
         EXPECT_EQ(image.size(), 4096 + (c.rom_size + 2047) / 2048 * 2048);
         EXPECT_TRUE(

@@ -45,23 +45,28 @@ protected:
 
 TEST_F(Faults, AFullDeviceIsAWriteFailure) {
     NEEDS_POSIX("/dev/full");
-    expect_failure(run(with_paths("rom.raw", "/dev/full")), "can't write /dev/full\n");
+    expect_failure(run(with_paths("rom.raw", "/dev/full")), "can't write /dev/full\n",
+                   "quarlow: /dev/full: No space left on device\n");
 }
 
 TEST_F(Faults, AFileSizeLimitFailsTheWriteAndLeavesNoFile) {
     NEEDS_POSIX("file-size limit (RLIMIT_FSIZE)");
-    // The limit lets the template and ROM stand but stops the image part of the way. At its
-    // default, the file-size signal would end the tool in the middle of the write.
+    // The limit lets the template, the ROM and an old image stand but stops the image part of
+    // the way. At its default, the file-size signal would end the tool in the middle of the
+    // write.
+    const std::string old_image = test_bytes(rom.size(), 9);
+    write_file(scratch / "old.iso", old_image);
     for (const bool ignored : {true, false}) {
-        for (const std::string destination : {"rom.raw", "new.iso"}) {
+        for (const std::string destination : {"old.iso", "new.iso"}) {
             SCOPED_TRACE(destination + (ignored ? ", SIGXFSZ ignored" : ", SIGXFSZ at default"));
             const ToolLimits limits{.file_size = rom.size() + 1000,
                                     .ignore_file_size_signal = ignored};
             expect_failure(run(with_paths("rom.raw", destination), limits),
-                           "can't write " + destination + "\n");
-            EXPECT_TRUE(same_bytes(read_file(scratch / "rom.raw"), rom)) << "the ROM survives";
+                           "can't write " + destination + "\n",
+                           "quarlow: " + destination + ": File too large\n");
+            EXPECT_TRUE(same_bytes(read_file(scratch / "old.iso"), old_image));
             EXPECT_EQ(list_folder(scratch.path()),
-                      (std::vector<std::string>{"ipl.bin", "rom.raw"}));
+                      (std::vector<std::string>{"ipl.bin", "old.iso", "rom.raw"}));
         }
     }
 }
@@ -71,25 +76,35 @@ TEST_F(Faults, AFolderCannotBeReadAsAnInput) {
     // Windows does not open a folder as a file at all.
     const std::string rom_message = "folder.raw not found\n";
     const std::string template_message = "ipl.bin not found\n";
+    const std::string reason = "Permission denied\n";
 #else
     const std::string rom_message = "can't read folder.raw\n";
     const std::string template_message = "can't read ipl.bin\n";
+    const std::string reason = "Is a directory\n";
 #endif
     fs::create_directory(scratch / "folder.raw");
-    expect_failure(run(with_paths("folder.raw", "out.iso")), rom_message);
+    expect_failure(run(with_paths("folder.raw", "out.iso")), rom_message,
+                   "quarlow: folder.raw: " + reason);
 
     fs::remove(scratch / "ipl.bin");
     fs::create_directory(scratch / "ipl.bin");
-    expect_failure(run(with_paths("rom.raw", "out.iso")), template_message);
+    expect_failure(run(with_paths("rom.raw", "out.iso")), template_message,
+                   "quarlow: ipl.bin: " + reason);
     EXPECT_FALSE(fs::exists(scratch / "out.iso"));
 }
 
 TEST_F(Faults, AFolderOrNothingCannotBeCreatedAsTheOutput) {
     fs::create_directory(scratch / "folder.iso");
-    for (const std::string destination : {"folder.iso", "folder.iso/", "rom.raw/x.iso"}) {
+    const std::pair<std::string, std::string> cases[] = {
+        {"folder.iso", "Is a directory"},
+        {"folder.iso/", "Is a directory"},
+        {"rom.raw/x.iso", "Not a directory"},
+    };
+    for (const auto& [destination, reason] : cases) {
         SCOPED_TRACE(destination);
         expect_failure(run(with_paths("rom.raw", destination)),
-                       "can't create " + destination + "\n");
+                       "can't create " + destination + "\n",
+                       "quarlow: " + destination + ": " + reason + "\n");
         EXPECT_TRUE(fs::is_empty(scratch / "folder.iso"));
         EXPECT_EQ(list_folder(scratch.path()),
                   (std::vector<std::string>{"folder.iso", "ipl.bin", "rom.raw"}));
@@ -149,7 +164,7 @@ TEST_F(Faults, ALongNameIsReplacedWholeToo) {
     const std::vector<std::string> files{"alias", "ipl.bin", longest, "rom.raw"};
 
     expect_failure(run(with_paths("rom.raw", longest), {.file_size = rom.size() + 1000}),
-                   "can't write " + longest + "\n");
+                   "can't write " + longest + "\n", "quarlow: " + longest + ": File too large\n");
     EXPECT_TRUE(same_bytes(read_file(scratch / longest), "old image"));
     EXPECT_EQ(list_folder(scratch.path()), files);
 
@@ -164,6 +179,7 @@ struct InPlaceCase {
     std::string destination;
     std::uint64_t file_size; // the limit, 0 for none
     std::string message;     // after the title; empty for an image written
+    std::string reason;      // after the program's name and the destination
 };
 
 TEST_F(Faults, AFolderThatTakesNoNewFileIsWrittenInPlaceOrNotAtAll) {
@@ -180,12 +196,16 @@ TEST_F(Faults, AFolderThatTakesNoNewFileIsWrittenInPlaceOrNotAtAll) {
     }
     const std::uint64_t limit = rom.size() + 1000; // less than the image
     const InPlaceCase cases[] = {
-        {"the ROM, which a failed write would cut short", "rom.raw", 0, "can't create rom.raw\n"},
-        {"the ROM under a file-size limit", "rom.raw", limit, "can't create rom.raw\n"},
-        {"the template", "ipl.bin", 0, "can't create ipl.bin\n"},
-        {"a new image", "new.iso", 0, "can't create new.iso\n"},
-        {"an image that would not fit under the limit", "old.iso", limit, "can't write old.iso\n"},
-        {"an image written in place", "old.iso", 0, ""},
+        {"the ROM, which a failed write would cut short", "rom.raw", 0, "can't create rom.raw\n",
+         "the image would go into its own ROM"},
+        {"the ROM under a file-size limit", "rom.raw", limit, "can't create rom.raw\n",
+         "the image would go into its own ROM"},
+        {"the template", "ipl.bin", 0, "can't create ipl.bin\n",
+         "the image would go into ipl.bin, which it is made from"},
+        {"a new image", "new.iso", 0, "can't create new.iso\n", "Permission denied"},
+        {"an image that would not fit under the limit", "old.iso", limit, "can't write old.iso\n",
+         "File too large"},
+        {"an image written in place", "old.iso", 0, "", ""},
     };
     for (const auto& c : cases) {
         SCOPED_TRACE(c.what);
@@ -195,7 +215,7 @@ TEST_F(Faults, AFolderThatTakesNoNewFileIsWrittenInPlaceOrNotAtAll) {
             EXPECT_EQ(result.status, 0);
             EXPECT_EQ(after_title(result.output), "");
         } else {
-            expect_failure(result, c.message);
+            expect_failure(result, c.message, "quarlow: " + c.destination + ": " + c.reason + "\n");
         }
         EXPECT_TRUE(same_bytes(read_file(scratch / "rom.raw"), rom));
         EXPECT_TRUE(same_bytes(read_file(scratch / "ipl.bin"), ipl));
@@ -224,7 +244,8 @@ TEST_F(Faults, AFullDiskStopsAWriteInPlaceBeforeItStarts) {
         GTEST_SKIP() << why;
     }
     const auto arguments = with_paths("rom.raw", "small/old.iso");
-    expect_failure(run(arguments, {.unprivileged = true}), "can't write small/old.iso\n");
+    expect_failure(run(arguments, {.unprivileged = true}), "can't write small/old.iso\n",
+                   "quarlow: small/old.iso: No space left on device\n");
     EXPECT_TRUE(same_bytes(read_file(scratch / "small" / "old.iso"), "old image"));
 
     fs::remove(scratch / "small" / "filler");
@@ -254,7 +275,8 @@ TEST_F(Faults, AFileTheUserMayNotWriteIsNotReplaced) {
         SCOPED_TRACE(destination);
         const auto mode = mode_of(scratch / destination);
         expect_failure(run(with_paths("rom.raw", destination), {.unprivileged = true}),
-                       "can't create " + destination + "\n");
+                       "can't create " + destination + "\n",
+                       "quarlow: " + destination + ": Permission denied\n");
         EXPECT_TRUE(same_bytes(read_file(scratch / destination), "old image"));
         EXPECT_EQ(mode_of(scratch / destination), mode);
         EXPECT_EQ(list_folder(scratch.path()), before);
@@ -283,9 +305,10 @@ TEST_F(Faults, ARomTooLargeForMemoryIsReported) {
     { std::ofstream sparse(scratch / "huge.raw", std::ios::binary); }
     fs::resize_file(scratch / "huge.raw", std::uintmax_t{4} << 30);
     const ToolLimits limits{.address_space = std::uint64_t{1} << 30};
-    expect_failure(run(with_paths("huge.raw", "out.iso"), limits),
-                   "not enough memory for huge.raw\n");
-    EXPECT_FALSE(fs::exists(scratch / "out.iso"));
+    // Written into a device, the image is made whole in memory first.
+    expect_failure(run(with_paths("huge.raw", "/dev/null"), limits),
+                   "not enough memory for huge.raw\n",
+                   "quarlow: huge.raw: Cannot allocate memory\n");
 #endif
 }
 

@@ -22,7 +22,7 @@ protected:
 
     // Makes image with quarlow from the folder's ROM and the values.
     void make(const std::string& image, const std::vector<std::string>& values) {
-        ASSERT_EQ(run(with_paths("rom.raw", image, values)).status, 0);
+        ASSERT_EQ(run_tool(scratch.path(), with_paths("rom.raw", image, values)).status, 0);
     }
 };
 
@@ -167,6 +167,15 @@ TEST_F(Info, WarnsOnlyWhereTheFactIsCertain) {
         EXPECT_EQ(strict.status, c.warnings.empty() ? 0 : 1);
         EXPECT_EQ(strict.output, plain.output);
     }
+
+    // A first block of zeros, which no system card boots from.
+    write_file(scratch / "ipl.bin", std::string(2048, '\0') + ipl.substr(2048));
+    make("blank.iso", example_values);
+    const auto blank = run_info_tool(scratch.path(), {"--strict", "blank.iso"});
+    EXPECT_EQ(blank.status, 1);
+    EXPECT_EQ(warning_lines(blank.output),
+              (std::vector<std::string>{"warning: the first block of the boot area, which the "
+                                        "system card checks, is all zero: no disc boots from it"}));
 }
 
 TEST_F(Info, SaysWhyNoCommandRebuildsAnImageMadeOtherwise) {
@@ -229,6 +238,7 @@ struct InfoFailure {
     std::vector<std::string> arguments;
     int status;
     std::string output;
+    std::string errors = "";
 };
 
 TEST_F(Info, ReportsWhatItCannotReadAndHowItIsCalled) {
@@ -238,13 +248,21 @@ TEST_F(Info, ReportsWhatItCannotReadAndHowItIsCalled) {
     fs::create_directory(scratch / "folder.iso");
 #if defined(_WIN32)
     const std::string folder_message = "folder.iso not found\n";
+    const std::string folder_reason = "Permission denied\n";
 #else
     const std::string folder_message = "can't read folder.iso\n";
+    const std::string folder_reason = "Is a directory\n";
 #endif
     const InfoFailure cases[] = {
-        {{"short.iso"}, 1, "short.iso is shorter than a boot area (4096 bytes)\n"},
-        {{"folder.iso"}, 1, folder_message},
-        {{"missing.iso"}, 1, "missing.iso not found\n"},
+        {{"short.iso"},
+         1,
+         "short.iso is shorter than a boot area (4096 bytes)\n",
+         "quarlow-info: short.iso: it ends early\n"},
+        {{"folder.iso"}, 1, folder_message, "quarlow-info: folder.iso: " + folder_reason},
+        {{"missing.iso"},
+         1,
+         "missing.iso not found\n",
+         "quarlow-info: missing.iso: No such file or directory\n"},
         {{}, 0, usage},
         {{"--help"}, 0, usage},
         {{"--version"},
@@ -254,14 +272,23 @@ TEST_F(Info, ReportsWhatItCannotReadAndHowItIsCalled) {
         {{"--strict"}, 1, usage},
         {{"short.iso", "missing.iso"}, 1, usage},
         {{"--verbose", "short.iso"}, 1, usage},
-        {{"--", "--strict"}, 1, "--strict not found\n"},
+        {{"--", "--strict"},
+         1,
+         "--strict not found\n",
+         "quarlow-info: --strict: No such file or directory\n"},
+#if !defined(_WIN32)
+        {{"/dev/zero"},
+         1,
+         "/dev/zero is longer than any disc (921600000 bytes)\n",
+         "quarlow-info: /dev/zero: it goes on past the 450000 blocks of the largest disc\n"},
+#endif
     };
     for (const auto& c : cases) {
         SCOPED_TRACE(testing::PrintToString(c.arguments));
         const auto result = run_info_tool(scratch.path(), c.arguments);
         EXPECT_EQ(result.status, c.status);
         EXPECT_EQ(result.output, c.output);
-        EXPECT_EQ(result.errors, "");
+        EXPECT_EQ(result.errors, c.errors);
     }
 }
 

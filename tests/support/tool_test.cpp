@@ -16,13 +16,17 @@ ToolTest::ToolTest(std::string template_bytes, std::string rom_bytes)
 
 ToolRun ToolTest::run(const std::vector<std::string>& arguments, const ToolLimits& limits) {
     auto result = run_tool(scratch.path(), arguments, limits);
-    EXPECT_EQ(result.errors, "") << "nothing goes to standard error";
+    if (result.status == 0) {
+        EXPECT_EQ(result.errors, "") << "a good run writes nothing to standard error";
+    }
     return result;
 }
 
-void ToolTest::expect_failure(const ToolRun& result, const std::string& message) {
+void ToolTest::expect_failure(const ToolRun& result, const std::string& message,
+                              const std::string& reason) {
     EXPECT_EQ(result.status, 1);
     EXPECT_EQ(after_title(result.output), message);
+    EXPECT_EQ(result.errors, reason);
 }
 
 std::string ToolTest::example_image() const {

@@ -20,10 +20,12 @@ class ToolTest : public ::testing::Test {
 protected:
     ToolTest(std::string template_bytes, std::string rom_bytes);
 
-    // Runs the tool in the folder; it must print nothing on standard error.
+    // Runs the tool in the folder; where it succeeds, it must print nothing on standard error.
     ToolRun run(const std::vector<std::string>& arguments, const ToolLimits& limits = {});
-    // Status 1 and, after the title, exactly this message.
-    static void expect_failure(const ToolRun& result, const std::string& message);
+    // Status 1 and, after the title, exactly this message; on standard error, exactly the
+    // reason line.
+    static void expect_failure(const ToolRun& result, const std::string& message,
+                               const std::string& reason);
     // The image of the folder's template and ROM with the common example's values.
     std::string example_image() const;
 
