@@ -23,4 +23,37 @@ private:
     std::string unavailable_;
 };
 
+// A new file system of the type (ext4, xfs) in a file of size_mib beside where, mounted at where
+// through a loop device; make_options go to its mkfs.
+class LoopMount {
+public:
+    LoopMount(const std::filesystem::path& where, const std::string& type, unsigned size_mib,
+              const std::vector<std::string>& make_options = {});
+    LoopMount(const LoopMount&) = delete;
+    LoopMount& operator=(const LoopMount&) = delete;
+
+    const std::string& unavailable() const;
+
+private:
+    std::string made_; // why the file system could not be made; empty once made
+    Mount mount_;
+};
+
+// A kernel setting (under /proc/sys) changed for one test and put back when it ends.
+class KernelSetting {
+public:
+    KernelSetting(const std::string& name, const std::string& value);
+    ~KernelSetting();
+    KernelSetting(const KernelSetting&) = delete;
+    KernelSetting& operator=(const KernelSetting&) = delete;
+
+    // Why it could not be set; empty once set.
+    const std::string& unavailable() const { return unavailable_; }
+
+private:
+    std::filesystem::path file_;
+    std::string before_;
+    std::string unavailable_;
+};
+
 } // namespace quarlow_test

@@ -17,6 +17,9 @@ struct ToolLimits {
     int umask = -1;                  // file creation mask, -1 to inherit
     bool unprivileged = false;       // as tool_user when the tests run as root, else as they run
     int ignored_signal = 0;          // a signal the tool starts with ignored, 0 for none
+    unsigned extra_group = 0;        // unprivileged: a supplementary group as well, 0 for none
+    bool closed_output = false;      // standard output a pipe that nobody reads any more
+    std::vector<std::string> environment = {}; // NAME=value, added to the tests' own
 };
 
 struct ToolRun {
@@ -55,6 +58,23 @@ int run_shell(const std::filesystem::path& folder, const std::string& command);
 // Runs another program, as the tests run, and returns its exit status (-1 when it did not exit
 // or could not be started).
 int run_program(const std::vector<std::string>& words);
+
+// A tool started and not yet waited for.
+struct StartedTool {
+    int pid = -1;
+    int out = -1;
+    int err = -1;
+    int reasons = -1; // what the child says when it cannot start the tool
+};
+
+StartedTool start_tool(const std::filesystem::path& folder,
+                       const std::vector<std::string>& arguments, const ToolLimits& limits = {});
+void signal_tool(const StartedTool& tool, int signal_number);
+ToolRun wait_for_tool(StartedTool& tool);
+
+// The environment that loads the test's call shim into the tool (see call_shim.cpp), with its
+// settings added.
+std::vector<std::string> shim_environment(std::vector<std::string> settings);
 
 // Starts the tool, sends it signal_number once delay has passed, and waits for its end. With
 // ignored, the tool starts with that signal ignored, as under nohup.

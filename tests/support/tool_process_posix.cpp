@@ -61,10 +61,12 @@ void set_limit(int reasons, int resource, std::uint64_t value) {
     }
 }
 
-// In the child: as root, becomes tool_user; otherwise the child is unprivileged already.
-bool become_tool_user() {
-    return !tests_run_as_root() ||
-           (setgroups(0, nullptr) == 0 && setgid(tool_user) == 0 && setuid(tool_user) == 0);
+// In the child: as root, becomes tool_user, in extra_group too where one is given; otherwise the
+// child is unprivileged already.
+bool become_tool_user(unsigned extra_group = 0) {
+    const gid_t groups[] = {static_cast<gid_t>(extra_group)};
+    return !tests_run_as_root() || (setgroups(extra_group != 0 ? 1 : 0, groups) == 0 &&
+                                    setgid(tool_user) == 0 && setuid(tool_user) == 0);
 }
 
 // Reads the pipes to their end without letting any fill up.
@@ -119,12 +121,7 @@ int wait_for(pid_t child) {
     return status;
 }
 
-struct Child {
-    pid_t pid = -1;
-    int out = -1;
-    int err = -1;
-    int reasons = -1; // what the child says when it cannot start the tool
-};
+using Child = StartedTool;
 
 Child start(const std::string& program, const fs::path& folder,
             const std::vector<std::string>& arguments, const ToolLimits& limits) {
@@ -132,11 +129,22 @@ Child start(const std::string& program, const fs::path& folder,
     words.insert(words.end(), arguments.begin(), arguments.end());
     const auto argv = argument_vector(words);
 
+    std::vector<std::string> environment = limits.environment;
+    for (char** variable = environ; *variable != nullptr; ++variable) {
+        environment.emplace_back(*variable);
+    }
+    const auto envp = argument_vector(environment);
+
     int out[2];
     int err[2];
     int reasons[2];
     if (pipe(out) != 0 || pipe(err) != 0 || pipe2(reasons, O_CLOEXEC) != 0) {
         fail("pipe");
+    }
+    if (limits.closed_output) {
+        // Nobody reads standard output: the reader is gone before the tool starts.
+        close(out[0]);
+        out[0] = open("/dev/null", O_RDONLY | O_CLOEXEC);
     }
     const pid_t child = fork();
     if (child < 0) {
@@ -164,13 +172,13 @@ Child start(const std::string& program, const fs::path& folder,
         if (limits.ignored_signal != 0) {
             signal(limits.ignored_signal, SIG_IGN);
         }
-        if (limits.unprivileged && !become_tool_user()) {
+        if (limits.unprivileged && !become_tool_user(limits.extra_group)) {
             give_up(why, "cannot become uid and gid 65534");
         }
         if (chdir(folder.c_str()) != 0) {
             give_up(why, "cannot enter the test folder");
         }
-        execv(argv[0], argv.data());
+        execve(argv[0], argv.data(), envp.data());
         give_up(why, "cannot run the tool");
     }
     close(out[1]);
@@ -248,6 +256,33 @@ ToolRun run_tool(const fs::path& folder, const std::vector<std::string>& argumen
                  const ToolLimits& limits) {
     Child child = start(tool_path(limits.unprivileged), folder, arguments, limits);
     return finish(child);
+}
+
+StartedTool start_tool(const fs::path& folder, const std::vector<std::string>& arguments,
+                       const ToolLimits& limits) {
+    return start(tool_path(limits.unprivileged), folder, arguments, limits);
+}
+
+void signal_tool(const StartedTool& tool, int signal_number) {
+    kill(tool.pid, signal_number);
+}
+
+ToolRun wait_for_tool(StartedTool& tool) {
+    return finish(tool);
+}
+
+std::vector<std::string> shim_environment(std::vector<std::string> settings) {
+    // Beside the tool's copy for an unprivileged run, so that tool_user may load it too.
+    static const std::string shim = [] {
+        const auto copy = fs::path(tool_path(true)).parent_path() / "call_shim.so";
+        if (copy.string() != QUARLOW_SHIM) {
+            fs::copy_file(QUARLOW_SHIM, copy, fs::copy_options::overwrite_existing);
+            fs::permissions(copy, fs::perms(0755));
+        }
+        return copy.string();
+    }();
+    settings.push_back("LD_PRELOAD=" + shim);
+    return settings;
 }
 
 ToolRun run_info_tool(const fs::path& folder, const std::vector<std::string>& arguments) {

@@ -1,0 +1,296 @@
+// Where a destination leads and what it may be, judged as the kernel judges a shell's `>`:
+// planted links and files, standard output and files without a name, the inputs by any name,
+// folders that refuse to let a file go, and what a replace keeps.
+#include "support/mount.hpp"
+#include "support/tool_test.hpp"
+
+#include <cerrno>
+#include <fcntl.h>
+#include <sys/stat.h>
+#include <sys/xattr.h>
+#include <unistd.h>
+
+#include <chrono>
+#include <fstream>
+#include <iterator>
+#include <string>
+#include <thread>
+#include <vector>
+
+namespace {
+
+using namespace quarlow_test;
+namespace fs = std::filesystem;
+
+// A folder with a template of exactly the boot area and a 200 KiB ROM.
+class Destinations : public ToolTest {
+protected:
+    Destinations() : ToolTest(test_bytes(4096, 21), test_bytes(200 << 10, 22)) {}
+
+    // The whole run of a tool that succeeds: status 0 and nothing more than the title.
+    static void expect_written(const ToolRun& result) {
+        EXPECT_EQ(result.status, 0) << result.errors;
+        EXPECT_EQ(after_title(result.output), "");
+        EXPECT_EQ(result.errors, "");
+    }
+};
+
+struct stat status_of(const fs::path& path) {
+    struct stat status {};
+    EXPECT_EQ(lstat(path.c_str(), &status), 0) << path;
+    return status;
+}
+
+// The access control list of a file as the kernel keeps it; empty for none.
+std::string access_list(const fs::path& path) {
+    std::string list(4096, '\0');
+    const ssize_t n = getxattr(path.c_str(), "system.posix_acl_access", list.data(), list.size());
+    list.resize(n < 0 ? 0 : static_cast<std::size_t>(n));
+    return list;
+}
+
+// Waits until the tool stands in the call the shim holds it in.
+bool wait_for_marker(const fs::path& marker) {
+    for (int i = 0; i < 10000 && !fs::exists(marker); ++i) {
+        std::this_thread::sleep_for(std::chrono::milliseconds(1));
+    }
+    return fs::exists(marker);
+}
+
+TEST_F(Destinations, APlantedLinkOrFileIsRefusedAsAShellRefusesIt) {
+    const KernelSetting links("fs/protected_symlinks", "1");
+    const KernelSetting files("fs/protected_regular", "1");
+    if (!tests_run_as_root() || !links.unavailable().empty() || !files.unavailable().empty()) {
+        GTEST_SKIP() << "needs root, to set fs.protected_symlinks and fs.protected_regular and "
+                        "to own what another user plants";
+    }
+    // A folder anyone may add to, as /tmp, and one only root may enter.
+    fs::create_directory(scratch / "shared");
+    fs::permissions(scratch / "shared", fs::perms(01777));
+    fs::create_directory(scratch / "private");
+    fs::permissions(scratch / "private", fs::perms(0700));
+    write_file(scratch / "private" / "secret", "root's own");
+    fs::permissions(scratch / "private" / "secret", fs::perms(0600));
+    // What another user left there: a link to root's file, a file of their own anyone may
+    // write, and a link to a name in root's folder.
+    fs::create_symlink("../private/secret", scratch / "shared" / "link.iso");
+    write_file(scratch / "shared" / "theirs.iso", "theirs");
+    fs::permissions(scratch / "shared" / "theirs.iso", fs::perms(0666));
+    fs::create_symlink("../private/new.iso", scratch / "shared" / "dangling.iso");
+    for (const char* name : {"link.iso", "theirs.iso", "dangling.iso"}) {
+        ASSERT_EQ(lchown((scratch / "shared" / name).c_str(), tool_user, tool_user), 0);
+    }
+    const auto shared_before = list_folder(scratch / "shared");
+    for (const std::string name : {"shared/link.iso", "shared/theirs.iso", "shared/dangling.iso"}) {
+        SCOPED_TRACE(name);
+        EXPECT_NE(run_shell(scratch.path(), ": > " + name), 0) << "a shell refuses it too";
+        expect_failure(run(with_paths("rom.raw", name)), "can't create " + name + "\n",
+                       "quarlow: " + name + ": Permission denied\n");
+        EXPECT_EQ(read_file(scratch / "private" / "secret"), "root's own");
+        EXPECT_EQ(read_file(scratch / "shared" / "theirs.iso"), "theirs");
+        EXPECT_EQ(list_folder(scratch / "private"), (std::vector<std::string>{"secret"}));
+        EXPECT_EQ(list_folder(scratch / "shared"), shared_before);
+    }
+}
+
+TEST_F(Destinations, StandardOutputAndAFileWithoutANameAreWrittenDirectly) {
+    const std::string command = "quarlow rom.raw /dev/stdout 5 4000 4070 0 1 2 3 4 HELLO";
+    const std::string fd3 = "quarlow rom.raw /dev/fd/3 5 4000 4070 0 1 2 3 4 HELLO";
+    const std::string runs[] = {
+        command + " 2>messages | cat > image.iso",
+        command + " > image.iso 2>messages",
+        // A file that lost its name, reached only through the descriptor that holds it.
+        "exec 3<>gone.iso && rm gone.iso && " + fd3 + " >messages && cat /dev/fd/3 > image.iso",
+    };
+    for (const auto& line : runs) {
+        SCOPED_TRACE(line);
+        EXPECT_EQ(run_shell(scratch.path(), line), 0);
+        EXPECT_TRUE(same_bytes(read_file(scratch / "image.iso"), example_image()))
+            << "the image and nothing else";
+        EXPECT_EQ(list_folder(scratch.path()),
+                  (std::vector<std::string>{"image.iso", "ipl.bin", "messages", "rom.raw"}));
+        const auto messages = read_file(scratch / "messages");
+        EXPECT_EQ(messages.rfind("Quarlow ", 0), 0u) << messages;
+        fs::remove(scratch / "image.iso");
+        fs::remove(scratch / "messages");
+    }
+}
+
+TEST_F(Destinations, AClosedStandardOutputDoesNotEndTheRun) {
+    const auto result = run(with_paths("rom.raw", "out.iso"), {.closed_output = true});
+    EXPECT_EQ(result.signal, 0);
+    EXPECT_EQ(result.status, 0);
+    EXPECT_TRUE(same_bytes(read_file(scratch / "out.iso"), example_image()));
+}
+
+TEST_F(Destinations, ADeviceThatIsTheRomIsNotWrittenInto) {
+    if (!tests_run_as_root()) {
+        GTEST_SKIP() << "only root may set up a loop device";
+    }
+    const std::string bytes = test_bytes(1 << 20, 23);
+    write_file(scratch / "disk.img", bytes);
+    const auto attached = scratch / "device";
+    if (run_shell(scratch.path(), "losetup -f --show disk.img > device") != 0) {
+        GTEST_SKIP() << "no loop device could be set up (losetup, from util-linux)";
+    }
+    std::string device = read_file(attached);
+    device.erase(device.find_last_not_of('\n') + 1);
+    expect_failure(run(with_paths(device, device)), "can't create " + device + "\n",
+                   "quarlow: " + device + ": the image would go into its own ROM\n");
+    run_program({"losetup", "-d", device});
+    EXPECT_TRUE(same_bytes(read_file(scratch / "disk.img"), bytes));
+}
+
+TEST_F(Destinations, AFolderPathNearTheLimitAndAFolderSwappedMidwayChangeNothing) {
+    // A path of 4088 bytes, less than PATH_MAX, beside which no longer name would fit. Only
+    // the shell reaches it: from the test's folder on, it is longer than PATH_MAX.
+    std::string folder;
+    while (folder.size() + 200 < 4080) {
+        folder += std::string(199, 'd') + "/";
+    }
+    folder += std::string(4080 - folder.size() - 1, 'e') + "/";
+    const std::string deep = folder + "old.iso";
+    ASSERT_LT(deep.size(), 4096u);
+    ASSERT_EQ(run_shell(scratch.path(), "mkdir -p " + folder + " && echo old > " + deep), 0);
+    expect_written(run(with_paths("rom.raw", deep)));
+    ASSERT_EQ(run_shell(scratch.path(), "cp " + deep + " deep.iso && ls -A " + folder +
+                                            " > listing && rm -r " + folder.substr(0, 199)),
+              0);
+    EXPECT_TRUE(same_bytes(read_file(scratch / "deep.iso"), example_image()));
+    EXPECT_EQ(read_file(scratch / "listing"), "old.iso\n");
+
+    // The folder link that named the destination points elsewhere before the replace.
+    for (const char* name : {"a", "b"}) {
+        fs::create_directory(scratch / name);
+        write_file(scratch / name / "out.iso", "old image");
+    }
+    fs::create_directory_symlink("a", scratch / "current");
+    fs::create_directory(scratch / "shim");
+    auto tool = start_tool(
+        scratch.path(), with_paths("rom.raw", "current/out.iso"),
+        {.environment = shim_environment(
+             {"QUARLOW_SHIM_WAIT=renameat", "QUARLOW_SHIM_DIR=" + (scratch / "shim").string()})});
+    ASSERT_TRUE(wait_for_marker(scratch / "shim" / "waiting"));
+    fs::create_directory_symlink("b", scratch / "next");
+    fs::rename(scratch / "next", scratch / "current");
+    write_file(scratch / "shim" / "go", "");
+    expect_written(wait_for_tool(tool));
+    EXPECT_TRUE(same_bytes(read_file(scratch / "a" / "out.iso"), example_image()));
+    EXPECT_EQ(read_file(scratch / "b" / "out.iso"), "old image");
+    EXPECT_EQ(list_folder(scratch / "a"), (std::vector<std::string>{"out.iso"}));
+    EXPECT_EQ(list_folder(scratch / "b"), (std::vector<std::string>{"out.iso"}));
+}
+
+TEST_F(Destinations, ARegularFileIsReadToItsEndWhateverItsSizeSays) {
+    // Its size reads as 0, yet it has bytes.
+    std::ifstream version("/proc/version", std::ios::binary);
+    const std::string bytes{std::istreambuf_iterator<char>(version), {}};
+    ASSERT_FALSE(bytes.empty());
+    expect_written(run(with_paths("/proc/version", "out.iso")));
+    EXPECT_TRUE(same_bytes(read_file(scratch / "out.iso"),
+                           expected_image(ipl, bytes, example_block, hello_field)));
+}
+
+TEST_F(Destinations, AFolderThatLetsNoNameGoIsWrittenInPlace) {
+    // An append-only folder takes new names, but lets none be removed or renamed over.
+    fs::create_directory(scratch / "log");
+    write_file(scratch / "log" / "old.iso", "old image");
+    if (run_program({"chattr", "+a", (scratch / "log").string()}) != 0) {
+        GTEST_SKIP() << "chattr +a needs root and a file system with the flag (ext4, XFS)";
+    }
+    const auto inode = status_of(scratch / "log" / "old.iso").st_ino;
+    const auto replaced = run(with_paths("rom.raw", "log/old.iso"));
+    const auto added = run(with_paths("rom.raw", "log/new.iso"));
+    const auto listing = list_folder(scratch / "log");
+    run_program({"chattr", "-a", (scratch / "log").string()});
+    expect_written(replaced);
+    expect_written(added);
+    EXPECT_EQ(listing, (std::vector<std::string>{"new.iso", "old.iso"}));
+    EXPECT_EQ(status_of(scratch / "log" / "old.iso").st_ino, inode) << "written in place";
+    EXPECT_TRUE(same_bytes(read_file(scratch / "log" / "old.iso"), example_image()));
+    EXPECT_TRUE(same_bytes(read_file(scratch / "log" / "new.iso"), example_image()));
+}
+
+TEST_F(Destinations, AnotherUsersFileInAStickyFolderIsWrittenInPlace) {
+    const KernelSetting files("fs/protected_regular", "0");
+    fs::create_directory(scratch / "shared");
+    fs::permissions(scratch / "shared", fs::perms(01777));
+    write_file(scratch / "shared" / "theirs.iso", "old image");
+    fs::permissions(scratch / "shared" / "theirs.iso", fs::perms(0666));
+    if (!tests_run_as_root() || !files.unavailable().empty()) {
+        GTEST_SKIP() << "needs root, for a file of another user than the tool's";
+    }
+    if (const auto why = unprivileged_unavailable(scratch.path()); !why.empty()) {
+        GTEST_SKIP() << why;
+    }
+    const auto inode = status_of(scratch / "shared" / "theirs.iso").st_ino;
+    expect_written(run(with_paths("rom.raw", "shared/theirs.iso"), {.unprivileged = true}));
+    EXPECT_EQ(status_of(scratch / "shared" / "theirs.iso").st_ino, inode);
+    EXPECT_EQ(status_of(scratch / "shared" / "theirs.iso").st_uid, 0u);
+    EXPECT_TRUE(same_bytes(read_file(scratch / "shared" / "theirs.iso"), example_image()));
+    EXPECT_EQ(list_folder(scratch / "shared"), (std::vector<std::string>{"theirs.iso"}));
+}
+
+TEST_F(Destinations, AReplaceKeepsTheGroupAndTheAccessListOrGivesTheGroupNothing) {
+    constexpr unsigned members = 1234; // a group the tool's user is in
+    constexpr unsigned others = 5678;  // and one it is not in
+    fs::permissions(scratch.path(), fs::perms(0777));
+    if (!tests_run_as_root()) {
+        GTEST_SKIP() << "needs root, for files of other users and groups";
+    }
+    if (const auto why = unprivileged_unavailable(scratch.path()); !why.empty()) {
+        GTEST_SKIP() << why;
+    }
+    // Group members may write it; everybody may read it but one user, whom a list entry denies.
+    write_file(scratch / "kept.iso", "old image");
+    ASSERT_EQ(chown((scratch / "kept.iso").c_str(), 0, members), 0);
+    fs::permissions(scratch / "kept.iso", fs::perms(0664));
+    if (run_program({"setfacl", "-m", "u:65533:---", (scratch / "kept.iso").string()}) != 0) {
+        GTEST_SKIP() << "setfacl (Debian's acl) and a file system with access lists are needed";
+    }
+    const auto list = access_list(scratch / "kept.iso");
+    ASSERT_FALSE(list.empty());
+    expect_written(
+        run(with_paths("rom.raw", "kept.iso"), {.unprivileged = true, .extra_group = members}));
+    const auto kept = status_of(scratch / "kept.iso");
+    EXPECT_EQ(kept.st_gid, members);
+    EXPECT_EQ(access_list(scratch / "kept.iso"), list) << "the entry that denies stays";
+    EXPECT_TRUE(same_bytes(read_file(scratch / "kept.iso"), example_image()));
+
+    // A group the user may not give: the new file's own group gets no rights.
+    write_file(scratch / "foreign.iso", "old image");
+    ASSERT_EQ(chown((scratch / "foreign.iso").c_str(), 0, others), 0);
+    fs::permissions(scratch / "foreign.iso", fs::perms(0666));
+    expect_written(run(with_paths("rom.raw", "foreign.iso"), {.unprivileged = true}));
+    const auto foreign = status_of(scratch / "foreign.iso");
+    EXPECT_EQ(foreign.st_uid, tool_user);
+    EXPECT_EQ(foreign.st_gid, tool_user);
+    EXPECT_EQ(foreign.st_mode & 07777, 0606u);
+    EXPECT_TRUE(same_bytes(read_file(scratch / "foreign.iso"), example_image()));
+}
+
+TEST_F(Destinations, AFailedReservationGivesTheSpaceBack) {
+    fs::create_directory(scratch / "small");
+    const LoopMount small(scratch / "small", "ext4", 8, {"-m", "0"});
+    if (!small.unavailable().empty()) {
+        GTEST_SKIP() << small.unavailable();
+    }
+    // A folder that takes no new file, on a disk with less room than the image needs.
+    write_file(scratch / "small" / "old.iso", "old image");
+    give_to_tool_user(scratch / "small" / "old.iso");
+    EXPECT_NE(run_shell(scratch / "small", "cat /dev/zero > filler 2>/dev/null"), 0);
+    run_program({"truncate", "-s", "-64K", (scratch / "small" / "filler").string()});
+    fs::permissions(scratch / "small", fs::perms(0555));
+    if (const auto why = unprivileged_unavailable(scratch.path()); !why.empty()) {
+        GTEST_SKIP() << why;
+    }
+    const auto blocks = status_of(scratch / "small" / "old.iso").st_blocks;
+    expect_failure(run(with_paths("rom.raw", "small/old.iso"), {.unprivileged = true}),
+                   "can't write small/old.iso\n",
+                   "quarlow: small/old.iso: No space left on device\n");
+    EXPECT_EQ(status_of(scratch / "small" / "old.iso").st_blocks, blocks);
+    EXPECT_EQ(read_file(scratch / "small" / "old.iso"), "old image");
+    fs::permissions(scratch / "small", fs::perms(0755));
+}
+
+} // namespace

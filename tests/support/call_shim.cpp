@@ -1,0 +1,114 @@
+// Loaded into the tool with LD_PRELOAD: makes a system call fail or wait, as the test asks
+// through the environment.
+//   QUARLOW_SHIM_FAIL=copy_file_range:38,tmpfile:95  the call (an O_TMPFILE open for "tmpfile")
+//                                                     fails with that errno
+//   QUARLOW_SHIM_WAIT=renameat  QUARLOW_SHIM_DIR=dir   the first such call (for write, the first
+//                                                     of 64 KiB or more) makes dir/waiting and
+//                                                     goes on once dir/go exists
+#include <cerrno>
+#include <cstdarg>
+#include <cstdlib>
+#include <cstring>
+#include <dlfcn.h>
+#include <fcntl.h>
+#include <string>
+#include <sys/stat.h>
+#include <unistd.h>
+
+namespace {
+
+constexpr std::size_t large_write = 64 << 10;
+
+// The errno the call is to fail with, or 0.
+int failure_for(const char* call) {
+    const char* list = std::getenv("QUARLOW_SHIM_FAIL");
+    if (list == nullptr) {
+        return 0;
+    }
+    const std::string wanted = std::string(call) + ":";
+    const std::string all = std::string(",") + list;
+    const auto at = all.find("," + wanted);
+    return at == std::string::npos ? 0 : std::atoi(all.c_str() + at + 1 + wanted.size());
+}
+
+void wait_if_asked(const char* call) {
+    static bool waited = false;
+    const char* wanted = std::getenv("QUARLOW_SHIM_WAIT");
+    const char* folder = std::getenv("QUARLOW_SHIM_DIR");
+    if (waited || wanted == nullptr || folder == nullptr || std::strcmp(wanted, call) != 0) {
+        return;
+    }
+    waited = true;
+    const int saved = errno;
+    const std::string waiting = std::string(folder) + "/waiting";
+    const std::string go = std::string(folder) + "/go";
+    const int marker = ::open(waiting.c_str(), O_WRONLY | O_CREAT | O_CLOEXEC, 0666);
+    if (marker >= 0) {
+        ::close(marker);
+    }
+    struct stat status {};
+    while (::stat(go.c_str(), &status) != 0) {
+        ::usleep(1000);
+    }
+    errno = saved;
+}
+
+template <typename Function> Function next(const char* name) {
+    return reinterpret_cast<Function>(::dlsym(RTLD_NEXT, name));
+}
+
+} // namespace
+
+extern "C" {
+
+int openat(int folder, const char* path, int flags, ...) {
+    mode_t mode = 0;
+    if ((flags & O_CREAT) != 0 || (flags & O_TMPFILE) == O_TMPFILE) {
+        va_list arguments;
+        va_start(arguments, flags);
+        mode = static_cast<mode_t>(va_arg(arguments, int));
+        va_end(arguments);
+    }
+    if ((flags & O_TMPFILE) == O_TMPFILE) {
+        if (const int error = failure_for("tmpfile")) {
+            errno = error;
+            return -1;
+        }
+    }
+    static const auto real = next<int (*)(int, const char*, int, ...)>("openat");
+    return real(folder, path, flags, mode);
+}
+
+ssize_t copy_file_range(int from, off_t* from_offset, int to, off_t* to_offset, size_t n,
+                        unsigned flags) {
+    wait_if_asked("copy_file_range");
+    if (const int error = failure_for("copy_file_range")) {
+        errno = error;
+        return -1;
+    }
+    static const auto real =
+        next<ssize_t (*)(int, off_t*, int, off_t*, size_t, unsigned)>("copy_file_range");
+    return real(from, from_offset, to, to_offset, n, flags);
+}
+
+int renameat(int from_folder, const char* from, int to_folder, const char* to) {
+    wait_if_asked("renameat");
+    static const auto real = next<int (*)(int, const char*, int, const char*)>("renameat");
+    return real(from_folder, from, to_folder, to);
+}
+
+int linkat(int from_folder, const char* from, int to_folder, const char* to, int flags) {
+    wait_if_asked("linkat");
+    static const auto real = next<int (*)(int, const char*, int, const char*, int)>("linkat");
+    return real(from_folder, from, to_folder, to, flags);
+}
+
+ssize_t write(int descriptor, const void* bytes, size_t n) {
+    if (n >= large_write) {
+        wait_if_asked("write");
+    }
+    static const auto real = next<ssize_t (*)(int, const void*, size_t)>("write");
+    return real(descriptor, bytes, n);
+}
+
+} // extern "C"
