@@ -6,6 +6,7 @@
 #include <chrono>
 #include <csignal>
 #include <string>
+#include <thread>
 #include <vector>
 
 #if !defined(_WIN32)
@@ -26,14 +27,16 @@ class Signals : public ToolTest {
 protected:
     Signals() : ToolTest(test_bytes(4096, 7), test_bytes(64 << 20, 8)) {}
 
-    // Sends each signal at moments spread over a run in folder (which holds the template and
-    // the ROM), with an old image as the destination and with none.
+    // Sends each signal at the moments (parts of a whole run) in folder, which holds the
+    // template and the ROM, with an old image as the destination and with none.
     // Returns how long a whole run took.
-    microseconds interrupt(const fs::path& folder, const std::vector<int>& signal_numbers) {
+    microseconds interrupt(const fs::path& folder, const std::vector<int>& signal_numbers,
+                           const std::vector<double>& moments = {0.1, 0.3, 0.5, 0.7, 0.9}) {
         const std::string old_image = "old image";
         const auto arguments = with_paths("rom.raw", "out.iso");
         const std::vector<std::string> files{"ipl.bin", "out.iso", "rom.raw"};
-        const std::string image = example_image();
+        const std::string image =
+            expected_image(ipl, read_file(folder / "rom.raw"), example_block, hello_field);
 
         write_file(folder / "out.iso", old_image);
         const auto started = std::chrono::steady_clock::now();
@@ -46,7 +49,7 @@ protected:
         for (const int number : signal_numbers) {
             int ended = 0;
             for (const bool replacing : {true, false}) {
-                for (const double moment : {0.1, 0.3, 0.5, 0.7, 0.9}) {
+                for (const double moment : moments) {
                     SCOPED_TRACE(testing::Message() << "signal " << number << " at " << moment
                                                     << (replacing ? ", replacing" : ", new"));
                     if (replacing) {
@@ -85,6 +88,70 @@ TEST_F(Signals, LeaveTheOldImageOrTheNewOneAndNothingElse) {
     interrupt(scratch.path(), {SIGINT, SIGTERM, SIGHUP, SIGQUIT, SIGKILL});
 }
 
+// Where the tool is held when the signal comes.
+struct Moment {
+    const char* what;
+    std::vector<std::string> shim; // the shim's settings
+    bool unprivileged;             // as the tool's user, in a folder that takes no new file
+    bool replaced;                 // the whole image is the destination after it
+};
+
+TEST_F(Signals, EveryEndingSignalWaitsOrRemovesWhatItWouldLeave) {
+    const std::string old_image = "old image";
+    const std::string image =
+        expected_image(ipl, rom.substr(0, 256 << 10), example_block, hello_field);
+    write_file(scratch / "rom.raw", rom.substr(0, 256 << 10));
+    const Scratch held;
+    fs::permissions(held.path(), fs::perms(0777));
+    const std::string dir = "QUARLOW_SHIM_DIR=" + held.path().string();
+    const Moment moments[] = {
+        {"between the naming and the replace", {"QUARLOW_SHIM_WAIT=renameat", dir}, false, true},
+        {"writing a file under a name of its own",
+         {"QUARLOW_SHIM_FAIL=tmpfile:95,copy_file_range:38", "QUARLOW_SHIM_WAIT=write", dir},
+         false,
+         false},
+        {"writing in place", {"QUARLOW_SHIM_WAIT=write", dir}, true, true},
+    };
+    std::vector<int> numbers = {SIGHUP,  SIGINT,  SIGQUIT, SIGTERM,  SIGUSR1,
+                                SIGUSR2, SIGALRM, SIGPIPE, SIGXCPU,  SIGVTALRM,
+                                SIGPROF, SIGIO,   SIGPWR,  SIGRTMIN, SIGRTMAX};
+    for (const auto& moment : moments) {
+        for (const int number : numbers) {
+            SCOPED_TRACE(testing::Message() << "signal " << number << " " << moment.what);
+            fs::permissions(scratch.path(), fs::perms(0755));
+            write_file(scratch / "out.iso", old_image);
+            for (const char* name : {"ipl.bin", "out.iso", "rom.raw"}) {
+                give_to_tool_user(scratch / name);
+            }
+            if (moment.unprivileged) {
+                fs::permissions(scratch.path(), fs::perms(0555));
+                if (const auto why = unprivileged_unavailable(scratch.path()); !why.empty()) {
+                    GTEST_SKIP() << why;
+                }
+            }
+            fs::remove(held / "waiting");
+            fs::remove(held / "go");
+            auto tool = start_tool(scratch.path(), with_paths("rom.raw", "out.iso"),
+                                   {.unprivileged = moment.unprivileged,
+                                    .environment = shim_environment(moment.shim)});
+            for (int i = 0; i < 10000 && !fs::exists(held / "waiting"); ++i) {
+                std::this_thread::sleep_for(std::chrono::milliseconds(1));
+            }
+            ASSERT_TRUE(fs::exists(held / "waiting"));
+            signal_tool(tool, number);
+            std::this_thread::sleep_for(std::chrono::milliseconds(5));
+            write_file(held / "go", "");
+            const auto result = wait_for_tool(tool);
+            EXPECT_EQ(result.signal, number) << "the signal ends it as any program";
+            EXPECT_EQ(list_folder(scratch.path()),
+                      (std::vector<std::string>{"ipl.bin", "out.iso", "rom.raw"}));
+            EXPECT_TRUE(
+                same_bytes(read_file(scratch / "out.iso"), moment.replaced ? image : old_image));
+        }
+    }
+    fs::permissions(scratch.path(), fs::perms(0755));
+}
+
 // Whether files without a name can be made in folder.
 bool has_unnamed_files(const fs::path& folder) {
 #if defined(O_TMPFILE)
@@ -110,13 +177,17 @@ TEST_F(Signals, RemoveTheNamedNewFileWhereFilesHaveNoUnnamedForm) {
         GTEST_SKIP() << "this bindfs makes unnamed files, so nothing is named to remove";
     }
     write_file(scratch / "fuse" / "ipl.bin", ipl);
-    write_file(scratch / "fuse" / "rom.raw", rom);
-    // SIGKILL cannot be caught: where the new file has a name, it stays.
-    const auto whole = interrupt(scratch / "fuse", {SIGINT, SIGTERM, SIGHUP, SIGQUIT});
+    // A smaller ROM: a run through FUSE takes several times as long.
+    const std::string small_rom = rom.substr(0, 16 << 20);
+    write_file(scratch / "fuse" / "rom.raw", small_rom);
+    // SIGKILL cannot be caught: where the new file has a name, it stays. The exact moments
+    // the shim holds the tool in are the other test's; here the real file system is cut at a
+    // few moments of a run.
+    const auto whole = interrupt(scratch / "fuse", {SIGINT, SIGTERM, SIGHUP, SIGQUIT}, {0.3, 0.7});
 
     // Under nohup a closed terminal's SIGHUP is ignored, and stays so.
-    const std::string image = example_image();
-    for (const double moment : {0.5, 0.7, 0.9}) {
+    const std::string image = expected_image(ipl, small_rom, example_block, hello_field);
+    for (const double moment : {0.5, 0.9}) {
         SCOPED_TRACE(moment);
         fs::remove(scratch / "fuse" / "out.iso");
         const auto result = run_tool_interrupted(

@@ -97,6 +97,13 @@ int renameat(int from_folder, const char* from, int to_folder, const char* to) {
     return real(from_folder, from, to_folder, to);
 }
 
+// Some callers rename by path; they wait with those that rename relative to a folder.
+int rename(const char* from, const char* to) {
+    wait_if_asked("renameat");
+    static const auto real = next<int (*)(const char*, const char*)>("rename");
+    return real(from, to);
+}
+
 int linkat(int from_folder, const char* from, int to_folder, const char* to, int flags) {
     wait_if_asked("linkat");
     static const auto real = next<int (*)(int, const char*, int, const char*, int)>("linkat");
