@@ -151,6 +151,9 @@ Error open_destination(const std::string& path, Destination& destination) {
         return Error{EISDIR};
     }
     // A read-only file is the one an open for writing refuses.
+    if (destination.entry.kind == Kind::regular && ::_access(path.c_str(), 2) != 0) {
+        return last_error();
+    }
     destination.file = File(calls::open_file(path.c_str(), _O_WRONLY));
     if (!destination.file.is_open()) {
         return last_error();

@@ -98,7 +98,11 @@ TEST_F(Faults, AFolderOrNothingCannotBeCreatedAsTheOutput) {
     const std::pair<std::string, std::string> cases[] = {
         {"folder.iso", "Is a directory"},
         {"folder.iso/", "Is a directory"},
+#if defined(_WIN32)
+        {"rom.raw/x.iso", "No such file or directory"},
+#else
         {"rom.raw/x.iso", "Not a directory"},
+#endif
     };
     for (const auto& [destination, reason] : cases) {
         SCOPED_TRACE(destination);

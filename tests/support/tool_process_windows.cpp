@@ -131,6 +131,7 @@ ToolRun run_program_in(const std::string& program, const std::filesystem::path& 
     std::thread errors([&] { run.errors = read_to_end(err_read); });
     run.output = without_carriage_returns(read_to_end(out_read));
     errors.join();
+    run.errors = without_carriage_returns(run.errors);
     WaitForSingleObject(process.hProcess, INFINITE);
     DWORD status = 0;
     GetExitCodeProcess(process.hProcess, &status);
