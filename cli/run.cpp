@@ -189,20 +189,25 @@ BootParameters boot_parameters(char** argv) {
 
 // The image in a new file: the boot area, then the ROM, copied by the system where it can and
 // read and written a piece at a time where it cannot, then the zeros that end the last block.
-Result copy_image(OutputFile& image, file_system::File& rom,
+Result copy_image(OutputFile& image, file_system::File& rom, std::uint64_t size_guess,
                   std::span<const std::uint8_t, boot_area_size> boot_area) {
     if (const Error error = image.write(boot_area); error.failed()) {
         return failed(Outcome::cannot_write, error);
     }
+    // As much as the ROM's size says, then on to the end the system sees.
     std::uint64_t rom_size = 0;
     for (;;) {
+        const std::uint64_t wanted = rom_size < size_guess ? size_guess - rom_size : SIZE_MAX;
         std::uint64_t copied = 0;
         // Any refusal only means the rest is read and written instead, which tells which side
         // failed.
-        if (file_system::copy_some(rom, image.file(), SIZE_MAX, copied).failed() || copied == 0) {
+        if (file_system::copy_some(rom, image.file(), wanted, copied).failed() || copied == 0) {
             break;
         }
         rom_size += copied;
+        if (copied == wanted) {
+            break;
+        }
     }
     // Where the system's copy ended is not yet the ROM's end: a file may be longer than its size
     // says. A small first piece shows the end without more memory.
@@ -274,7 +279,7 @@ Result make_image(char** argv) {
     if (regular) {
         opened = image.open(argv[2], inputs);
         if (!opened.failed() && image.is_new_file()) {
-            return copy_image(image, rom, boot_area);
+            return copy_image(image, rom, rom_entry.size, boot_area);
         }
     }
     // Otherwise the image is made whole in memory first. In place, nothing may change before
