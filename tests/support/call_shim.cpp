@@ -2,6 +2,8 @@
 // through the environment.
 //   QUARLOW_SHIM_FAIL=copy_file_range:38,tmpfile:95  the call (an O_TMPFILE open for "tmpfile")
 //                                                     fails with that errno
+//   QUARLOW_SHIM_FAIL=read:5@100000                  reads from offset 100000 on fail with
+//                                                     that errno
 //   QUARLOW_SHIM_WAIT=renameat  QUARLOW_SHIM_DIR=dir   the first such call (for write, the first
 //                                                     of 64 KiB or more) makes dir/waiting and
 //                                                     goes on once dir/go exists
@@ -19,8 +21,9 @@ namespace {
 
 constexpr std::size_t large_write = 64 << 10;
 
-// The errno the call is to fail with, or 0.
-int failure_for(const char* call) {
+// The errno the call is to fail with, or 0; from, where the setting has one, the offset from
+// which on it fails.
+int failure_for(const char* call, long long* from = nullptr) {
     const char* list = std::getenv("QUARLOW_SHIM_FAIL");
     if (list == nullptr) {
         return 0;
@@ -28,7 +31,17 @@ int failure_for(const char* call) {
     const std::string wanted = std::string(call) + ":";
     const std::string all = std::string(",") + list;
     const auto at = all.find("," + wanted);
-    return at == std::string::npos ? 0 : std::atoi(all.c_str() + at + 1 + wanted.size());
+    if (at == std::string::npos) {
+        return 0;
+    }
+    const char* setting = all.c_str() + at + 1 + wanted.size();
+    if (from != nullptr) {
+        const char* offset = std::strchr(setting, '@');
+        const char* next = std::strchr(setting, ',');
+        *from =
+            offset != nullptr && (next == nullptr || offset < next) ? std::atoll(offset + 1) : 0;
+    }
+    return std::atoi(setting);
 }
 
 void wait_if_asked(const char* call) {
@@ -108,6 +121,19 @@ int linkat(int from_folder, const char* from, int to_folder, const char* to, int
     wait_if_asked("linkat");
     static const auto real = next<int (*)(int, const char*, int, const char*, int)>("linkat");
     return real(from_folder, from, to_folder, to, flags);
+}
+
+ssize_t read(int descriptor, void* bytes, size_t n) {
+    long long from = 0;
+    if (const int error = failure_for("read", &from)) {
+        const off_t at = ::lseek(descriptor, 0, SEEK_CUR);
+        if (at >= 0 && at >= from) {
+            errno = error;
+            return -1;
+        }
+    }
+    static const auto real = next<ssize_t (*)(int, void*, size_t)>("read");
+    return real(descriptor, bytes, n);
 }
 
 ssize_t write(int descriptor, const void* bytes, size_t n) {
