@@ -1,11 +1,14 @@
 #!/usr/bin/env bash
-# Times a release quarlow against `cat ipl.bin rom > image` for ROMs of 1, 64 and 256 MiB, warm
-# cache, and measures the tool's peak memory. Prints one Markdown table.
-# Needs hyperfine and GNU time: apt-get install hyperfine time
+# Times a release quarlow against `cat ipl.bin rom > image` on the same files, warm cache, an
+# existing image replaced each time: ROMs of 1, 64 and 256 MiB in a folder of the temporary
+# folder's file system, and, where it runs as root, 1 and 256 MiB on an XFS loop mount with
+# reflink. Runs are paired (quarlow and cat, each first in turn, RUNS times) through the same
+# shell; each figure is the median over the pairs. Prints one Markdown table.
+# Needs python3 and GNU time, and xfsprogs for the XFS rows: apt-get install python3 time xfsprogs
 set -euo pipefail
 cd "$(dirname "$0")/.."
 
-for needed in hyperfine /usr/bin/time; do
+for needed in python3 /usr/bin/time; do
     command -v "$needed" >/dev/null || { echo "bench/run.sh needs $needed" >&2; exit 1; }
 done
 runs=${RUNS:-20}
@@ -14,25 +17,92 @@ cmake --workflow --preset default >/dev/null
 tool="$PWD/build/quarlow"
 
 work=$(mktemp -d)
-trap 'rm -rf "$work"' EXIT
-cd "$work"
-head -c 4096 /dev/urandom > ipl.bin
+cleanup() {
+    if mountpoint -q "$work/xfs" 2>/dev/null; then umount "$work/xfs"; fi
+    rm -rf "$work"
+}
+trap cleanup EXIT
 
-median_ms() { # the median column of hyperfine's CSV, row $2, in milliseconds
-    awk -F, -v row="$2" 'NR == row + 1 { printf "%.1f", $4 * 1000 }' "$1"
+folders=("$work/plain")
+mkdir "$work/plain"
+if [ "$(id -u)" = 0 ] && command -v mkfs.xfs >/dev/null; then
+    mkdir "$work/xfs"
+    truncate -s 2G "$work/xfs.img"
+    mkfs.xfs -q -m reflink=1 "$work/xfs.img"
+    mount -o loop "$work/xfs.img" "$work/xfs"
+    folders+=("$work/xfs")
+fi
+
+echo "| file system | ROM | quarlow median | cat median | wall quarlow / cat | CPU quarlow / cat | peak memory quarlow / cat | new disk space quarlow / cat |"
+echo "|---|---:|---:|---:|---:|---:|---:|---:|"
+for folder in "${folders[@]}"; do
+    type=$(findmnt -no FSTYPE -T "$folder")
+    sizes="1 64 256"
+    [ "$folder" = "$work/xfs" ] && sizes="1 256"
+    head -c 4096 /dev/urandom > "$folder/ipl.bin"
+    for mib in $sizes; do
+        head -c $((mib << 20)) /dev/urandom > "$folder/rom"
+        python3 - "$folder" "$tool" "$runs" "$type" "$mib" <<'EOF'
+import os, statistics, subprocess, sys, time
+
+folder, tool, runs, fs_type, mib = sys.argv[1], sys.argv[2], int(sys.argv[3]), sys.argv[4], sys.argv[5]
+commands = {
+    "quarlow": f"'{tool}' rom image.iso 5 4000 4070 0 1 2 3 4 BENCH >/dev/null",
+    "cat": "cat ipl.bin rom > image.cat",
 }
 
-echo "| ROM | quarlow median | cat median | quarlow / cat | quarlow peak memory |"
-echo "|---:|---:|---:|---:|---:|"
-for mib in 1 64 256; do
-    head -c $((mib << 20)) /dev/urandom > rom
-    # Both commands run through the same shell; hyperfine subtracts its start-up.
-    hyperfine --style none --warmup 3 --runs "$runs" --export-csv times.csv \
-        "$tool rom image.iso 5 4000 4070 0 1 2 3 4 BENCH" \
-        "cat ipl.bin rom > image.cat" >/dev/null
-    tool_ms=$(median_ms times.csv 1)
-    cat_ms=$(median_ms times.csv 2)
-    peak_kib=$(/usr/bin/time -f %M "$tool" rom image.iso 5 4000 4070 0 1 2 3 4 BENCH 2>&1 >/dev/null)
-    awk -v mib="$mib" -v t="$tool_ms" -v c="$cat_ms" -v k="$peak_kib" 'BEGIN {
-        printf "| %d MiB | %.1f ms | %.1f ms | %.2f | %.1f MiB |\n", mib, t, c, t / c, k / 1024 }'
+def run(command):
+    """Wall seconds and CPU seconds of one run through sh."""
+    started = time.perf_counter()
+    child = subprocess.Popen(["sh", "-c", command], cwd=folder)
+    _, status, usage = os.wait4(child.pid, 0)
+    wall = time.perf_counter() - started
+    if status != 0:
+        sys.exit(f"{command} failed")
+    return wall, usage.ru_utime + usage.ru_stime
+
+def peak(command):
+    """Peak resident MiB of a run, sh included, as GNU time measures it from a small process."""
+    done = subprocess.run(["/usr/bin/time", "-f", "%M", "sh", "-c", command], cwd=folder,
+                          stderr=subprocess.PIPE, text=True, check=True)
+    return int(done.stderr.split()[-1]) / 1024
+
+def new_space(command, output):
+    """Bytes of disk space a run takes for an image that did not exist before."""
+    path = os.path.join(folder, output)
+    if os.path.exists(path):
+        os.remove(path)
+    os.sync()
+    before = os.statvfs(folder)
+    run(command)
+    os.sync()
+    after = os.statvfs(folder)
+    return (before.f_bfree - after.f_bfree) * before.f_frsize
+
+for name, command in commands.items():  # warm the cache and make the images to replace
+    for _ in range(3):
+        run(command)
+def pair(i):
+    """One run of each, in turn first, so that neither always follows the other's writeback."""
+    if i % 2 == 0:
+        q = run(commands["quarlow"])
+        return q, run(commands["cat"])
+    c = run(commands["cat"])
+    return run(commands["quarlow"]), c
+
+pairs = [pair(i) for i in range(runs)]
+median = lambda values: statistics.median(values)
+tool_wall = median(q[0] for q, _ in pairs)
+cat_wall = median(c[0] for _, c in pairs)
+wall_ratio = median(q[0] / c[0] for q, c in pairs)
+cpu_ratio = median(q[1] / c[1] if c[1] > 0 else float("nan") for q, c in pairs)
+tool_peak = peak(commands["quarlow"])
+cat_peak = peak(commands["cat"])
+tool_space = new_space(commands["quarlow"], "image.iso") / 2**20
+cat_space = new_space(commands["cat"], "image.cat") / 2**20
+print(f"| {fs_type} | {mib} MiB | {tool_wall * 1000:.1f} ms | {cat_wall * 1000:.1f} ms "
+      f"| {wall_ratio:.2f} | {cpu_ratio:.2f} | {tool_peak:.1f} / {cat_peak:.1f} MiB "
+      f"| {tool_space:.1f} / {cat_space:.1f} MiB |")
+EOF
+    done
 done
