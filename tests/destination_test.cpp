@@ -6,6 +6,7 @@
 
 #include <cerrno>
 #include <fcntl.h>
+#include <poll.h>
 #include <sys/stat.h>
 #include <sys/xattr.h>
 #include <unistd.h>
@@ -114,6 +115,21 @@ TEST_F(Destinations, StandardOutputAndAFileWithoutANameAreWrittenDirectly) {
         fs::remove(scratch / "image.iso");
         fs::remove(scratch / "messages");
     }
+}
+
+TEST_F(Destinations, TheTitleComesBeforeTheWork) {
+    // The ROM is a FIFO nobody writes to yet: the tool waits in its open.
+    ASSERT_EQ(mkfifo((scratch / "rom.fifo").c_str(), 0600), 0);
+    auto tool = start_tool(scratch.path(), with_paths("rom.fifo", "out.iso"));
+    pollfd output{tool.out, POLLIN, 0};
+    ASSERT_EQ(poll(&output, 1, 10000), 1) << "nothing printed while the tool waits";
+    char first[8] = {};
+    ASSERT_EQ(read(tool.out, first, sizeof first), ssize_t{sizeof first});
+    EXPECT_EQ(std::string(first, sizeof first), "Quarlow ");
+    write_file(scratch / "rom.fifo", rom);
+    const auto result = wait_for_tool(tool);
+    EXPECT_EQ(result.status, 0);
+    EXPECT_TRUE(same_bytes(read_file(scratch / "out.iso"), example_image()));
 }
 
 TEST_F(Destinations, AClosedStandardOutputDoesNotEndTheRun) {
