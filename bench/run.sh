@@ -98,8 +98,8 @@ wall_ratio = median(q[0] / c[0] for q, c in pairs)
 cpu_ratio = median(q[1] / c[1] if c[1] > 0 else float("nan") for q, c in pairs)
 tool_peak = peak(commands["quarlow"])
 cat_peak = peak(commands["cat"])
-tool_space = new_space(commands["quarlow"], "image.iso") / 2**20
-cat_space = new_space(commands["cat"], "image.cat") / 2**20
+tool_space = round(new_space(commands["quarlow"], "image.iso") / 2**20, 1) + 0.0
+cat_space = round(new_space(commands["cat"], "image.cat") / 2**20, 1) + 0.0
 print(f"| {fs_type} | {mib} MiB | {tool_wall * 1000:.1f} ms | {cat_wall * 1000:.1f} ms "
       f"| {wall_ratio:.2f} | {cpu_ratio:.2f} | {tool_peak:.1f} / {cat_peak:.1f} MiB "
       f"| {tool_space:.1f} / {cat_space:.1f} MiB |")
