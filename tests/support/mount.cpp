@@ -32,7 +32,7 @@ std::string make_file_system(const std::filesystem::path& where, const std::stri
     }
     const auto image = where.string() + ".img";
     std::filesystem::create_directories(where);
-    std::filesystem::resize_file(image, 0);
+    write_file(image, "");
     std::filesystem::resize_file(image, std::uintmax_t{size_mib} << 20);
     std::vector<std::string> command{"mkfs." + type, "-q"};
     command.insert(command.end(), options.begin(), options.end());
@@ -54,8 +54,7 @@ std::vector<std::string> loop_mount(const std::filesystem::path& where, const st
 
 LoopMount::LoopMount(const std::filesystem::path& where, const std::string& type, unsigned size_mib,
                      const std::vector<std::string>& make_options)
-    : made_((write_file(where.string() + ".img", ""),
-             make_file_system(where, type, size_mib, make_options))),
+    : made_(make_file_system(where, type, size_mib, make_options)),
       mount_(where, loop_mount(where, made_)) {}
 
 const std::string& LoopMount::unavailable() const {
