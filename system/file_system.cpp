@@ -95,17 +95,12 @@ Error close(File& file) {
 namespace quarlow {
 
 void say(Stream stream, std::string_view text) {
-    const int descriptor = stream == Stream::output ? 1 : 2;
-    while (!text.empty()) {
-        const long long n = file_system::calls::write_some(descriptor, text.data(), text.size());
-        if (n < 0 && errno == EINTR) {
-            continue;
-        }
-        if (n <= 0) {
-            return; // nobody is left to read it, and the run goes on
-        }
-        text.remove_prefix(static_cast<std::size_t>(n));
-    }
+    // Standard output and standard error stay open: the descriptor is only lent here.
+    file_system::File descriptor(stream == Stream::output ? 1 : 2);
+    // Nobody may be left to read it, and the run goes on.
+    (void)file_system::write_all(descriptor,
+                                 {reinterpret_cast<const std::uint8_t*>(text.data()), text.size()});
+    (void)descriptor.release();
 }
 
 } // namespace quarlow
