@@ -67,13 +67,13 @@ Error OutputFile::open(const char* path, std::span<const Input> inputs) {
         return {};
     }
     replacing_ = existing.kind == file_system::Kind::regular;
-    const auto rights = file_system::folder_rights(destination_.folder, existing);
     if (!replacing_) {
-        return open_beside(rights);
+        return open_beside();
     }
     // Known beforehand: the folder would refuse the new file the destination's place.
-    const bool may_replace = destination_.located && rights.replace;
-    if (may_replace && !open_beside(rights).failed()) {
+    const bool may_replace =
+        destination_.located && file_system::folder_rights(destination_.folder, existing).replace;
+    if (may_replace && !open_beside().failed()) {
         const Error error = file_system::take_attributes(file_, destination_);
         if (error.failed()) {
             discard();
@@ -87,13 +87,14 @@ Error OutputFile::open(const char* path, std::span<const Input> inputs) {
     return {};
 }
 
-Error OutputFile::open_beside(const file_system::FolderRights& rights) {
+Error OutputFile::open_beside() {
     const Error unnamed = file_system::create_unnamed(destination_.folder, file_);
     if (!unnamed.failed()) {
         way_ = Way::unnamed;
         return {};
     }
     // A named file must be removable, should the run fail, and renamed over the destination.
+    const auto rights = file_system::folder_rights(destination_.folder, destination_.entry);
     if (!rights.remove || !rights.replace) {
         return unnamed;
     }

@@ -52,7 +52,7 @@ private:
         direct, // a device, a FIFO, a file with no name left: written as it is
     };
 
-    Error open_beside(const file_system::FolderRights& rights);
+    Error open_beside();
     Error create_named();
     Error name_and_replace();
     Error write_in_place(std::span<const std::uint8_t> bytes);
