@@ -64,8 +64,10 @@ Result read_image(const char* path, std::array<std::uint8_t, boot_area_size>& ar
             }
             size += more;
             if (size > largest_disc_size) {
-                return {Outcome::endless,
-                        own_reason("it goes on past the 450000 blocks of the largest disc")};
+                static const std::string past_any_disc = "it goes on past the " +
+                                                         std::to_string(largest_disc_blocks) +
+                                                         " blocks of the largest disc";
+                return {Outcome::endless, own_reason(past_any_disc.c_str())};
             }
         }
     }
@@ -99,8 +101,7 @@ int report(const Result& result, const char* path) {
         break;
     }
     say(Stream::output, line);
-    say(Stream::errors,
-        std::string("quarlow-info: ") + path + ": " + reason_text(result.reason) + "\n");
+    say_reason("quarlow-info", path, result.reason);
     return EXIT_FAILURE;
 }
 

@@ -342,8 +342,7 @@ int report(const Result& result, char** argv, Stream messages) {
         break;
     }
     say(messages, line);
-    say(Stream::errors,
-        std::string("quarlow: ") + subject + ": " + reason_text(result.reason) + "\n");
+    say_reason("quarlow", subject, result.reason);
     return EXIT_FAILURE;
 }
 

@@ -2,6 +2,8 @@
 // of. A reader that went away loses the text, never the run.
 #pragma once
 
+#include "system/error.hpp"
+
 #include <string_view>
 
 namespace quarlow {
@@ -9,5 +11,9 @@ namespace quarlow {
 enum class Stream { output, errors };
 
 void say(Stream stream, std::string_view text);
+
+// The line on standard error that tells why a step failed: the program, what it failed on, and
+// the reason in words.
+void say_reason(std::string_view program, std::string_view subject, const Error& reason);
 
 } // namespace quarlow

@@ -8,6 +8,7 @@
 #include <cerrno>
 #include <cstring>
 #include <fcntl.h>
+#include <string>
 
 namespace quarlow {
 
@@ -101,6 +102,12 @@ void say(Stream stream, std::string_view text) {
     (void)file_system::write_all(descriptor,
                                  {reinterpret_cast<const std::uint8_t*>(text.data()), text.size()});
     (void)descriptor.release();
+}
+
+void say_reason(std::string_view program, std::string_view subject, const Error& reason) {
+    std::string line(program);
+    line.append(": ").append(subject).append(": ").append(reason_text(reason)).append("\n");
+    say(Stream::errors, line);
 }
 
 } // namespace quarlow

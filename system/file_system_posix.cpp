@@ -168,17 +168,15 @@ long long write_some(int descriptor, const void* from, std::size_t n) {
     sigemptyset(&pipe_signal);
     sigaddset(&pipe_signal, SIGPIPE);
     (void)::pthread_sigmask(SIG_BLOCK, &pipe_signal, &before);
-    const long long n_written = ::write(descriptor, from, std::min(n, max_transfer));
-    if (n_written < 0 && errno == EPIPE) {
-        const int error = errno;
+    const long long written = ::write(descriptor, from, std::min(n, max_transfer));
+    const int error = errno;
+    if (written < 0 && error == EPIPE) {
         const timespec now{0, 0};
         (void)::sigtimedwait(&pipe_signal, nullptr, &now);
-        errno = error;
     }
-    const int error = errno;
     (void)::pthread_sigmask(SIG_SETMASK, &before, nullptr);
     errno = error;
-    return n_written;
+    return written;
 }
 
 int close_descriptor(int descriptor) {
