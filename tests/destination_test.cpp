@@ -11,11 +11,9 @@
 #include <sys/xattr.h>
 #include <unistd.h>
 
-#include <chrono>
 #include <fstream>
 #include <iterator>
 #include <string>
-#include <thread>
 #include <vector>
 
 namespace {
@@ -48,14 +46,6 @@ std::string access_list(const fs::path& path) {
     const ssize_t n = getxattr(path.c_str(), "system.posix_acl_access", list.data(), list.size());
     list.resize(n < 0 ? 0 : static_cast<std::size_t>(n));
     return list;
-}
-
-// Waits until the tool stands in the call the shim holds it in.
-bool wait_for_marker(const fs::path& marker) {
-    for (int i = 0; i < 10000 && !fs::exists(marker); ++i) {
-        std::this_thread::sleep_for(std::chrono::milliseconds(1));
-    }
-    return fs::exists(marker);
 }
 
 TEST_F(Destinations, APlantedLinkOrFileIsRefusedAsAShellRefusesIt) {
@@ -186,7 +176,7 @@ TEST_F(Destinations, AFolderPathNearTheLimitAndAFolderSwappedMidwayChangeNothing
         scratch.path(), with_paths("rom.raw", "current/out.iso"),
         {.environment = shim_environment(
              {"QUARLOW_SHIM_WAIT=renameat", "QUARLOW_SHIM_DIR=" + (scratch / "shim").string()})});
-    ASSERT_TRUE(wait_for_marker(scratch / "shim" / "waiting"));
+    ASSERT_TRUE(wait_for_shim(scratch / "shim"));
     fs::create_directory_symlink("b", scratch / "next");
     fs::rename(scratch / "next", scratch / "current");
     write_file(scratch / "shim" / "go", "");

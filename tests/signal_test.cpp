@@ -134,10 +134,7 @@ TEST_F(Signals, EveryEndingSignalWaitsOrRemovesWhatItWouldLeave) {
             auto tool = start_tool(scratch.path(), with_paths("rom.raw", "out.iso"),
                                    {.unprivileged = moment.unprivileged,
                                     .environment = shim_environment(moment.shim)});
-            for (int i = 0; i < 10000 && !fs::exists(held / "waiting"); ++i) {
-                std::this_thread::sleep_for(std::chrono::milliseconds(1));
-            }
-            ASSERT_TRUE(fs::exists(held / "waiting"));
+            ASSERT_TRUE(wait_for_shim(held.path()));
             signal_tool(tool, number);
             std::this_thread::sleep_for(std::chrono::milliseconds(5));
             write_file(held / "go", "");

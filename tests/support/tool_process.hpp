@@ -76,6 +76,10 @@ ToolRun wait_for_tool(StartedTool& tool);
 // settings added.
 std::vector<std::string> shim_environment(std::vector<std::string> settings);
 
+// Waits, ten seconds at most, until the shim holds the tool in the call it was to wait in, with
+// QUARLOW_SHIM_DIR set to folder; whether it does.
+bool wait_for_shim(const std::filesystem::path& folder);
+
 // Starts the tool, sends it signal_number once delay has passed, and waits for its end. With
 // ignored, the tool starts with that signal ignored, as under nohup.
 ToolRun run_tool_interrupted(const std::filesystem::path& folder,

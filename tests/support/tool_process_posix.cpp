@@ -285,6 +285,14 @@ std::vector<std::string> shim_environment(std::vector<std::string> settings) {
     return settings;
 }
 
+bool wait_for_shim(const fs::path& folder) {
+    const auto marker = folder / "waiting";
+    for (int i = 0; i < 10000 && !fs::exists(marker); ++i) {
+        std::this_thread::sleep_for(std::chrono::milliseconds(1));
+    }
+    return fs::exists(marker);
+}
+
 ToolRun run_info_tool(const fs::path& folder, const std::vector<std::string>& arguments) {
     Child child = start(QUARLOW_INFO_BINARY, folder, arguments, {});
     return finish(child);
