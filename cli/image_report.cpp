@@ -1,5 +1,7 @@
 #include "cli/image_report.hpp"
 
+#include "cli/shell_word.hpp"
+
 #include "image/layout.hpp"
 
 #include <algorithm>
@@ -219,46 +221,6 @@ std::string rebuild_command(std::string_view path, const BootRecord& record) {
 }
 
 } // namespace
-
-std::string shell_word(std::string_view bytes) {
-    std::string word;
-    bool in_quotes = false;
-    const auto quote = [&](bool wanted) {
-        if (in_quotes != wanted) {
-            word += '\'';
-            in_quotes = wanted;
-        }
-    };
-    for (std::size_t i = 0; i < bytes.size(); ++i) {
-        const auto byte = static_cast<unsigned char>(bytes[i]);
-        if (byte == '\'') {
-            quote(false);
-            word += "\\'";
-        } else if (printable(byte) || byte == '\n') {
-            quote(true);
-            word += bytes[i];
-        } else {
-            // A run of such bytes from printf's octal escapes; a trailing line feed, which a
-            // command substitution would drop, never comes this way.
-            quote(false);
-            word += "\"$(printf '";
-            for (; i < bytes.size(); ++i) {
-                const auto c = static_cast<unsigned char>(bytes[i]);
-                if (printable(c) || c == '\n') {
-                    break;
-                }
-                word += format("\\%03o", c);
-            }
-            --i;
-            word += "')\"";
-        }
-    }
-    if (word.empty()) {
-        return "''";
-    }
-    quote(false);
-    return word;
-}
 
 ImageReport report_image(std::string_view path, std::uint64_t size,
                          std::span<const std::uint8_t, boot_area_size> boot_area) {

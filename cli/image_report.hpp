@@ -21,8 +21,4 @@ struct ImageReport {
 ImageReport report_image(std::string_view path, std::uint64_t size,
                          std::span<const std::uint8_t, boot_area_size> boot_area);
 
-// The word a POSIX shell reads back as exactly these bytes; bytes outside printable ASCII other
-// than the line feed are written as printf escapes, so the word shows no control byte raw.
-std::string shell_word(std::string_view bytes);
-
 } // namespace quarlow

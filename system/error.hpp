@@ -1,10 +1,10 @@
 // Why a step failed: the system's error number, or a reason of the tool's own. The empty one
-// stands for no failure.
+// stands for no failure. Every call that can fail returns one, and every one is looked at.
 #pragma once
 
 namespace quarlow {
 
-struct Error {
+struct [[nodiscard]] Error {
     int number = 0;            // an errno value, where the system refused
     const char* own = nullptr; // otherwise the tool's own reason, in plain words
 

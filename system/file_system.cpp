@@ -1,26 +1,11 @@
-// What the file calls of every system have in common: reasons, the file's lifetime, opening, and
-// whole transfers.
+// What the file calls of every system have in common: the file's lifetime, opening, and whole
+// reads and writes.
 #include "system/file_system.hpp"
 
-#include "system/console.hpp"
 #include "system/descriptor_calls.hpp"
 
 #include <cerrno>
-#include <cstring>
 #include <fcntl.h>
-#include <string>
-
-namespace quarlow {
-
-Error last_error() {
-    return Error{errno != 0 ? errno : EIO};
-}
-
-const char* reason_text(const Error& error) {
-    return error.own != nullptr ? error.own : std::strerror(error.number);
-}
-
-} // namespace quarlow
 
 namespace quarlow::file_system {
 
@@ -92,22 +77,3 @@ Error close(File& file) {
 }
 
 } // namespace quarlow::file_system
-
-namespace quarlow {
-
-void say(Stream stream, std::string_view text) {
-    // Standard output and standard error stay open: the descriptor is only lent here.
-    file_system::File descriptor(stream == Stream::output ? 1 : 2);
-    // Nobody may be left to read it, and the run goes on.
-    (void)file_system::write_all(descriptor,
-                                 {reinterpret_cast<const std::uint8_t*>(text.data()), text.size()});
-    (void)descriptor.release();
-}
-
-void say_reason(std::string_view program, std::string_view subject, const Error& reason) {
-    std::string line(program);
-    line.append(": ").append(subject).append(": ").append(reason_text(reason)).append("\n");
-    say(Stream::errors, line);
-}
-
-} // namespace quarlow

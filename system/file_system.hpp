@@ -81,17 +81,21 @@ Error close(File& file);
 
 // Where a path for writing leads, resolved by the system as for a shell's `>`: the folder that
 // holds or is to hold the file and its name there, and the file, open for writing, where one
-// exists. When the name was a link, folder and name are where the links lead.
+// exists. When the name was a link to a file, folder and name are where the links lead.
 struct Destination {
     Folder folder;
     std::string name;
-    Entry entry;          // missing where nothing is there yet
-    File file;            // the existing file, open for writing; never truncated here
-    bool located = false; // folder and name are the existing file's own entry
+    Entry entry;              // missing where nothing is there yet
+    File file;                // the existing file, open for writing; never truncated here
+    bool located = false;     // folder and name are the file's own entry, or free for a new one
+    bool mount_point = false; // the file is mounted on its name, so none can take its place
+    bool backed = false;      // the destination is a device that reads and writes a file:
+    Identity backing;         // that file
 };
 
-// Opens the destination as the system allows a shell's `>` to, refusing what it refuses; a
-// name that leads nowhere is a missing entry, not a failure.
+// Opens the destination as the system allows a shell's `>` to, refusing what it refuses. A name
+// with nothing there is a missing entry, not a failure; a link to nothing gets its file made by
+// the system, as for a shell. No link is followed but by the system's own calls.
 Error open_destination(const std::string& path, Destination& destination);
 
 // Whether path is the file or pipe that standard output writes to.
@@ -110,8 +114,8 @@ FolderRights folder_rights(const Folder& folder, const Entry& file);
 // and where the folder takes no new file.
 Error create_unnamed(const Folder& folder, File& file);
 
-// Creates a file that did not exist, with the mode an ordinary create gives; EEXIST when the
-// name is taken.
+// Creates a file that did not exist, readable and writable by the user alone until it gets its
+// final mode; EEXIST when the name is taken.
 Error create_new(const Folder& folder, const std::string& name, File& file);
 
 // Gives a file made by create_unnamed a name in folder; EEXIST when the name is taken.
@@ -122,6 +126,9 @@ Error name_unnamed(const File& file, const Folder& folder, const std::string& na
 // user may, its access control list.
 Error take_attributes(const File& made, const Destination& destination);
 
+// Renames from to to in folder where to is free; EEXIST where it is taken, which stays as it is.
+Error rename_new(const Folder& folder, const std::string& from, const std::string& to);
+
 // Renames from over to in folder, replacing to atomically.
 Error replace(const Folder& folder, const std::string& from, const std::string& to);
 
@@ -130,9 +137,13 @@ Error remove(const Folder& folder, const std::string& name);
 // Whether a file of size bytes stays within the file-size limit the process runs under.
 bool within_size_limit(std::uint64_t size);
 
-// Sets aside the disk space for the first size bytes of the file, changing neither its size nor
-// its bytes; no failure where the system or the file system cannot set space aside.
-Error reserve(const File& file, std::uint64_t size);
+// Sets aside the disk space for the first size bytes of a file of old_size bytes, changing
+// neither its size nor its bytes; no failure where the system or the file system cannot set
+// space aside. A failure gives back all the space it took.
+Error reserve(const File& file, std::uint64_t old_size, std::uint64_t size);
+
+// Gives a new file the mode an ordinary create gives it.
+Error give_final_mode(const File& file);
 
 // Cuts the file to size bytes, or extends it with zeros; space set aside past its end goes back.
 Error resize(const File& file, std::uint64_t size);

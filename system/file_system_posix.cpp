@@ -19,15 +19,22 @@
 
 #if defined(__linux__)
 #include <linux/capability.h>
+#include <linux/loop.h>
+#include <sys/ioctl.h>
 #include <sys/syscall.h>
+#include <sys/sysmacros.h>
 #include <sys/xattr.h>
 #endif
+
+#include <vector>
 
 namespace quarlow::file_system {
 
 namespace {
 
 constexpr mode_t ordinary_create_mode = 0666; // less the umask, applied by the kernel
+// A new file under a name of its own stays the user's alone until it gets its final mode.
+constexpr mode_t private_mode = 0600;
 constexpr unsigned permission_bits = 07777;
 constexpr unsigned group_bits = 070;
 // Linux moves at most this much in one read, write or copy call.
@@ -58,10 +65,10 @@ void fill(const struct stat& status, Entry& entry) {
 }
 
 // openat, tried again when a signal interrupts it.
-int open_at(int folder, const char* name, int flags) {
+int open_at(int folder, const char* name, int flags, mode_t mode = ordinary_create_mode) {
     int descriptor;
     do {
-        descriptor = ::openat(folder, name, flags | O_CLOEXEC, ordinary_create_mode);
+        descriptor = ::openat(folder, name, flags | O_CLOEXEC, mode);
     } while (descriptor < 0 && errno == EINTR);
     return descriptor;
 }
@@ -111,18 +118,18 @@ Error follow_link(Destination& destination) {
     return {};
 }
 
-// Follows the links from the destination's name to the entry at their end: the file found,
-// when found is given, or no entry at all. Only where the names lead is read from the links;
-// what the file is, the kernel said when it opened it.
-Error find_entry(Destination& destination, const Identity* found) {
+// Finds the entry of a file the kernel opened through the destination's name: where the links
+// at that name lead, read from them, counts only where the file there is the one opened. Nothing
+// is created or written through what is read here.
+Error find_entry(Destination& destination, const Identity& opened) {
     for (int depth = 0; depth < max_link_depth; ++depth) {
         struct stat status {};
-        const Error error = status_at(destination.folder, destination.name, status);
-        if (error.failed()) {
-            return found == nullptr && error.number == ENOENT ? Error{} : error;
+        if (const Error error = status_at(destination.folder, destination.name, status);
+            error.failed()) {
+            return error;
         }
         if (!S_ISLNK(status.st_mode)) {
-            return found != nullptr && identity_of(status) == *found
+            return identity_of(status) == opened
                        ? Error{}
                        : own_reason("it changed while it was being opened");
         }
@@ -131,6 +138,60 @@ Error find_entry(Destination& destination, const Identity* found) {
         }
     }
     return Error{ELOOP};
+}
+
+#if defined(__linux__)
+// The file a loop device reads and writes, which the device is another name of.
+bool backing_file(const File& device, Identity& backing) {
+    loop_info64 information{};
+    if (::ioctl(device.descriptor(), LOOP_GET_STATUS64, &information) != 0) {
+        return false;
+    }
+    // The kernel gives the backing file's device in its own encoding of the numbers.
+    const auto code = information.lo_device;
+    const auto major_number = static_cast<unsigned>((code >> 8) & 0xfff);
+    const auto minor_number = static_cast<unsigned>((code & 0xff) | ((code >> 12) & 0xfff00));
+    backing = {static_cast<std::uint64_t>(::makedev(major_number, minor_number)),
+               information.lo_inode};
+    return true;
+}
+
+// Whether the file is mounted on its name, as a bind mount hands a single file to a container:
+// no other file can take its place there.
+bool is_mount_point(const File& file, const Folder& folder) {
+    struct statx status {};
+    if (::statx(file.descriptor(), "", AT_EMPTY_PATH, STATX_MNT_ID, &status) != 0) {
+        return false;
+    }
+    if ((status.stx_attributes_mask & STATX_ATTR_MOUNT_ROOT) != 0) {
+        return (status.stx_attributes & STATX_ATTR_MOUNT_ROOT) != 0;
+    }
+    struct statx holder {};
+    return (status.stx_mask & STATX_MNT_ID) != 0 &&
+           ::statx(folder.handle.descriptor(), "", AT_EMPTY_PATH, STATX_MNT_ID, &holder) == 0 &&
+           (holder.stx_mask & STATX_MNT_ID) != 0 && holder.stx_mnt_id != status.stx_mnt_id;
+}
+#else
+bool backing_file(const File&, Identity&) {
+    return false;
+}
+
+bool is_mount_point(const File&, const Folder&) {
+    return false;
+}
+#endif
+
+// Removes the file at name in folder where it is the empty one made just now, as opened.
+void remove_if_made(const Folder& folder, const std::string& name, const File& made) {
+    struct stat named {};
+    struct stat opened {};
+    if (::fstat(made.descriptor(), &opened) == 0 && S_ISREG(opened.st_mode) &&
+        opened.st_size == 0 && opened.st_uid == ::geteuid() &&
+        ::fstatat(folder.handle.descriptor(), name.c_str(), &named, AT_SYMLINK_NOFOLLOW) == 0 &&
+        identity_of(named) == identity_of(opened)) {
+        // What a failed removal leaves is an empty file; the failure told of matters more.
+        (void)::unlinkat(folder.handle.descriptor(), name.c_str(), 0);
+    }
 }
 
 #if defined(__linux__)
@@ -224,28 +285,50 @@ Error copy_some(const File& from, const File& to, std::uint64_t size, std::uint6
 Error open_destination(const std::string& path, Destination& destination) {
     const std::size_t cut = folder_length(path);
     destination.name = path.substr(cut);
+    if (destination.name.empty()) {
+        // A path that ends in a separator names a folder, as a shell's `>` finds; an empty one
+        // names nothing.
+        return Error{path.empty() ? ENOENT : EISDIR};
+    }
     if (const Error error = open_folder(AT_FDCWD, path.substr(0, cut), destination.folder);
         error.failed()) {
         return error;
     }
-    if (destination.name.empty()) {
-        // A path that ends in a separator names a folder, and an empty one nothing.
-        return Error{path.empty() ? ENOENT : EISDIR};
-    }
     const int folder = destination.folder.handle.descriptor();
+    const char* name = destination.name.c_str();
     // What the name leads to, as the kernel follows links for a shell, with its protections.
 #if defined(O_PATH)
-    File found(open_at(folder, destination.name.c_str(), O_PATH));
+    File found(open_at(folder, name, O_PATH));
 #else
-    File found(open_at(folder, destination.name.c_str(), O_RDONLY | O_NONBLOCK));
+    File found(open_at(folder, name, O_RDONLY | O_NONBLOCK));
 #endif
+    bool made = false;
     if (!found.is_open()) {
         if (errno != ENOENT) {
             return last_error();
         }
-        // Nothing there, or a link to nothing yet: the new file goes where the links lead.
-        destination.entry = Entry{};
-        return find_entry(destination, nullptr);
+        struct stat status {};
+        if (const Error error = status_at(destination.folder, destination.name, status);
+            error.failed()) {
+            if (error.number != ENOENT) {
+                return error;
+            }
+            // Nothing there: the new file gets this name, and only where it is still free.
+            destination.entry = Entry{};
+            destination.located = true;
+            return {};
+        }
+        // A link to nothing yet, or a name that came meanwhile: the kernel creates the file
+        // where the link leads, as for a shell, or refuses as it would refuse a shell.
+        destination.file = File(open_at(folder, name, O_WRONLY | O_CREAT | O_NOCTTY));
+        if (!destination.file.is_open()) {
+            return last_error();
+        }
+        made = true;
+        found = File(::dup(destination.file.descriptor()));
+        if (!found.is_open()) {
+            return last_error();
+        }
     }
     if (const Error error = describe(found, destination.entry); error.failed()) {
         return error;
@@ -253,23 +336,30 @@ Error open_destination(const std::string& path, Destination& destination) {
     if (destination.entry.kind == Kind::folder) {
         return Error{EISDIR};
     }
-    // The shell's own open but for the truncation: the kernel judges the right to write and
-    // protects files and FIFOs in folders that others may write to.
-    destination.file =
-        File(open_at(folder, destination.name.c_str(), O_WRONLY | O_CREAT | O_NOCTTY));
-    if (!destination.file.is_open()) {
-        return last_error();
+    if (!made) {
+        // The shell's own open but for the truncation: the kernel judges the right to write
+        // and protects files and FIFOs in folders that others may write to.
+        destination.file = File(open_at(folder, name, O_WRONLY | O_CREAT | O_NOCTTY));
+        if (!destination.file.is_open()) {
+            return last_error();
+        }
     }
     Entry opened;
     if (const Error error = describe(destination.file, opened); error.failed()) {
         return error;
     }
     if (opened.identity != destination.entry.identity) {
+        // The name went meanwhile and this open made a file there: it goes again.
+        remove_if_made(destination.folder, destination.name, destination.file);
         return own_reason("it changed while it was being opened");
+    }
+    if (destination.entry.kind == Kind::other) {
+        destination.backed = backing_file(destination.file, destination.backing);
     }
     if (destination.entry.kind == Kind::regular && destination.entry.links > 0) {
         // Where no entry of its own is found, the file can still be written in place.
-        destination.located = !find_entry(destination, &opened.identity).failed();
+        destination.located = !find_entry(destination, opened.identity).failed();
+        destination.mount_point = is_mount_point(destination.file, destination.folder);
     }
     return {};
 }
@@ -325,7 +415,8 @@ Error create_unnamed(const Folder& folder, File& file) {
 }
 
 Error create_new(const Folder& folder, const std::string& name, File& file) {
-    file = File(open_at(folder.handle.descriptor(), name.c_str(), O_WRONLY | O_CREAT | O_EXCL));
+    file = File(open_at(folder.handle.descriptor(), name.c_str(), O_WRONLY | O_CREAT | O_EXCL,
+                        private_mode));
     return file.is_open() ? Error{} : last_error();
 }
 
@@ -357,8 +448,16 @@ constexpr unsigned list_tag_owning_group = 0x04;
 // Copies the access control list of from to made; without the group's, where the file changes
 // its group. A file without one gives made none either, whatever its folder would give it.
 Error copy_access_list(const File& from, const File& made, bool same_group) {
-    unsigned char list[4096];
-    const ssize_t n = ::fgetxattr(from.descriptor(), access_list, list, sizeof list);
+    // The list's size first; it can change before the read, which then says so.
+    std::vector<unsigned char> list;
+    ssize_t n;
+    do {
+        n = ::fgetxattr(from.descriptor(), access_list, nullptr, 0);
+        if (n >= 0) {
+            list.resize(static_cast<std::size_t>(n));
+            n = ::fgetxattr(from.descriptor(), access_list, list.data(), list.size());
+        }
+    } while (n < 0 && errno == ERANGE);
     if (n < 0) {
         if (errno != ENODATA && errno != ENOTSUP) {
             return last_error();
@@ -378,7 +477,8 @@ Error copy_access_list(const File& from, const File& made, bool same_group) {
             }
         }
     }
-    return ::fsetxattr(made.descriptor(), access_list, list, static_cast<std::size_t>(n), 0) == 0
+    return ::fsetxattr(made.descriptor(), access_list, list.data(), static_cast<std::size_t>(n),
+                       0) == 0
                ? Error{}
                : last_error();
 }
@@ -422,6 +522,24 @@ Error replace(const Folder& folder, const std::string& from, const std::string& 
     return ::renameat(at, from.c_str(), at, to.c_str()) == 0 ? Error{} : last_error();
 }
 
+Error rename_new(const Folder& folder, const std::string& from, const std::string& to) {
+    const int at = folder.handle.descriptor();
+#if defined(RENAME_NOREPLACE)
+    if (::renameat2(at, from.c_str(), at, to.c_str(), RENAME_NOREPLACE) == 0) {
+        return {};
+    }
+    if (errno != EINVAL && errno != ENOSYS && errno != EOPNOTSUPP) {
+        return last_error();
+    }
+#endif
+    // Where the file system renames only over what is there: a second name, which is never
+    // given over a taken one, then the first one goes.
+    if (::linkat(at, from.c_str(), at, to.c_str(), 0) != 0) {
+        return last_error();
+    }
+    return remove(folder, from);
+}
+
 Error remove(const Folder& folder, const std::string& name) {
     return ::unlinkat(folder.handle.descriptor(), name.c_str(), 0) == 0 ? Error{} : last_error();
 }
@@ -435,8 +553,49 @@ bool within_size_limit(std::uint64_t size) {
     return size <= static_cast<std::uint64_t>(limit.rlim_cur);
 }
 
-Error reserve(const File& file, std::uint64_t size) {
+namespace {
+
+struct Range {
+    off_t start;
+    off_t end;
+};
+
+// The holes of the file's first size bytes, which a reservation fills; where the file stands
+// stays as it was.
+std::vector<Range> holes_of(const File& file, off_t size) {
+    std::vector<Range> holes;
+#if defined(SEEK_HOLE) && defined(SEEK_DATA)
+    const off_t position = ::lseek(file.descriptor(), 0, SEEK_CUR);
+    if (position < 0) {
+        return holes;
+    }
+    off_t at = 0;
+    while (at < size) {
+        const off_t hole = ::lseek(file.descriptor(), at, SEEK_HOLE);
+        if (hole < 0 || hole >= size) {
+            break;
+        }
+        off_t data = ::lseek(file.descriptor(), hole, SEEK_DATA);
+        if (data < 0 || data > size) {
+            data = size;
+        }
+        holes.push_back({hole, data});
+        at = data;
+    }
+    // Seeking back to where the file stood cannot fail.
+    (void)::lseek(file.descriptor(), position, SEEK_SET);
+#else
+    static_cast<void>(file);
+    static_cast<void>(size);
+#endif
+    return holes;
+}
+
+} // namespace
+
+Error reserve(const File& file, std::uint64_t old_size, std::uint64_t size) {
 #if defined(FALLOC_FL_KEEP_SIZE)
+    const auto holes = holes_of(file, static_cast<off_t>(old_size));
     int result;
     do {
         result = ::fallocate(file.descriptor(), FALLOC_FL_KEEP_SIZE, 0, static_cast<off_t>(size));
@@ -444,13 +603,29 @@ Error reserve(const File& file, std::uint64_t size) {
     if (result == 0 || errno == EOPNOTSUPP || errno == ENOSYS) {
         return {};
     }
-    return last_error();
+    const Error error = last_error();
+    // What the failed reservation filled goes back: the holes it filled, which read as zeros
+    // either way, and what it set aside past the end.
+    for (const Range& hole : holes) {
+        (void)::fallocate(file.descriptor(), FALLOC_FL_PUNCH_HOLE | FALLOC_FL_KEEP_SIZE, hole.start,
+                          hole.end - hole.start);
+    }
+    (void)resize(file, old_size);
+    return error;
 #else
     // posix_fallocate would grow the file, changing it before anything is known to fit.
     static_cast<void>(file);
+    static_cast<void>(old_size);
     static_cast<void>(size);
     return {};
 #endif
+}
+
+Error give_final_mode(const File& file) {
+    // The mode an ordinary create gives: the umask is read by setting it, and set back at once.
+    const mode_t mask = ::umask(0);
+    (void)::umask(mask);
+    return ::fchmod(file.descriptor(), ordinary_create_mode & ~mask) == 0 ? Error{} : last_error();
 }
 
 Error resize(const File& file, std::uint64_t size) {

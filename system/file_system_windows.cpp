@@ -213,6 +213,13 @@ Error replace(const Folder& folder, const std::string& from, const std::string& 
                : windows_error();
 }
 
+Error rename_new(const Folder& folder, const std::string& from, const std::string& to) {
+    // Without MOVEFILE_REPLACE_EXISTING a move never replaces a file.
+    return ::MoveFileExA(path_in(folder, from).c_str(), path_in(folder, to).c_str(), 0) != 0
+               ? Error{}
+               : windows_error();
+}
+
 Error remove(const Folder& folder, const std::string& name) {
     return ::_unlink(path_in(folder, name).c_str()) == 0 ? Error{} : last_error();
 }
@@ -222,7 +229,7 @@ bool within_size_limit(std::uint64_t) {
     return true;
 }
 
-Error reserve(const File& file, std::uint64_t size) {
+Error reserve(const File& file, std::uint64_t, std::uint64_t size) {
     LARGE_INTEGER current{};
     if (!::GetFileSizeEx(handle_of(file), &current)) {
         return windows_error();
@@ -239,6 +246,11 @@ Error reserve(const File& file, std::uint64_t size) {
     }
     const Error error = windows_error();
     return error.number == ENOSPC ? error : Error{};
+}
+
+Error give_final_mode(const File&) {
+    // A new file takes its access rights from its folder, as a file created there would.
+    return {};
 }
 
 Error resize(const File& file, std::uint64_t size) {

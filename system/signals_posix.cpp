@@ -12,13 +12,12 @@ namespace quarlow::signals {
 
 namespace {
 
-// Every signal whose default action ends the process and that others send: a user or a
-// terminal that goes away, kill, timers, CPU limits, a reader that left, a power failure.
-// SIGXFSZ is ignored instead; the faults a program causes itself (SIGSEGV and the like) and
-// SIGKILL are not among them.
+// Every signal whose default action ends the process: a user or a terminal that goes away,
+// kill, timers, CPU limits, a reader that left, a power failure, and the faults (SIGSEGV and
+// the like), which others may send too. SIGXFSZ is ignored instead; SIGKILL cannot be caught.
 constexpr int named_ending_signals[] = {
-    SIGHUP,    SIGINT,  SIGQUIT, SIGTERM,   SIGUSR1, SIGUSR2,
-    SIGALRM,   SIGPIPE, SIGXCPU, SIGVTALRM, SIGPROF,
+    SIGHUP,    SIGINT,  SIGQUIT, SIGTERM, SIGUSR1, SIGUSR2, SIGALRM, SIGPIPE, SIGXCPU,
+    SIGVTALRM, SIGPROF, SIGABRT, SIGBUS,  SIGFPE,  SIGILL,  SIGSEGV, SIGSYS,  SIGTRAP,
 #if defined(SIGIO)
     SIGIO,
 #endif
@@ -27,6 +26,12 @@ constexpr int named_ending_signals[] = {
 #endif
 #if defined(SIGSTKFLT)
     SIGSTKFLT,
+#endif
+#if defined(SIGEMT)
+    SIGEMT,
+#endif
+#if defined(SIGLOST)
+    SIGLOST,
 #endif
 };
 
@@ -53,7 +58,8 @@ extern "C" void on_ending_signal(int number) {
         (void)::unlinkat(folder_to_clean.load(), name, 0);
     }
     // The handler ran once (SA_RESETHAND) and does not hold the signal back (SA_NODEFER), so
-    // the signal now ends the process as it would have without the handler.
+    // the signal now ends the process as it would have without the handler. A fault of the
+    // process itself comes again when the handler returns, and then ends it.
     (void)::raise(number);
 }
 
@@ -86,7 +92,7 @@ sigset_t ending_set() {
 
 } // namespace
 
-void ignore_file_size_signal() {
+void prepare_process() {
     // SIGXFSZ can always be ignored.
     (void)std::signal(SIGXFSZ, SIG_IGN);
 }

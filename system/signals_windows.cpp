@@ -22,7 +22,7 @@ BOOL WINAPI on_console_event(DWORD) {
 
 } // namespace
 
-void ignore_file_size_signal() {
+void prepare_process() {
     // Windows sets no file-size limit, and so sends no signal for one.
 }
 

@@ -301,18 +301,32 @@ TEST_F(Faults, WritesIntoADestinationThatIsNoRegularFile) {
     EXPECT_EQ(list_folder(scratch.path()), (std::vector<std::string>{"ipl.bin", "rom.raw"}));
 }
 
-TEST_F(Faults, ARomTooLargeForMemoryIsReported) {
+TEST_F(Faults, ARomTooLargeForMemoryIsReportedWhereItMustBeReadWhole) {
     NEEDS_POSIX("address-space limit (RLIMIT_AS)");
 #if defined(QUARLOW_SANITIZED)
     GTEST_SKIP() << "the sanitizers reserve more address space than the limit allows";
 #else
     { std::ofstream sparse(scratch / "huge.raw", std::ios::binary); }
-    fs::resize_file(scratch / "huge.raw", std::uintmax_t{4} << 30);
+    fs::resize_file(scratch / "huge.raw", std::uintmax_t{3} << 29);
     const ToolLimits limits{.address_space = std::uint64_t{1} << 30};
-    // Written into a device, the image is made whole in memory first.
-    expect_failure(run(with_paths("huge.raw", "/dev/null"), limits),
+    // Into a device the image streams, in memory that does not grow with the ROM.
+    const auto streamed = run(with_paths("huge.raw", "/dev/null"), limits);
+    EXPECT_EQ(streamed.status, 0) << streamed.errors;
+    // In place, the image is made whole in memory first.
+    write_file(scratch / "old.iso", "old image");
+    for (const char* name : {"ipl.bin", "old.iso", "huge.raw"}) {
+        give_to_tool_user(scratch / name);
+    }
+    fs::permissions(scratch.path(), static_cast<fs::perms>(0555));
+    if (const auto why = unprivileged_unavailable(scratch.path()); !why.empty()) {
+        GTEST_SKIP() << why;
+    }
+    expect_failure(run(with_paths("huge.raw", "old.iso"),
+                       {.address_space = limits.address_space, .unprivileged = true}),
                    "not enough memory for huge.raw\n",
                    "quarlow: huge.raw: Cannot allocate memory\n");
+    EXPECT_EQ(read_file(scratch / "old.iso"), "old image");
+    fs::permissions(scratch.path(), static_cast<fs::perms>(0755));
 #endif
 }
 

@@ -1,6 +1,8 @@
-#include "cli/info.hpp"
+#include "cli/quarlow_info.hpp"
 
+#include "cli/diagnostics.hpp"
 #include "cli/image_report.hpp"
+#include "cli/version.hpp"
 #include "image/boot_parameters.hpp"
 #include "system/console.hpp"
 #include "system/file_system.hpp"
@@ -10,31 +12,26 @@
 #include <string>
 #include <string_view>
 
-#ifndef QUARLOW_VERSION
-#define QUARLOW_VERSION "unknown"
-#endif
-
 namespace quarlow {
 
 namespace {
 
+constexpr std::string_view program = "quarlow-info";
 constexpr std::string_view version_line =
     "quarlow-info (Quarlow " QUARLOW_VERSION ") - reads PC Engine CD-ROM images\n";
 constexpr std::string_view usage_text = "usage: quarlow-info [--strict] IMAGE\n"
                                         "--strict: end with status 1 on a warning too\n";
 
-enum class Outcome {
-    ok, // so far, and at the end: the image was read
-    not_found,
-    cannot_read,
-    too_short,
-    endless,
-};
-
+// How the reading ended, and what failed and why where it did.
 struct Result {
-    Outcome outcome = Outcome::ok;
+    bool ok = true;
+    Failure failure = Failure::not_found;
     Error reason;
 };
+
+Result failed(Failure failure, const Error& reason) {
+    return {false, failure, reason};
+}
 
 // Reads the boot area and finds the size: a regular file's from the system, unless more was
 // read than it says; anything else's by reading it to its end, or to past any disc's size.
@@ -42,7 +39,7 @@ Result read_image(const char* path, std::array<std::uint8_t, boot_area_size>& ar
                   std::uint64_t& size) {
     file_system::File file;
     if (const Error error = file_system::open_for_reading(path, file); error.failed()) {
-        return {Outcome::not_found, error};
+        return failed(Failure::not_found, error);
     }
     file_system::Entry entry;
     std::size_t got = 0;
@@ -51,7 +48,7 @@ Result read_image(const char* path, std::array<std::uint8_t, boot_area_size>& ar
         error = file_system::read_up_to(file, area, got);
     }
     if (error.failed()) {
-        return {Outcome::cannot_read, error};
+        return failed(Failure::cannot_read, error);
     }
     size = entry.size;
     if (entry.kind != file_system::Kind::regular || got > entry.size) {
@@ -60,49 +57,24 @@ Result read_image(const char* path, std::array<std::uint8_t, boot_area_size>& ar
         std::size_t more = rest.size();
         while (more == rest.size()) {
             if (const Error failure = file_system::read_up_to(file, rest, more); failure.failed()) {
-                return {Outcome::cannot_read, failure};
+                return failed(Failure::cannot_read, failure);
             }
             size += more;
             if (size > largest_disc_size) {
                 static const std::string past_any_disc = "it goes on past the " +
                                                          std::to_string(largest_disc_blocks) +
                                                          " blocks of the largest disc";
-                return {Outcome::endless, own_reason(past_any_disc.c_str())};
+                return failed(Failure::endless, own_reason(past_any_disc.c_str()));
             }
         }
     }
     if (const Error failure = file_system::close(file); failure.failed()) {
-        return {Outcome::cannot_read, failure};
+        return failed(Failure::cannot_read, failure);
     }
     if (got < boot_area_size) {
-        return {Outcome::too_short, own_reason(got == 0 ? "it is empty" : "it ends early")};
+        return failed(Failure::too_short, own_reason(got == 0 ? "it is empty" : "it ends early"));
     }
     return {};
-}
-
-int report(const Result& result, const char* path) {
-    std::string line;
-    switch (result.outcome) {
-    case Outcome::ok:
-        return EXIT_SUCCESS;
-    case Outcome::not_found:
-        line = std::string(path) + " not found\n";
-        break;
-    case Outcome::cannot_read:
-        line = std::string("can't read ") + path + "\n";
-        break;
-    case Outcome::too_short:
-        line = std::string(path) + " is shorter than a boot area (" +
-               std::to_string(boot_area_size) + " bytes)\n";
-        break;
-    case Outcome::endless:
-        line = std::string(path) + " is longer than any disc (" +
-               std::to_string(largest_disc_size) + " bytes)\n";
-        break;
-    }
-    say(Stream::output, line);
-    say_reason("quarlow-info", path, result.reason);
-    return EXIT_FAILURE;
 }
 
 struct Call {
@@ -139,7 +111,7 @@ Call read_call(int argc, char** argv) {
 
 } // namespace
 
-int run_info(int argc, char** argv) {
+int run_quarlow_info(int argc, char** argv) {
     const Call call = read_call(argc, argv);
     if (!call.valid || call.usage) {
         say(Stream::output, usage_text);
@@ -151,8 +123,8 @@ int run_info(int argc, char** argv) {
     }
     std::array<std::uint8_t, boot_area_size> area{};
     std::uint64_t size = 0;
-    if (const auto result = read_image(call.image, area, size); result.outcome != Outcome::ok) {
-        return report(result, call.image);
+    if (const auto result = read_image(call.image, area, size); !result.ok) {
+        return report_failure(program, Stream::output, result.failure, call.image, result.reason);
     }
     const auto image = report_image(call.image, size, area);
     say(Stream::output, image.text);

@@ -5,6 +5,6 @@
 
 namespace quarlow {
 
-int run_info(int argc, char** argv);
+int run_quarlow_info(int argc, char** argv);
 
 } // namespace quarlow

@@ -1,0 +1,5 @@
+#include "cli/quarlow.hpp"
+
+int main(int argc, char** argv) {
+    return quarlow::run_quarlow(argc, argv);
+}

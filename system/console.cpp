@@ -1,0 +1,25 @@
+#include "system/console.hpp"
+
+#include "system/file_system.hpp"
+
+#include <cstdint>
+#include <string>
+
+namespace quarlow {
+
+void say(Stream stream, std::string_view text) {
+    // Standard output and standard error stay open: the descriptor is only lent here.
+    file_system::File descriptor(stream == Stream::output ? 1 : 2);
+    // Nobody may be left to read it, and the run goes on.
+    (void)file_system::write_all(descriptor,
+                                 {reinterpret_cast<const std::uint8_t*>(text.data()), text.size()});
+    (void)descriptor.release();
+}
+
+void say_reason(std::string_view program, std::string_view subject, const Error& reason) {
+    std::string line(program);
+    line.append(": ").append(subject).append(": ").append(reason_text(reason)).append("\n");
+    say(Stream::errors, line);
+}
+
+} // namespace quarlow

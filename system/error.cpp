@@ -1,0 +1,16 @@
+#include "system/error.hpp"
+
+#include <cerrno>
+#include <cstring>
+
+namespace quarlow {
+
+Error last_error() {
+    return Error{errno != 0 ? errno : EIO};
+}
+
+const char* reason_text(const Error& error) {
+    return error.own != nullptr ? error.own : std::strerror(error.number);
+}
+
+} // namespace quarlow

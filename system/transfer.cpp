@@ -1,0 +1,101 @@
+#include "system/transfer.hpp"
+
+#include <array>
+#include <cerrno>
+#include <cstdint>
+
+namespace quarlow::transfer {
+
+namespace {
+
+// The piece read and written at a time where the system does not copy a file itself; the first
+// is small, so that a file that ends soon after the system's copy costs no more memory.
+constexpr std::size_t first_piece_size = 2048;
+constexpr std::size_t piece_size = std::size_t{128} << 10;
+// Room for a file whose size is not known before it is read; doubled as it fills.
+constexpr std::size_t unknown_size_guess = std::size_t{1} << 20;
+
+} // namespace
+
+Transfer copy_to_end(const file_system::File& from, const file_system::File& to,
+                     std::uint64_t size_guess) {
+    Transfer done;
+    for (;;) {
+        const std::uint64_t wanted = done.bytes < size_guess ? size_guess - done.bytes : UINT64_MAX;
+        std::uint64_t copied = 0;
+        // Whatever the system's copy refuses with (another file system, a pipe, no such call, or
+        // a fault of one of the files, which it cannot say), the bytes are read and written
+        // instead, and the reads and writes tell which side failed.
+        if (file_system::copy_some(from, to, wanted, copied).failed() || copied == 0) {
+            break;
+        }
+        done.bytes += copied;
+        if (copied == wanted) {
+            break;
+        }
+    }
+    // Where the system's copy ended is not yet the file's end: a file may be longer than its
+    // size says.
+    std::array<std::uint8_t, first_piece_size> first_piece;
+    std::span<std::uint8_t> piece = first_piece;
+    Buffer pieces;
+    for (;;) {
+        std::size_t got = 0;
+        if (const Error error = file_system::read_up_to(from, piece, got); error.failed()) {
+            return {error, Side::reading, done.bytes};
+        }
+        if (const Error error = file_system::write_all(to, piece.first(got)); error.failed()) {
+            return {error, Side::writing, done.bytes};
+        }
+        done.bytes += got;
+        if (got < piece.size()) {
+            return done;
+        }
+        if (pieces.capacity() == 0) {
+            if (const Error error = pieces.allocate(piece_size); error.failed()) {
+                return {error, Side::memory, done.bytes};
+            }
+            piece = pieces.bytes();
+        }
+    }
+}
+
+Transfer read_to_end(const file_system::File& from, Buffer& buffer, std::size_t offset,
+                     std::uint64_t size_guess, std::size_t extra) {
+    const std::uint64_t guess = size_guess != 0 ? size_guess : unknown_size_guess;
+    // Room for one byte more than the guess, so that the end shows in a short read.
+    if (guess >= SIZE_MAX - offset - extra - 1) {
+        return {Error{ENOMEM}, Side::memory, 0};
+    }
+    if (const Error error = buffer.allocate(offset + static_cast<std::size_t>(guess) + 1 + extra);
+        error.failed()) {
+        return {error, Side::memory, 0};
+    }
+    std::size_t size = 0;
+    for (;;) {
+        std::size_t got = 0;
+        const auto room = buffer.bytes().subspan(offset + size);
+        if (const Error error = file_system::read_up_to(from, room, got); error.failed()) {
+            return {error, Side::reading, size};
+        }
+        size += got;
+        if (got < room.size()) {
+            break;
+        }
+        if (buffer.capacity() > SIZE_MAX / 2) {
+            return {Error{ENOMEM}, Side::memory, size};
+        }
+        if (const Error error = buffer.grow(buffer.capacity() * 2, offset + size); error.failed()) {
+            return {error, Side::memory, size};
+        }
+    }
+    if (offset + size > SIZE_MAX - extra) {
+        return {Error{ENOMEM}, Side::memory, size};
+    }
+    if (const Error error = buffer.grow(offset + size + extra, offset + size); error.failed()) {
+        return {error, Side::memory, size};
+    }
+    return {{}, Side::none, size};
+}
+
+} // namespace quarlow::transfer

@@ -1,0 +1,36 @@
+// Whole transfers of a file's bytes to its end, whatever size it reports: into another file, the
+// system's copy first and read and write after, or into a buffer that grows as it fills.
+#pragma once
+
+#include "system/buffer.hpp"
+#include "system/file_system.hpp"
+
+#include <cstddef>
+#include <cstdint>
+
+namespace quarlow::transfer {
+
+// Which side of a transfer failed.
+enum class Side { none, reading, writing, memory };
+
+struct Transfer {
+    Error error;
+    Side side = Side::none;
+    std::uint64_t bytes = 0; // moved before the end or the failure
+
+    bool failed() const { return side != Side::none; }
+};
+
+// Copies from where from stands to its end into where to stands. The system copies first, as
+// much as size_guess says and then on to the end it sees, sharing blocks where the file system
+// can; what is left is read and written a piece at a time, in memory that does not grow with
+// the file.
+Transfer copy_to_end(const file_system::File& from, const file_system::File& to,
+                     std::uint64_t size_guess);
+
+// Reads from where from stands to its end into buffer from offset on, with room for extra
+// bytes after the last one read; size_guess, where the file has a size, is its first guess.
+Transfer read_to_end(const file_system::File& from, Buffer& buffer, std::size_t offset,
+                     std::uint64_t size_guess, std::size_t extra);
+
+} // namespace quarlow::transfer
