@@ -42,7 +42,7 @@ struct stat status_of(const fs::path& path) {
 
 // The access control list of a file as the kernel keeps it; empty for none.
 std::string access_list(const fs::path& path) {
-    std::string list(4096, '\0');
+    std::string list(1 << 16, '\0');
     const ssize_t n = getxattr(path.c_str(), "system.posix_acl_access", list.data(), list.size());
     list.resize(n < 0 ? 0 : static_cast<std::size_t>(n));
     return list;
@@ -143,8 +143,176 @@ TEST_F(Destinations, ADeviceThatIsTheRomIsNotWrittenInto) {
     device.erase(device.find_last_not_of('\n') + 1);
     expect_failure(run(with_paths(device, device)), "can't create " + device + "\n",
                    "quarlow: " + device + ": the image would go into its own ROM\n");
+    // The device over the ROM's own file is that file by another name.
+    expect_failure(run(with_paths("disk.img", device)), "can't create " + device + "\n",
+                   "quarlow: " + device + ": the image would go into its own ROM\n");
     run_program({"losetup", "-d", device});
     EXPECT_TRUE(same_bytes(read_file(scratch / "disk.img"), bytes));
+}
+
+// A name that another user makes while the tool runs, and when.
+struct Appearing {
+    const char* what;
+    const char* call;   // the call the tool is held in meanwhile
+    bool sticky;        // in a folder anyone may add to, as /tmp, else in one of mode 0777
+    bool link;          // a link to a file of their own to be, else a file
+    unsigned mode;      // the file's
+    unsigned owner;     // the link's or the file's
+    std::string reason; // why it is refused; empty where the image replaces it
+};
+
+TEST_F(Destinations, ANameThatAppearsMidwayIsJudgedAsAShellWouldJudgeIt) {
+    const KernelSetting links("fs/protected_symlinks", "1");
+    if (!tests_run_as_root() || !links.unavailable().empty()) {
+        GTEST_SKIP() << "needs root, to set fs.protected_symlinks and to be a third user";
+    }
+    if (const auto why = unprivileged_unavailable(scratch.path()); !why.empty()) {
+        GTEST_SKIP() << why;
+    }
+    constexpr unsigned third_user = tool_user - 1;
+    const Appearing cases[] = {
+        {"a link, while the tool looks at the free name", "fstatat", true, true, 0, third_user,
+         "Permission denied"},
+        {"a link, while the new image takes the name", "linkat", true, true, 0, third_user,
+         "Permission denied"},
+        {"a file the tool may not write", "copy_file_range", false, false, 0444, third_user,
+         "Permission denied"},
+        {"a file the tool may write", "copy_file_range", false, false, 0666, tool_user, ""},
+    };
+    for (const char* name : {"ipl.bin", "rom.raw"}) {
+        give_to_tool_user(scratch / name);
+    }
+    fs::create_directory(scratch / "theirs");
+    fs::permissions(scratch / "theirs", fs::perms(0777));
+    ASSERT_EQ(chown((scratch / "theirs").c_str(), third_user, third_user), 0);
+    fs::create_directory(scratch / "shim");
+    fs::permissions(scratch / "shim", fs::perms(0777));
+    for (const auto& c : cases) {
+        SCOPED_TRACE(c.what);
+        const fs::path folder = scratch / "folder";
+        fs::remove_all(folder);
+        fs::create_directory(folder);
+        fs::permissions(folder, fs::perms(c.sticky ? 01777 : 0777));
+        fs::remove(scratch / "shim" / "waiting");
+        fs::remove(scratch / "shim" / "go");
+        auto tool = start_tool(
+            scratch.path(), with_paths("rom.raw", "folder/x.iso"),
+            {.unprivileged = true,
+             .environment = shim_environment({std::string("QUARLOW_SHIM_WAIT=") + c.call,
+                                              "QUARLOW_SHIM_DIR=" + (scratch / "shim").string()})});
+        ASSERT_TRUE(wait_for_shim(scratch / "shim"));
+        const fs::path made = folder / "x.iso";
+        if (c.link) {
+            fs::create_symlink(scratch / "theirs" / "chosen", made);
+        } else {
+            write_file(made, "theirs");
+            fs::permissions(made, fs::perms(c.mode));
+        }
+        ASSERT_EQ(lchown(made.c_str(), c.owner, c.owner), 0);
+        write_file(scratch / "shim" / "go", "");
+        const auto result = wait_for_tool(tool);
+        EXPECT_EQ(list_folder(scratch / "theirs"), std::vector<std::string>{}) << "nothing made";
+        EXPECT_EQ(list_folder(folder), std::vector<std::string>{"x.iso"});
+        if (c.reason.empty()) {
+            expect_written(result);
+            EXPECT_TRUE(same_bytes(read_file(made), example_image()));
+            EXPECT_EQ(status_of(made).st_mode & 07777, c.mode);
+        } else {
+            expect_failure(result, "can't create folder/x.iso\n",
+                           "quarlow: folder/x.iso: " + c.reason + "\n");
+            if (!c.link) {
+                EXPECT_EQ(read_file(made), "theirs");
+            }
+        }
+    }
+}
+
+TEST_F(Destinations, AnOpenThatFindsTheNameGoneLeavesNoFile) {
+    write_file(scratch / "out.iso", "old image");
+    fs::create_directory(scratch / "shim");
+    auto tool = start_tool(
+        scratch.path(), with_paths("rom.raw", "out.iso"),
+        {.environment = shim_environment(
+             {"QUARLOW_SHIM_WAIT=openat", "QUARLOW_SHIM_DIR=" + (scratch / "shim").string()})});
+    ASSERT_TRUE(wait_for_shim(scratch / "shim"));
+    fs::remove(scratch / "out.iso");
+    write_file(scratch / "shim" / "go", "");
+    expect_failure(wait_for_tool(tool), "can't create out.iso\n",
+                   "quarlow: out.iso: it changed while it was being opened\n");
+    EXPECT_EQ(list_folder(scratch.path()),
+              (std::vector<std::string>{"ipl.bin", "rom.raw", "shim"}));
+}
+
+TEST_F(Destinations, ANamedNewFileIsTheUsersAloneUntilItIsComplete) {
+    // Without unnamed files, as through FUSE, the new file has a name while it is written.
+    write_file(scratch / "kept.iso", "old image");
+    fs::permissions(scratch / "kept.iso", fs::perms(0640));
+    fs::create_directory(scratch / "shim");
+    for (const char* destination : {"kept.iso", "new.iso"}) {
+        SCOPED_TRACE(destination);
+        fs::remove(scratch / "shim" / "waiting");
+        fs::remove(scratch / "shim" / "go");
+        auto tool = start_tool(
+            scratch.path(), with_paths("rom.raw", destination),
+            {.umask = 022,
+             .environment = shim_environment({"QUARLOW_SHIM_FAIL=tmpfile:95,copy_file_range:38",
+                                              "QUARLOW_SHIM_WAIT=write",
+                                              "QUARLOW_SHIM_DIR=" + (scratch / "shim").string()})});
+        ASSERT_TRUE(wait_for_shim(scratch / "shim"));
+        int temporary = 0;
+        for (const auto& name : list_folder(scratch.path())) {
+            if (name.rfind(".quarlow-", 0) == 0) {
+                ++temporary;
+                EXPECT_EQ(status_of(scratch / name).st_mode & 07777, 0600u) << name;
+            }
+        }
+        EXPECT_EQ(temporary, 1);
+        write_file(scratch / "shim" / "go", "");
+        expect_written(wait_for_tool(tool));
+        EXPECT_TRUE(same_bytes(read_file(scratch / destination), example_image()));
+    }
+    EXPECT_EQ(status_of(scratch / "kept.iso").st_mode & 07777, 0640u);
+    EXPECT_EQ(status_of(scratch / "new.iso").st_mode & 07777, 0644u);
+}
+
+TEST_F(Destinations, AFileMountedOnItsNameIsWrittenInPlace) {
+    // As a container is handed a single file: another file is mounted on the destination.
+    write_file(scratch / "out.iso", "under the mount");
+    write_file(scratch / "other.iso", "old image");
+    const Mount bound(scratch / "out.iso", {"mount", "--bind", (scratch / "other.iso").string(),
+                                            (scratch / "out.iso").string()});
+    if (!bound.unavailable().empty()) {
+        GTEST_SKIP() << bound.unavailable() << " (a bind mount needs root)";
+    }
+    EXPECT_EQ(run_shell(scratch.path(), ": > out.iso"), 0) << "a shell writes it";
+    expect_written(run(with_paths("rom.raw", "out.iso")));
+    EXPECT_TRUE(same_bytes(read_file(scratch / "out.iso"), example_image()));
+    EXPECT_TRUE(same_bytes(read_file(scratch / "other.iso"), example_image()));
+    EXPECT_EQ(list_folder(scratch.path()),
+              (std::vector<std::string>{"ipl.bin", "other.iso", "out.iso", "rom.raw"}));
+}
+
+TEST_F(Destinations, AnAccessListOfAnySizeIsKept) {
+    fs::create_directory(scratch / "xfs");
+    // XFS keeps lists larger than a block; it needs 300 MiB at least, in a sparse file.
+    const LoopMount xfs(scratch / "xfs", "xfs", 320);
+    if (!xfs.unavailable().empty()) {
+        GTEST_SKIP() << xfs.unavailable() << " (XFS, from Debian's xfsprogs)";
+    }
+    write_file(scratch / "xfs" / "kept.iso", "old image");
+    std::string entries = "u:10000:r";
+    for (unsigned user = 10001; user < 10600; ++user) {
+        entries += ",u:" + std::to_string(user) + ":r";
+    }
+    if (run_program({"setfacl", "-m", entries, (scratch / "xfs" / "kept.iso").string()}) != 0) {
+        GTEST_SKIP() << "setfacl (Debian's acl) is needed";
+    }
+    const auto list = access_list(scratch / "xfs" / "kept.iso");
+    ASSERT_GT(list.size(), 4096u);
+    write_file(scratch / "xfs" / "ipl.bin", ipl);
+    expect_written(run_tool(scratch / "xfs", with_paths("../rom.raw", "kept.iso")));
+    EXPECT_EQ(access_list(scratch / "xfs" / "kept.iso"), list);
+    EXPECT_TRUE(same_bytes(read_file(scratch / "xfs" / "kept.iso"), example_image()));
 }
 
 TEST_F(Destinations, AFolderPathNearTheLimitAndAFolderSwappedMidwayChangeNothing) {
@@ -281,21 +449,29 @@ TEST_F(Destinations, AFailedReservationGivesTheSpaceBack) {
     if (!small.unavailable().empty()) {
         GTEST_SKIP() << small.unavailable();
     }
-    // A folder that takes no new file, on a disk with less room than the image needs.
+    // A folder that takes no new file, on a disk with less room than the image needs; the old
+    // images a short one, and one larger than the disk with holes where it holds nothing.
     write_file(scratch / "small" / "old.iso", "old image");
-    give_to_tool_user(scratch / "small" / "old.iso");
+    write_file(scratch / "small" / "sparse.iso", "old image");
+    run_program({"truncate", "-s", "30M", (scratch / "small" / "sparse.iso").string()});
     EXPECT_NE(run_shell(scratch / "small", "cat /dev/zero > filler 2>/dev/null"), 0);
     run_program({"truncate", "-s", "-64K", (scratch / "small" / "filler").string()});
     fs::permissions(scratch / "small", fs::perms(0555));
     if (const auto why = unprivileged_unavailable(scratch.path()); !why.empty()) {
         GTEST_SKIP() << why;
     }
-    const auto blocks = status_of(scratch / "small" / "old.iso").st_blocks;
-    expect_failure(run(with_paths("rom.raw", "small/old.iso"), {.unprivileged = true}),
-                   "can't write small/old.iso\n",
-                   "quarlow: small/old.iso: No space left on device\n");
-    EXPECT_EQ(status_of(scratch / "small" / "old.iso").st_blocks, blocks);
-    EXPECT_EQ(read_file(scratch / "small" / "old.iso"), "old image");
+    for (const std::string name : {"old.iso", "sparse.iso"}) {
+        SCOPED_TRACE(name);
+        const fs::path old = scratch / "small" / name;
+        give_to_tool_user(old);
+        const std::string bytes = read_file(old);
+        const auto blocks = status_of(old).st_blocks;
+        expect_failure(run(with_paths("rom.raw", "small/" + name), {.unprivileged = true}),
+                       "can't write small/" + name + "\n",
+                       "quarlow: small/" + name + ": No space left on device\n");
+        EXPECT_EQ(status_of(old).st_blocks, blocks);
+        EXPECT_TRUE(same_bytes(read_file(old), bytes));
+    }
     fs::permissions(scratch / "small", fs::perms(0755));
 }
 

@@ -98,6 +98,7 @@ TEST_F(Faults, AFolderOrNothingCannotBeCreatedAsTheOutput) {
     const std::pair<std::string, std::string> cases[] = {
         {"folder.iso", "Is a directory"},
         {"folder.iso/", "Is a directory"},
+        {"rom.raw/", "Is a directory"}, // as a shell's `>` says of a file named as a folder
 #if defined(_WIN32)
         {"rom.raw/x.iso", "No such file or directory"},
 #else
@@ -256,6 +257,24 @@ TEST_F(Faults, AFullDiskStopsAWriteInPlaceBeforeItStarts) {
     EXPECT_EQ(run(arguments, {.unprivileged = true}).status, 0);
     EXPECT_TRUE(same_bytes(read_file(scratch / "small" / "old.iso"), example_image()));
     EXPECT_EQ(list_folder(scratch / "small"), (std::vector<std::string>{"old.iso"}));
+}
+
+TEST_F(Faults, AFolderWithoutRoomForANewFileKeepsTheOldImage) {
+    NEEDS_POSIX("loop mounts");
+    fs::create_directory(scratch / "full");
+    // Room for a few files and no more, and blocks to spare.
+    const LoopMount full(scratch / "full", "ext4", 8, {"-N", "16", "-m", "0"});
+    if (!full.unavailable().empty()) {
+        GTEST_SKIP() << full.unavailable();
+    }
+    write_file(scratch / "full" / "old.iso", "old image");
+    for (int i = 0; std::ofstream(scratch / "full" / std::to_string(i)); ++i) {
+    }
+    const auto before = list_folder(scratch / "full");
+    expect_failure(run(with_paths("rom.raw", "full/old.iso")), "can't create full/old.iso\n",
+                   "quarlow: full/old.iso: No space left on device\n");
+    EXPECT_EQ(read_file(scratch / "full" / "old.iso"), "old image") << "not written in place";
+    EXPECT_EQ(list_folder(scratch / "full"), before);
 }
 
 TEST_F(Faults, AFileTheUserMayNotWriteIsNotReplaced) {

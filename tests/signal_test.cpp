@@ -112,9 +112,12 @@ TEST_F(Signals, EveryEndingSignalWaitsOrRemovesWhatItWouldLeave) {
          false},
         {"writing in place", {"QUARLOW_SHIM_WAIT=write", dir}, true, true},
     };
-    std::vector<int> numbers = {SIGHUP,  SIGINT,  SIGQUIT, SIGTERM,  SIGUSR1,
-                                SIGUSR2, SIGALRM, SIGPIPE, SIGXCPU,  SIGVTALRM,
-                                SIGPROF, SIGIO,   SIGPWR,  SIGRTMIN, SIGRTMAX};
+    // Every signal whose default action ends a process, the faults among them, which another
+    // process may send as well.
+    std::vector<int> numbers = {SIGHUP,  SIGINT,  SIGQUIT,   SIGTERM,   SIGUSR1, SIGUSR2,
+                                SIGALRM, SIGPIPE, SIGXCPU,   SIGVTALRM, SIGPROF, SIGIO,
+                                SIGPWR,  SIGABRT, SIGBUS,    SIGFPE,    SIGILL,  SIGSEGV,
+                                SIGSYS,  SIGTRAP, SIGSTKFLT, SIGRTMIN,  SIGRTMAX};
     for (const auto& moment : moments) {
         for (const int number : numbers) {
             SCOPED_TRACE(testing::Message() << "signal " << number << " " << moment.what);
@@ -147,6 +150,20 @@ TEST_F(Signals, EveryEndingSignalWaitsOrRemovesWhatItWouldLeave) {
         }
     }
     fs::permissions(scratch.path(), fs::perms(0755));
+}
+
+TEST_F(Signals, AFaultOfTheToolItselfRemovesTheNamedFile) {
+    // No mask holds a fault the process causes itself; its handler still cleans up.
+    write_file(scratch / "rom.raw", rom.substr(0, 256 << 10));
+    write_file(scratch / "out.iso", "old image");
+    const auto result = run_tool(
+        scratch.path(), with_paths("rom.raw", "out.iso"),
+        {.environment = shim_environment(
+             {"QUARLOW_SHIM_FAIL=tmpfile:95,copy_file_range:38", "QUARLOW_SHIM_CRASH=write"})});
+    EXPECT_EQ(result.signal, SIGSEGV);
+    EXPECT_EQ(read_file(scratch / "out.iso"), "old image");
+    EXPECT_EQ(list_folder(scratch.path()),
+              (std::vector<std::string>{"ipl.bin", "out.iso", "rom.raw"}));
 }
 
 // Whether files without a name can be made in folder.

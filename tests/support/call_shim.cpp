@@ -5,8 +5,13 @@
 //   QUARLOW_SHIM_FAIL=read:5@100000                  reads from offset 100000 on fail with
 //                                                     that errno
 //   QUARLOW_SHIM_WAIT=renameat  QUARLOW_SHIM_DIR=dir   the first such call (for write, the first
-//                                                     of 64 KiB or more) makes dir/waiting and
-//                                                     goes on once dir/go exists
+//                                                     of 64 KiB or more; for openat, the first
+//                                                     that may create but not exclusively, as a
+//                                                     shell's `>` opens) makes dir/waiting and
+//                                                     goes on once dir/go exists; also linkat,
+//                                                     fstatat and copy_file_range
+//   QUARLOW_SHIM_CRASH=write                         that call faults, as a bug in the tool
+//                                                     would (a write of 64 KiB or more)
 #include <cerrno>
 #include <cstdarg>
 #include <cstdlib>
@@ -66,6 +71,14 @@ void wait_if_asked(const char* call) {
     errno = saved;
 }
 
+void crash_if_asked(const char* call) {
+    const char* wanted = std::getenv("QUARLOW_SHIM_CRASH");
+    if (wanted != nullptr && std::strcmp(wanted, call) == 0) {
+        // A store through a null pointer: the fault the process causes itself.
+        *static_cast<volatile int*>(nullptr) = 1;
+    }
+}
+
 template <typename Function> Function next(const char* name) {
     return reinterpret_cast<Function>(::dlsym(RTLD_NEXT, name));
 }
@@ -87,6 +100,8 @@ int openat(int folder, const char* path, int flags, ...) {
             errno = error;
             return -1;
         }
+    } else if ((flags & O_CREAT) != 0 && (flags & O_EXCL) == 0) {
+        wait_if_asked("openat");
     }
     static const auto real = next<int (*)(int, const char*, int, ...)>("openat");
     return real(folder, path, flags, mode);
@@ -123,6 +138,18 @@ int linkat(int from_folder, const char* from, int to_folder, const char* to, int
     return real(from_folder, from, to_folder, to, flags);
 }
 
+int fstatat(int folder, const char* path, struct stat* status, int flags) {
+    wait_if_asked("fstatat");
+    static const auto real = next<int (*)(int, const char*, struct stat*, int)>("fstatat");
+    return real(folder, path, status, flags);
+}
+
+int fstatat64(int folder, const char* path, struct stat64* status, int flags) {
+    wait_if_asked("fstatat");
+    static const auto real = next<int (*)(int, const char*, struct stat64*, int)>("fstatat64");
+    return real(folder, path, status, flags);
+}
+
 ssize_t read(int descriptor, void* bytes, size_t n) {
     long long from = 0;
     if (const int error = failure_for("read", &from)) {
@@ -139,6 +166,7 @@ ssize_t read(int descriptor, void* bytes, size_t n) {
 ssize_t write(int descriptor, const void* bytes, size_t n) {
     if (n >= large_write) {
         wait_if_asked("write");
+        crash_if_asked("write");
     }
     static const auto real = next<ssize_t (*)(int, const void*, size_t)>("write");
     return real(descriptor, bytes, n);
