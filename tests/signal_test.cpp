@@ -118,7 +118,14 @@ TEST_F(Signals, EveryEndingSignalWaitsOrRemovesWhatItWouldLeave) {
                                 SIGALRM, SIGPIPE, SIGXCPU,   SIGVTALRM, SIGPROF, SIGIO,
                                 SIGPWR,  SIGABRT, SIGBUS,    SIGFPE,    SIGILL,  SIGSEGV,
                                 SIGSYS,  SIGTRAP, SIGSTKFLT, SIGRTMIN,  SIGRTMAX};
-    for (const auto& moment : moments) {
+#if defined(QUARLOW_SANITIZED)
+    // AddressSanitizer takes these three for itself unless told not to.
+    const std::string leave_faults = "ASAN_OPTIONS=handle_segv=0:handle_sigbus=0:handle_sigfpe=0";
+#endif
+    for (auto moment : moments) {
+#if defined(QUARLOW_SANITIZED)
+        moment.shim.push_back(leave_faults);
+#endif
         for (const int number : numbers) {
             SCOPED_TRACE(testing::Message() << "signal " << number << " " << moment.what);
             fs::permissions(scratch.path(), fs::perms(0755));
