@@ -3,7 +3,8 @@
 # existing image replaced each time: ROMs of 1, 64 and 256 MiB in a folder of the temporary
 # folder's file system, and, where it runs as root, 1 and 256 MiB on an XFS loop mount with
 # reflink. Runs are paired (quarlow and cat, each first in turn, RUNS times) through the same
-# shell; each figure is the median over the pairs. Prints one Markdown table.
+# shell; each figure is the median over the pairs. Prints one Markdown table, then a second one
+# with the peak memory of an image written into a pipe against that of a new file.
 # Needs python3 and GNU time, and xfsprogs for the XFS rows: apt-get install python3 time xfsprogs
 set -euo pipefail
 cd "$(dirname "$0")/.."
@@ -105,4 +106,18 @@ print(f"| {fs_type} | {mib} MiB | {tool_wall * 1000:.1f} ms | {cat_wall * 1000:.
       f"| {tool_space:.1f} / {cat_space:.1f} MiB |")
 EOF
     done
+done
+
+# Into a pipe the image streams: the peak memory stays that of a new file, whatever the ROM.
+echo
+echo "| ROM | peak memory into a pipe | peak memory into a new file |"
+echo "|---:|---:|---:|"
+for mib in 1 256; do
+    head -c $((mib << 20)) /dev/urandom > "$work/plain/rom"
+    piped=$(cd "$work/plain" && /usr/bin/time -f %M sh -c \
+        "'$tool' rom /dev/stdout 5 4000 4070 0 1 2 3 4 BENCH 2>/dev/null | cat > /dev/null" 2>&1)
+    rm -f "$work/plain/image.iso"
+    filed=$(cd "$work/plain" && /usr/bin/time -f %M sh -c \
+        "'$tool' rom image.iso 5 4000 4070 0 1 2 3 4 BENCH > /dev/null" 2>&1)
+    echo "| $mib MiB | $(awk "BEGIN { printf \"%.1f\", $piped / 1024 }") MiB | $(awk "BEGIN { printf \"%.1f\", $filed / 1024 }") MiB |"
 done
