@@ -12,30 +12,30 @@ namespace {
 
 using quarlow::boot_area_size;
 
-// A boot area of a 0x5a filler with the common example's parameters written into it.
-std::array<std::uint8_t, boot_area_size> example_area(std::string_view name = "HELLO") {
+// A boot area of a 0x5a filler with the toolchains' usual parameters written into it.
+std::array<std::uint8_t, boot_area_size> example_area(std::string_view name = "GAME") {
     std::array<std::uint8_t, boot_area_size> area;
     area.fill(0x5a);
-    quarlow::BootParameters parameters{5, 0x4000, 0x4070, 0, 1, 2, 3, 4, name};
+    quarlow::BootParameters parameters{16, 0x4000, 0x4070, 0, 1, 2, 3, 7, name};
     quarlow::write_boot_parameters(area, parameters);
     return area;
 }
 
 TEST(ReportImage, TellsEveryFieldAndTheCommandThatRebuildsIt) {
-    const auto report = quarlow::report_image("game.iso", 14336, example_area());
+    const auto report = quarlow::report_image("game.iso", 40960, example_area());
     EXPECT_FALSE(report.warned);
     EXPECT_EQ(report.text,
               "image         game.iso\n"
-              "size          14336 bytes, 7 whole blocks of 2048 bytes\n"
+              "size          40960 bytes, 20 whole blocks of 2048 bytes\n"
               "FirstBlock    2\n"
-              "BlockToLoad   5: blocks 2 to 6, 10240 bytes\n"
+              "BlockToLoad   16: blocks 2 to 17, 32768 bytes\n"
               "LoadAddress   0x4000\n"
               "StartAddress  0x4070\n"
               "MPR2          0: bank $80\n"
               "MPR3          1: bank $81\n"
               "MPR4          2: bank $82\n"
               "MPR5          3: bank $83\n"
-              "MPR6          4: bank $84\n"
+              "MPR6          7: bank $87\n"
               "ModeByte      0x40\n"
               "  bit 0       0: no opening picture\n"
               "  bit 1       0: no opening sound\n"
@@ -43,9 +43,9 @@ TEST(ReportImage, TellsEveryFieldAndTheCommandThatRebuildsIt) {
               "  bit 6       1: sound not played\n"
               "  bit 7       0: sound not repeated\n"
               "bytes 14-31   zero\n"
-              "ProgramName   \"HELLO\"\n"
+              "ProgramName   \"GAME\"\n"
               "to rebuild it, with ipl.bin its first 4096 bytes and rom.raw the rest:\n"
-              "quarlow 'rom.raw' 'game.iso' '5' '4000' '4070' '0' '1' '2' '3' '4' 'HELLO'\n");
+              "quarlow 'rom.raw' 'game.iso' '16' '4000' '4070' '0' '1' '2' '3' '7' 'GAME'\n");
 }
 
 TEST(ReportImage, WarnsOfWhatIsCertainAndSaysWhyNothingRebuildsIt) {
@@ -60,7 +60,7 @@ TEST(ReportImage, WarnsOfWhatIsCertainAndSaysWhyNothingRebuildsIt) {
     for (const char* warning : {
              "warning: the first block of the boot area, which the system card checks, is all "
              "zero: no disc boots from it\n",
-             "warning: the blocks to load end at byte 14336, past the end of the image\n",
+             "warning: the blocks to load end at byte 36864, past the end of the image\n",
              "warning: the last block is short, 1904 of 2048 bytes, and software that counts "
              "whole blocks leaves it out\n",
              "warning: MPR2 is 128; the boot loader takes 0 to 7, the CD-ROM RAM banks $80 to "
