@@ -1,5 +1,9 @@
 #include "cli/argument_values.hpp"
 
+#include "cli/shell_word.hpp"
+
+#include <algorithm>
+#include <cstdio>
 #include <cstdlib>
 #include <cstring>
 #include <string_view>
@@ -41,6 +45,68 @@ std::uint32_t parse_hex_value(const char* text) {
         }
     }
     return result;
+}
+
+namespace {
+
+bool is_decimal_digit(char c) {
+    return c >= '0' && c <= '9';
+}
+
+bool is_hex_digit(char c) {
+    return is_decimal_digit(c) || (c >= 'a' && c <= 'f') || (c >= 'A' && c <= 'F');
+}
+
+std::string hex(const char* pattern, std::uint32_t value) {
+    char text[16];
+    std::snprintf(text, sizeof text, pattern, value);
+    return text;
+}
+
+} // namespace
+
+std::string check_decimal_text(std::string_view label, const char* text) {
+    const std::string_view all = text;
+    std::string_view digits = all;
+    if (!digits.empty() && (digits.front() == '-' || digits.front() == '+')) {
+        digits.remove_prefix(1);
+    }
+    const bool plain = !digits.empty() && std::ranges::all_of(digits, is_decimal_digit);
+    // What the conversion reads before it keeps the low 8 bits, saturated as it saturates.
+    const long long read = std::strtoll(text, nullptr, 10);
+    const bool in_range = read >= 0 && read <= 255;
+    const std::string stored = std::to_string(parse_decimal_byte(text));
+    const std::string name = std::string(label) + " " + shell_word(all);
+    if (!plain) {
+        return name + " is not a decimal number: it is read as " + std::to_string(read) +
+               (in_range ? "" : " and stored as " + stored) +
+               " (BlockToLoad and MPR2 to MPR6 are decimal)";
+    }
+    if (!in_range) {
+        return name + " is outside 0 to 255: it is stored as " + stored;
+    }
+    return {};
+}
+
+std::string check_hex_text(std::string_view label, const char* text) {
+    std::string_view digits = text;
+    if (digits.starts_with("0x") || digits.starts_with("0X")) {
+        digits.remove_prefix(2);
+    } else if (digits.starts_with("$")) {
+        digits.remove_prefix(1);
+    }
+    const std::uint32_t read = parse_hex_value(text);
+    const std::string stored = hex("0x%04X", read & 0xFFFF);
+    const std::string name = std::string(label) + " " + shell_word(text);
+    if (digits.empty() || !std::ranges::all_of(digits, is_hex_digit)) {
+        return name + " is not a hexadecimal number: it is read as " + hex("0x%X", read) +
+               " and stored as " + stored;
+    }
+    const auto significant = digits.find_first_not_of('0');
+    if (significant != std::string_view::npos && digits.size() - significant > 4) {
+        return name + " has more than four hexadecimal digits: it is stored as " + stored;
+    }
+    return {};
 }
 
 } // namespace quarlow

@@ -1,7 +1,10 @@
-// Turns argument text into numbers. Every text yields a number; nothing is validated.
+// Turns argument text into numbers. Every text yields a number, whatever it is; the checks say,
+// in words, where the text is not what the conversion reads as the number it looks like.
 #pragma once
 
 #include <cstdint>
+#include <string>
+#include <string_view>
 
 namespace quarlow {
 
@@ -11,5 +14,13 @@ std::uint8_t parse_decimal_byte(const char* text);
 // Hexadecimal in either case; a character that is not a digit counts as 0 in its place, and
 // digits beyond the eighth from the right fall off the top.
 std::uint32_t parse_hex_value(const char* text);
+
+// Why the text of the decimal argument labelled label is not a plain decimal number from 0 to
+// 255, and what is read and stored instead; empty where it is one.
+std::string check_decimal_text(std::string_view label, const char* text);
+
+// Why the text of the hexadecimal argument labelled label is not four hexadecimal digits at
+// most, after one leading 0x or $, and what is read and stored instead; empty where it is so.
+std::string check_hex_text(std::string_view label, const char* text);
 
 } // namespace quarlow

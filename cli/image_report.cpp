@@ -2,6 +2,7 @@
 
 #include "cli/shell_word.hpp"
 
+#include "image/boot_checks.hpp"
 #include "image/layout.hpp"
 
 #include <algorithm>
@@ -146,37 +147,6 @@ bool name_field_is_plain(const BootRecord& record) {
     return std::all_of(name_end, record.NameField.end(), [](std::uint8_t b) { return b == 0; });
 }
 
-std::vector<std::string> warnings(std::uint64_t size, std::span<const std::uint8_t> boot_block,
-                                  const BootRecord& record) {
-    std::vector<std::string> found;
-    if (std::all_of(boot_block.begin(), boot_block.end(), [](std::uint8_t b) { return b == 0; })) {
-        found.push_back("the first block of the boot area, which the system card checks, is all "
-                        "zero: no disc boots from it");
-    }
-    const std::uint64_t loaded_end =
-        (std::uint64_t{record.FirstBlock} + record.Parameters.BlockToLoad) * block_size;
-    if (record.Parameters.BlockToLoad != 0 && loaded_end > size) {
-        found.push_back(format("the blocks to load end at byte %llu, past the end of the image",
-                               static_cast<unsigned long long>(loaded_end)));
-    }
-    if (size % block_size != 0) {
-        found.push_back(format("the last block is short, %llu of %zu bytes, and software that "
-                               "counts whole blocks leaves it out",
-                               static_cast<unsigned long long>(size % block_size), block_size));
-    }
-    const std::uint8_t mprs[] = {record.Parameters.MPR2, record.Parameters.MPR3,
-                                 record.Parameters.MPR4, record.Parameters.MPR5,
-                                 record.Parameters.MPR6};
-    for (int i = 0; i < 5; ++i) {
-        if (mprs[i] > highest_mpr_value) {
-            found.push_back(format("MPR%d is %u; the boot loader takes 0 to 7, the CD-ROM RAM "
-                                   "banks $80 to $87",
-                                   i + 2, mprs[i]));
-        }
-    }
-    return found;
-}
-
 // What stops quarlow from making this image again byte for byte.
 std::vector<std::string> not_rebuildable(std::uint64_t size, const BootRecord& record) {
     std::vector<std::string> why;
@@ -248,7 +218,7 @@ ImageReport report_image(std::string_view path, std::uint64_t size,
         add_line(out, "name field", quoted(field));
     }
 
-    for (const auto& warning : warnings(size, boot_area.first(block_size), record)) {
+    for (const auto& warning : boot_warnings(boot_area, size)) {
         out += "warning: " + warning + "\n";
         report.warned = true;
     }

@@ -4,6 +4,7 @@
 #include "cli/diagnostics.hpp"
 #include "cli/shell_word.hpp"
 #include "cli/version.hpp"
+#include "image/boot_checks.hpp"
 #include "image/boot_parameters.hpp"
 #include "system/buffer.hpp"
 #include "system/console.hpp"
@@ -36,39 +37,97 @@ constexpr std::string_view help_text =
     "$ prefix. The program name keeps its first 16 bytes; quote it when it has spaces.\n"
     "ipl.bin, the boot-area template, is read from the current working folder.\n"
     "\n"
+    "Options, before the eleven arguments:\n"
+    "  --strict     end with status 1 before writing anything where there is a warning\n"
+    "  --ipl FILE   take the boot-area template from FILE instead of ipl.bin\n"
+    "  --quiet      no title line\n"
+    "  --           the end of the options, for a ROM whose name begins with -\n"
     "  --help, -h   this text\n"
-    "  --version    the title line alone\n"
+    "  --version    the title line and an empty line\n"
     "\n"
     "quarlow-info IMAGE reads an image back and prints the command that makes it again.\n"
     "More in man quarlow.\n";
-constexpr const char* boot_area_file = "ipl.bin";
-constexpr int argument_count = 12; // the command name and eleven arguments
+constexpr const char* default_boot_area_file = "ipl.bin";
+constexpr std::size_t argument_count = 11;
+
+struct Options {
+    bool strict = false;
+    bool quiet = false;
+    const char* boot_area_file = default_boot_area_file;
+};
 
 // What the call asks for, read once.
 struct Call {
+    Options options;
+    std::span<char*> arguments; // the eleven, then any after them
     const char* rom = nullptr;
     const char* image = nullptr;
     BootParameters parameters;
-    std::span<char*> extra; // the words after the eleventh, which are ignored
+    std::span<char*> extra;        // the words after the eleventh, which are ignored
+    const char* refused = nullptr; // an option that is not one, or lacks its value
+    const char* refusal = nullptr; // and why
+    std::string template_refusal;  // why the image may not go into the boot-area template
 };
 
+// The options, then the arguments; no image where fewer than eleven follow.
 Call read_call(int argc, char** argv) {
     Call call;
-    call.rom = argv[1];
-    call.image = argv[2];
+    int at = 1;
+    for (; at < argc; ++at) {
+        const std::string_view word = argv[at];
+        if (word.size() < 2 || word.front() != '-') {
+            break;
+        }
+        if (word == "--") {
+            ++at;
+            break;
+        }
+        if (word == "--strict") {
+            call.options.strict = true;
+        } else if (word == "--quiet") {
+            call.options.quiet = true;
+        } else if (word == "--ipl" && at + 1 < argc) {
+            call.options.boot_area_file = argv[++at];
+        } else {
+            call.refused = argv[at];
+            call.refusal = word == "--ipl" ? "the option needs a file" : "no such option";
+            return call;
+        }
+    }
+    if (static_cast<std::size_t>(argc - at) < argument_count) {
+        return call;
+    }
+    call.arguments = std::span<char*>(argv + at, argv + argc);
+    const auto words = call.arguments;
+    call.rom = words[0];
+    call.image = words[1];
     BootParameters& p = call.parameters;
-    p.BlockToLoad = parse_decimal_byte(argv[3]);
-    p.LoadAddress = static_cast<std::uint16_t>(parse_hex_value(argv[4]));
-    p.StartAddress = static_cast<std::uint16_t>(parse_hex_value(argv[5]));
-    p.MPR2 = parse_decimal_byte(argv[6]);
-    p.MPR3 = parse_decimal_byte(argv[7]);
-    p.MPR4 = parse_decimal_byte(argv[8]);
-    p.MPR5 = parse_decimal_byte(argv[9]);
-    p.MPR6 = parse_decimal_byte(argv[10]);
-    p.ProgramName = argv[11];
-    call.extra = std::span<char*>(argv + argument_count, argv + argc);
+    p.BlockToLoad = parse_decimal_byte(words[2]);
+    p.LoadAddress = static_cast<std::uint16_t>(parse_hex_value(words[3]));
+    p.StartAddress = static_cast<std::uint16_t>(parse_hex_value(words[4]));
+    p.MPR2 = parse_decimal_byte(words[5]);
+    p.MPR3 = parse_decimal_byte(words[6]);
+    p.MPR4 = parse_decimal_byte(words[7]);
+    p.MPR5 = parse_decimal_byte(words[8]);
+    p.MPR6 = parse_decimal_byte(words[9]);
+    p.ProgramName = words[10];
+    call.extra = words.subspan(argument_count);
+    call.template_refusal = "the image would go into " + std::string(call.options.boot_area_file) +
+                            ", which it is made from";
     return call;
 }
+
+// The warnings of a run, each said as it is found; the strict mode counts them.
+struct Warnings {
+    std::size_t count = 0;
+
+    void add(const std::string& text) {
+        if (!text.empty()) {
+            warn(program, text);
+            ++count;
+        }
+    }
+};
 
 // How a run ended, and what failed and why where it did.
 struct Result {
@@ -76,6 +135,7 @@ struct Result {
     Failure failure = Failure::not_found;
     const char* subject = nullptr;
     Error reason;
+    bool stopped = false; // by the strict mode, before anything was written
 };
 
 Result failed(Failure failure, const char* subject, const Error& reason) {
@@ -97,7 +157,16 @@ Result failed(const transfer::Transfer& transfer, const Call& call) {
     return {};
 }
 
-void warn_of_call(const Call& call) {
+// The labels of the usage text for the numbers, the third argument to the tenth.
+constexpr const char* number_labels[] = {
+    "BlockToLoad", "LoadAddressHex", "StartAddressHex", "MPR2", "MPR3", "MPR4", "MPR5", "MPR6"};
+
+void warn_of_call(const Call& call, Warnings& warnings) {
+    for (std::size_t i = 0; i < std::size(number_labels); ++i) {
+        const char* text = call.arguments[2 + i];
+        warnings.add(i == 1 || i == 2 ? check_hex_text(number_labels[i], text)
+                                      : check_decimal_text(number_labels[i], text));
+    }
     if (!call.extra.empty()) {
         const std::size_t extra = call.extra.size();
         std::string words;
@@ -110,25 +179,25 @@ void warn_of_call(const Call& call) {
             name += ' ';
             name += word;
         }
-        warn(program, "the " + std::to_string(extra) + " argument" + (extra == 1 ? "" : "s") +
-                          " after the eleventh " + (extra == 1 ? "is" : "are") +
-                          " ignored: " + words);
-        warn(program,
-             "a program name with spaces is one argument only when quoted, as " + shell_word(name));
+        warnings.add("the " + std::to_string(extra) + " argument" + (extra == 1 ? "" : "s") +
+                     " after the eleventh " + (extra == 1 ? "is" : "are") + " ignored: " + words);
+        warnings.add("a program name with spaces is one argument only when quoted, as " +
+                     shell_word(name));
     }
     const std::string_view name = call.parameters.ProgramName;
     if (name.size() > program_name_max) {
         const bool inside_character =
             (static_cast<unsigned char>(name[program_name_max]) & 0xC0) == 0x80;
-        warn(program, "the program name is " + std::to_string(name.size()) +
-                          " bytes long; only its first " + std::to_string(program_name_max) +
-                          " are kept: " + shell_word(name.substr(0, program_name_max)) +
-                          (inside_character ? ", and the cut falls inside a UTF-8 character" : ""));
+        warnings.add("the program name is " + std::to_string(name.size()) +
+                     " bytes long; only its first " + std::to_string(program_name_max) +
+                     " are kept: " + shell_word(name.substr(0, program_name_max)) +
+                     (inside_character ? ", and the cut falls inside a UTF-8 character" : ""));
     }
 }
 
-Result read_boot_area(file_system::File& file, std::span<std::uint8_t, boot_area_size> area,
-                      file_system::Identity& identity) {
+Result read_boot_area(const char* boot_area_file, file_system::File& file,
+                      std::span<std::uint8_t, boot_area_size> area, file_system::Identity& identity,
+                      Warnings& warnings) {
     std::size_t got = 0;
     file_system::Entry entry;
     Error error = file_system::describe(file, entry);
@@ -144,10 +213,10 @@ Result read_boot_area(file_system::File& file, std::span<std::uint8_t, boot_area
     if (got < boot_area_size) {
         // A template shorter than the boot area leaves the rest of it zero.
         std::fill(area.begin() + static_cast<std::ptrdiff_t>(got), area.end(), std::uint8_t{0});
-        warn(program, std::string(boot_area_file) + " has " + std::to_string(got) +
-                          " bytes, fewer than the " + std::to_string(boot_area_size) +
-                          " of a boot area; the other " + std::to_string(boot_area_size - got) +
-                          " bytes of the boot area are zero");
+        warnings.add(std::string(boot_area_file) + " has " + std::to_string(got) +
+                     " bytes, fewer than the " + std::to_string(boot_area_size) +
+                     " of a boot area; the other " + std::to_string(boot_area_size - got) +
+                     " bytes of the boot area are zero");
     }
     identity = entry.identity;
     return {};
@@ -178,7 +247,8 @@ Result committed(OutputFile& image, const Call& call) {
     return {};
 }
 
-Result make_image(const Call& call) {
+Result make_image(const Call& call, Warnings& warnings) {
+    const char* boot_area_file = call.options.boot_area_file;
     file_system::File rom;
     if (const Error error = file_system::open_for_reading(call.rom, rom); error.failed()) {
         return failed(Failure::not_found, call.rom, error);
@@ -194,19 +264,22 @@ Result make_image(const Call& call) {
     }
     std::array<std::uint8_t, boot_area_size> boot_area;
     file_system::Identity template_identity;
-    if (const Result read = read_boot_area(template_file, boot_area, template_identity); !read.ok) {
+    if (const Result read =
+            read_boot_area(boot_area_file, template_file, boot_area, template_identity, warnings);
+        !read.ok) {
         return read;
     }
     write_boot_parameters(boot_area, call.parameters);
 
     const Input inputs[] = {
         {rom_entry.identity, "the image would go into its own ROM"},
-        {template_identity, "the image would go into ipl.bin, which it is made from"},
+        {template_identity, call.template_refusal.c_str()},
     };
-    // A ROM with a size is copied as it comes. A stream is read whole before anything is opened
-    // to write, so that a ROM that cannot be read is told of first; and in place, nothing may
-    // change before the whole ROM is read.
-    const bool sized = rom_entry.kind == file_system::Kind::regular;
+    // A ROM with a size is copied as it comes. A stream, and a file that says it is empty (as
+    // those in /proc do), is read whole before anything is opened to write, so that its size is
+    // known to the warnings and a ROM that cannot be read is told of first; and in place,
+    // nothing may change before the whole ROM is read.
+    const bool sized = rom_entry.kind == file_system::Kind::regular && rom_entry.size > 0;
     Buffer whole;
     std::size_t rom_size = 0;
     if (!sized) {
@@ -214,10 +287,16 @@ Result make_image(const Call& call) {
             return read;
         }
     }
-    OutputFile image;
     const std::uint64_t expected_size = !sized                          ? image_size(rom_size)
                                         : rom_entry.size < max_rom_size ? image_size(rom_entry.size)
                                                                         : 0;
+    for (const auto& warning : boot_warnings(boot_area, expected_size)) {
+        warnings.add(warning);
+    }
+    if (call.options.strict && warnings.count > 0) {
+        return {false, Failure::not_found, nullptr, {}, true};
+    }
+    OutputFile image;
     if (const Error error = image.open(call.image, inputs, expected_size); error.failed()) {
         return failed(Failure::cannot_create, call.image, error);
     }
@@ -269,26 +348,39 @@ bool asks_for_usage(int argc, char** argv) {
 
 int run_quarlow(int argc, char** argv) {
     signals::prepare_process();
-    // An image that goes to standard output holds the image and nothing else; the text goes
-    // beside it, to standard error.
-    const Stream messages = argc >= argument_count && file_system::is_standard_output(argv[2])
-                                ? Stream::errors
-                                : Stream::output;
-    say(messages, title_line);
     if (argc == 2 && std::string_view(argv[1]) == "--version") {
+        say(Stream::output, title_line);
         return EXIT_SUCCESS;
     }
-    if (argc < argument_count) {
+    const Call call = asks_for_usage(argc, argv) ? Call{} : read_call(argc, argv);
+    // An image that goes to standard output holds the image and nothing else; the text goes
+    // beside it, to standard error.
+    const Stream messages = call.image != nullptr && file_system::is_standard_output(call.image)
+                                ? Stream::errors
+                                : Stream::output;
+    if (!call.options.quiet) {
+        say(messages, title_line);
+    }
+    if (call.image == nullptr) {
         say(Stream::output, usage_text);
         if (argc == 2 && asks_for_usage(argc, argv)) {
             say(Stream::output, help_text);
         }
+        if (call.refused != nullptr) {
+            say_reason(program, call.refused, own_reason(call.refusal));
+        }
         // A call that makes no image is no success, unless the usage was what it asked for.
         return asks_for_usage(argc, argv) ? EXIT_SUCCESS : EXIT_FAILURE;
     }
-    const Call call = read_call(argc, argv);
-    warn_of_call(call);
-    const Result result = make_image(call);
+    Warnings warnings;
+    warn_of_call(call, warnings);
+    const Result result = make_image(call, warnings);
+    if (result.stopped) {
+        say(Stream::errors, "quarlow: the strict mode stopped the run at " +
+                                std::to_string(warnings.count) + " warning" +
+                                (warnings.count == 1 ? "" : "s") + "; nothing was written\n");
+        return EXIT_FAILURE;
+    }
     return result.ok
                ? EXIT_SUCCESS
                : report_failure(program, messages, result.failure, result.subject, result.reason);

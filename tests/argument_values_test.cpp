@@ -2,6 +2,8 @@
 
 #include <gtest/gtest.h>
 
+#include <string>
+
 #include <cstdint>
 
 namespace {
@@ -66,6 +68,61 @@ TEST(ParseDecimalByte, ReadsAsAtoiAndKeepsTheLowByte) {
     };
     for (const auto& c : cases) {
         EXPECT_EQ(quarlow::parse_decimal_byte(c.text), c.value) << '"' << c.text << '"';
+    }
+}
+
+struct TextCase {
+    const char* text;
+    std::string warning; // after the label and the quoted text; empty for none
+};
+
+TEST(CheckDecimalText, SaysWhatIsReadAndStoredWhereTheTextIsNoPlainByte) {
+    const std::string decimal = " (BlockToLoad and MPR2 to MPR6 are decimal)";
+    const TextCase cases[] = {
+        {"0", ""},
+        {"255", ""},
+        {"+7", ""},
+        {"007", ""},
+        {"-0", ""},
+        {"0x80", " is not a decimal number: it is read as 0" + decimal},
+        {"three", " is not a decimal number: it is read as 0" + decimal},
+        {"", " is not a decimal number: it is read as 0" + decimal},
+        {"12abc", " is not a decimal number: it is read as 12" + decimal},
+        {" 7", " is not a decimal number: it is read as 7" + decimal},
+        {"300abc", " is not a decimal number: it is read as 300 and stored as 44" + decimal},
+        {"300", " is outside 0 to 255: it is stored as 44"},
+        {"256", " is outside 0 to 255: it is stored as 0"},
+        {"-1", " is outside 0 to 255: it is stored as 255"},
+    };
+    for (const auto& c : cases) {
+        SCOPED_TRACE(c.text);
+        const std::string quoted = std::string("MPR2 '") + c.text + "'";
+        EXPECT_EQ(quarlow::check_decimal_text("MPR2", c.text),
+                  c.warning.empty() ? "" : quoted + c.warning);
+    }
+}
+
+TEST(CheckHexText, SaysWhatIsReadAndStoredWhereTheTextIsNoFourDigitNumber) {
+    const TextCase cases[] = {
+        {"4000", ""},
+        {"0x4070", ""},
+        {"0X4070", ""},
+        {"$e0a0", ""},
+        {"0x00004000", ""},
+        {"FFFF", ""},
+        {"4000h", " is not a hexadecimal number: it is read as 0x40000 and stored as 0x0000"},
+        {"0x", " is not a hexadecimal number: it is read as 0x0 and stored as 0x0000"},
+        {"", " is not a hexadecimal number: it is read as 0x0 and stored as 0x0000"},
+        {"$$4000", " is not a hexadecimal number: it is read as 0x4000 and stored as 0x4000"},
+        {"-1", " is not a hexadecimal number: it is read as 0x1 and stored as 0x0001"},
+        {"12345", " has more than four hexadecimal digits: it is stored as 0x2345"},
+        {"0x10000", " has more than four hexadecimal digits: it is stored as 0x0000"},
+    };
+    for (const auto& c : cases) {
+        SCOPED_TRACE(c.text);
+        const std::string quoted = std::string("LoadAddressHex '") + c.text + "'";
+        EXPECT_EQ(quarlow::check_hex_text("LoadAddressHex", c.text),
+                  c.warning.empty() ? "" : quoted + c.warning);
     }
 }
 

@@ -360,7 +360,11 @@ TEST_F(Destinations, ARegularFileIsReadToItsEndWhateverItsSizeSays) {
     std::ifstream version("/proc/version", std::ios::binary);
     const std::string bytes{std::istreambuf_iterator<char>(version), {}};
     ASSERT_FALSE(bytes.empty());
-    expect_written(run(with_paths("/proc/version", "out.iso")));
+    const auto result = run_tool(scratch.path(), with_paths("/proc/version", "out.iso"));
+    EXPECT_EQ(result.status, 0);
+    // Read whole first, its true size is what the warnings know.
+    EXPECT_EQ(result.errors, "quarlow: warning: the blocks to load end at byte 14336, past the "
+                             "end of the image, which holds 1 block after block 2\n");
     EXPECT_TRUE(same_bytes(read_file(scratch / "out.iso"),
                            expected_image(ipl, bytes, example_block, hello_field)));
 }

@@ -33,12 +33,30 @@ TEST_F(Folder, WritesTheImageTheArgumentsDescribe) {
          "quarlow: warning: the 2 arguments after the eleventh are ignored: 'extra' '-v'\n"
          "quarlow: warning: a program name with spaces is one argument only when quoted, as "
          "'HELLO extra -v'\n"},
-        {"numbers are read without validation, and a long name is cut",
+        {"numbers are read as they always were, with a warning, and a long name is cut",
          {"300", "$4000", "4070h", "-1", "0x80", " 7", "128", "zz", "TWENTY-LETTERS-NAME!"},
          "\x00\x00\x02\x2c\x00\x40\x00\x07\xff\x00\x07\x80\x00\x40"s,
          "TWENTY-LETTERS-N"s + std::string(6, '\0'),
+         "quarlow: warning: BlockToLoad '300' is outside 0 to 255: it is stored as 44\n"
+         "quarlow: warning: StartAddressHex '4070h' is not a hexadecimal number: it is read as "
+         "0x40700 and stored as 0x0700\n"
+         "quarlow: warning: MPR2 '-1' is outside 0 to 255: it is stored as 255\n"
+         "quarlow: warning: MPR3 '0x80' is not a decimal number: it is read as 0 (BlockToLoad "
+         "and MPR2 to MPR6 are decimal)\n"
+         "quarlow: warning: MPR4 ' 7' is not a decimal number: it is read as 7 (BlockToLoad and "
+         "MPR2 to MPR6 are decimal)\n"
+         "quarlow: warning: MPR6 'zz' is not a decimal number: it is read as 0 (BlockToLoad and "
+         "MPR2 to MPR6 are decimal)\n"
          "quarlow: warning: the program name is 20 bytes long; only its first 16 are kept: "
-         "'TWENTY-LETTERS-N'\n"},
+         "'TWENTY-LETTERS-N'\n"
+         "quarlow: warning: the blocks to load end at byte 94208, past the end of the image, "
+         "which holds 5 blocks after block 2\n"
+         "quarlow: warning: the 44 blocks to load at $4000 reach $19FFF, past $FFFF\n"
+         "quarlow: warning: StartAddress $0700 lies outside what is loaded, $4000 to $19FFF\n"
+         "quarlow: warning: MPR2 is 255; the boot loader takes 0 to 7, the CD-ROM RAM banks $80 "
+         "to $87\n"
+         "quarlow: warning: MPR5 is 128; the boot loader takes 0 to 7, the CD-ROM RAM banks $80 "
+         "to $87\n"},
         {"a cut inside a UTF-8 character",
          {"5", "4000", "4070", "0", "1", "2", "3", "4", "NAME-OF-15-BYTE\xc3\x89"},
          example_block,
@@ -48,7 +66,19 @@ TEST_F(Folder, WritesTheImageTheArgumentsDescribe) {
         {"long hexadecimal texts and an empty name",
          {"1", "0x00004000", "12345", "255", "256", "8", "9", "10", ""},
          "\x00\x00\x02\x01\x00\x40\x45\x23\xff\x00\x08\x09\x0a\x40"s,
-         std::string(22, '\0')},
+         std::string(22, '\0'),
+         "quarlow: warning: StartAddressHex '12345' has more than four hexadecimal digits: it is "
+         "stored as 0x2345\n"
+         "quarlow: warning: MPR3 '256' is outside 0 to 255: it is stored as 0\n"
+         "quarlow: warning: StartAddress $2345 lies outside what is loaded, $4000 to $47FF\n"
+         "quarlow: warning: MPR2 is 255; the boot loader takes 0 to 7, the CD-ROM RAM banks $80 "
+         "to $87\n"
+         "quarlow: warning: MPR4 is 8; the boot loader takes 0 to 7, the CD-ROM RAM banks $80 to "
+         "$87\n"
+         "quarlow: warning: MPR5 is 9; the boot loader takes 0 to 7, the CD-ROM RAM banks $80 to "
+         "$87\n"
+         "quarlow: warning: MPR6 is 10; the boot loader takes 0 to 7, the CD-ROM RAM banks $80 "
+         "to $87\n"},
     };
     for (const auto& c : cases) {
         SCOPED_TRACE(c.what);
@@ -62,11 +92,141 @@ TEST_F(Folder, WritesTheImageTheArgumentsDescribe) {
     }
 }
 
+struct BootCase {
+    const char* what;
+    std::vector<std::string> values;
+    std::string block; // the parameter block up to its mode byte, as it has always been written
+    std::vector<std::string> warnings; // after "quarlow: warning: "
+};
+
+TEST_F(Folder, WarnsOfValuesThatCannotBootAndWritesTheImageAsEver) {
+    // The ROM has 5 blocks.
+    const BootCase cases[] = {
+        {"registers written as banks, in hexadecimal",
+         {"3", "4000", "4070", "0x80", "0x81", "0x82", "0x83", "0x84", "X"},
+         "\x00\x00\x02\x03\x00\x40\x70\x40\x00\x00\x00\x00\x00\x40"s,
+         {"MPR2 '0x80' is not a decimal number: it is read as 0 (BlockToLoad and MPR2 to MPR6 "
+          "are decimal)",
+          "MPR3 '0x81' is not a decimal number: it is read as 0 (BlockToLoad and MPR2 to MPR6 "
+          "are decimal)",
+          "MPR4 '0x82' is not a decimal number: it is read as 0 (BlockToLoad and MPR2 to MPR6 "
+          "are decimal)",
+          "MPR5 '0x83' is not a decimal number: it is read as 0 (BlockToLoad and MPR2 to MPR6 "
+          "are decimal)",
+          "MPR6 '0x84' is not a decimal number: it is read as 0 (BlockToLoad and MPR2 to MPR6 "
+          "are decimal)"}},
+        {"addresses with a suffix",
+         {"3", "4000h", "4070h", "0", "1", "2", "3", "4", "X"},
+         "\x00\x00\x02\x03\x00\x00\x00\x07\x00\x01\x02\x03\x04\x40"s,
+         {"LoadAddressHex '4000h' is not a hexadecimal number: it is read as 0x40000 and stored "
+          "as 0x0000",
+          "StartAddressHex '4070h' is not a hexadecimal number: it is read as 0x40700 and stored "
+          "as 0x0700",
+          "the 3 blocks to load at $0000 reach $17FF, outside $4000 to $DFFF, the window that "
+          "MPR2 to MPR6 map"}},
+        {"addresses whose $4 a shell took",
+         {"3", "000", "070", "0", "1", "2", "3", "4", "X"},
+         "\x00\x00\x02\x03\x00\x00\x70\x00\x00\x01\x02\x03\x04\x40"s,
+         {"the 3 blocks to load at $0000 reach $17FF, outside $4000 to $DFFF, the window that "
+          "MPR2 to MPR6 map"}},
+        {"no block to load",
+         {"0", "4000", "4070", "0", "1", "2", "3", "4", "X"},
+         "\x00\x00\x02\x00\x00\x40\x70\x40\x00\x01\x02\x03\x04\x40"s,
+         {"BlockToLoad is 0: the boot loader loads nothing, then starts at StartAddress"}},
+        {"more blocks than the ROM has, past the top of memory",
+         {"255", "4000", "4000", "0", "1", "2", "3", "4", "X"},
+         "\x00\x00\x02\xff\x00\x40\x00\x40\x00\x01\x02\x03\x04\x40"s,
+         {"the blocks to load end at byte 526336, past the end of the image, which holds 5 "
+          "blocks after block 2",
+          "the 255 blocks to load at $4000 reach $837FF, past $FFFF"}},
+        {"a start outside what is loaded",
+         {"3", "4000", "E000", "0", "1", "2", "3", "4", "X"},
+         "\x00\x00\x02\x03\x00\x40\x00\xe0\x00\x01\x02\x03\x04\x40"s,
+         {"StartAddress $E000 lies outside what is loaded, $4000 to $57FF"}},
+        {"a register value the boot loader does not take",
+         {"3", "4000", "4070", "0", "1", "2", "3", "8", "X"},
+         "\x00\x00\x02\x03\x00\x40\x70\x40\x00\x01\x02\x03\x08\x40"s,
+         {"MPR6 is 8; the boot loader takes 0 to 7, the CD-ROM RAM banks $80 to $87"}},
+    };
+    for (const auto& c : cases) {
+        SCOPED_TRACE(c.what);
+        const auto result = run_tool(scratch.path(), with_paths("rom.raw", "out.iso", c.values));
+        EXPECT_EQ(result.status, 0);
+        EXPECT_EQ(after_title(result.output), "");
+        std::string warnings;
+        for (const auto& warning : c.warnings) {
+            warnings += "quarlow: warning: " + warning + "\n";
+        }
+        EXPECT_EQ(result.errors, warnings);
+        EXPECT_TRUE(same_bytes(read_file(scratch / "out.iso"),
+                               expected_image(ipl, rom, c.block, "X"s + std::string(21, '\0'))));
+    }
+    // The boot area's first block, which the system card checks, all zero.
+    write_file(scratch / "zero.bin", std::string(2048, '\0') + ipl.substr(2048));
+    auto values = with_paths("rom.raw", "out.iso");
+    values.insert(values.begin(), {"--ipl", "zero.bin"});
+    const auto result = run_tool(scratch.path(), values);
+    EXPECT_EQ(result.status, 0);
+    EXPECT_EQ(result.errors, "quarlow: warning: the first block of the boot area, which the "
+                             "system card checks, is all zero: no disc boots from it\n");
+}
+
+TEST_F(Folder, OptionsComeBeforeTheArguments) {
+    write_file(scratch / "out.iso", "last good image");
+    const auto with = [](std::vector<std::string> options, std::vector<std::string> arguments) {
+        options.insert(options.end(), arguments.begin(), arguments.end());
+        return options;
+    };
+    // The strict mode stops at any warning before anything is written.
+    const auto strict =
+        run(with({"--strict"},
+                 with_paths("rom.raw", "out.iso",
+                            {"3", "4000", "E000", "0", "1", "2", "3", "4", "HELLO", "extra"})));
+    EXPECT_EQ(strict.status, 1);
+    EXPECT_EQ(after_title(strict.output), "");
+    EXPECT_EQ(strict.errors.substr(strict.errors.rfind('\n', strict.errors.size() - 2) + 1),
+              "quarlow: the strict mode stopped the run at 3 warnings; nothing was written\n");
+    EXPECT_EQ(read_file(scratch / "out.iso"), "last good image");
+    // Without a warning it changes nothing.
+    const auto clean = run(with({"--strict"}, with_paths("rom.raw", "out.iso")));
+    EXPECT_EQ(clean.status, 0);
+    EXPECT_TRUE(same_bytes(read_file(scratch / "out.iso"), example_image()));
+
+    // The template by its path; a stray ipl.bin in the working folder is not taken.
+    std::filesystem::create_directory(scratch / "toolchain");
+    write_file(scratch / "toolchain" / "boot.bin", ipl);
+    write_file(scratch / "ipl.bin", "stray");
+    std::filesystem::remove(scratch / "out.iso");
+    const auto by_path =
+        run(with({"--ipl", "toolchain/boot.bin"}, with_paths("rom.raw", "out.iso")));
+    EXPECT_EQ(by_path.status, 0);
+    EXPECT_TRUE(same_bytes(read_file(scratch / "out.iso"), example_image()));
+    expect_failure(run(with({"--ipl", "missing.bin"}, with_paths("rom.raw", "new.iso"))),
+                   "missing.bin not found\n", "quarlow: missing.bin: No such file or directory\n");
+    expect_failure(
+        run(with({"--ipl", "toolchain/boot.bin"}, with_paths("rom.raw", "toolchain/boot.bin"))),
+        "can't create toolchain/boot.bin\n",
+        "quarlow: toolchain/boot.bin: the image would go into toolchain/boot.bin, "
+        "which it is made from\n");
+
+    // Quiet: no title, and a good run prints nothing at all; failures as ever.
+    write_file(scratch / "ipl.bin", ipl);
+    const auto quiet = run(with({"--quiet"}, with_paths("rom.raw", "quiet.iso")));
+    EXPECT_EQ(quiet.status, 0);
+    EXPECT_EQ(quiet.output, "");
+    EXPECT_TRUE(same_bytes(read_file(scratch / "quiet.iso"), example_image()));
+    const auto failed = run(with({"--quiet", "--strict"}, with_paths("missing.raw", "quiet.iso")));
+    EXPECT_EQ(failed.status, 1);
+    EXPECT_EQ(failed.output, "missing.raw not found\n");
+    EXPECT_EQ(failed.errors, "quarlow: missing.raw: No such file or directory\n");
+}
+
 struct UsageCase {
     std::vector<std::string> arguments;
     int status;
-    bool usage; // the usage text after the title, or nothing at all
-    bool help;  // and after it, what else to know
+    bool usage;              // the usage text after the title, or nothing at all
+    bool help;               // and after it, what else to know
+    std::string errors = ""; // on standard error
 };
 
 TEST_F(Folder, PrintsUsageAndFailsUnlessTheUsageWasAskedFor) {
@@ -78,8 +238,9 @@ TEST_F(Folder, PrintsUsageAndFailsUnlessTheUsageWasAskedFor) {
         {{"-h"}, 0, true, true},
         {{"--version"}, 0, false, false},
         {{"rom.raw"}, 1, true, false},
-        {{"--help", "out.iso"}, 1, true, false},
-        {{"--verbose"}, 1, true, false},
+        {{"--help", "out.iso"}, 1, true, false, "quarlow: --help: no such option\n"},
+        {{"--verbose"}, 1, true, false, "quarlow: --verbose: no such option\n"},
+        {{"--strict", "--ipl"}, 1, true, false, "quarlow: --ipl: the option needs a file\n"},
         {ten, 1, true, false},
     };
     for (const auto& c : cases) {
@@ -91,12 +252,13 @@ TEST_F(Folder, PrintsUsageAndFailsUnlessTheUsageWasAskedFor) {
             EXPECT_EQ(text, c.usage ? usage_text : "");
         } else {
             EXPECT_EQ(text.rfind(usage_text, 0), 0u) << text;
-            for (const char* told : {"decimal", "hexadecimal", "ipl.bin", "working folder",
-                                     "--version", "quarlow-info", "man quarlow"}) {
+            for (const char* told :
+                 {"decimal", "hexadecimal", "ipl.bin", "working folder", "16 bytes", "--strict",
+                  "--ipl FILE", "--quiet", "--version", "quarlow-info", "man quarlow"}) {
                 EXPECT_NE(text.find(told, usage_text.size()), std::string::npos) << told;
             }
         }
-        EXPECT_EQ(result.errors, "");
+        EXPECT_EQ(result.errors, c.errors);
         EXPECT_EQ(list_folder(scratch.path()), (std::vector<std::string>{"ipl.bin", "rom.raw"}));
     }
 }
@@ -138,12 +300,6 @@ TEST_F(Folder, ReportsMissingFilesAndLeavesTheOutputAlone) {
          "can't create nowhere/out.iso\n",
          "quarlow: nowhere/out.iso: " + missing},
         {"empty image path", {}, "rom.raw", "", "can't create \n", "quarlow: : " + missing},
-        {"a ROM named like an option",
-         {},
-         "--help",
-         "out.iso",
-         "--help not found\n",
-         "quarlow: --help: " + missing},
         {"the ROM as the image",
          {},
          "rom.raw",
@@ -173,6 +329,11 @@ TEST_F(Folder, ReportsMissingFilesAndLeavesTheOutputAlone) {
             EXPECT_TRUE(same_bytes(read_file(scratch / "ipl.bin"), ipl));
         }
     }
+    // After -- a ROM may be named like an option.
+    auto named_like_an_option = with_paths("--help", "out.iso");
+    named_like_an_option.insert(named_like_an_option.begin(), "--");
+    expect_failure(run(named_like_an_option), "--help not found\n", "quarlow: --help: " + missing);
+    EXPECT_EQ(read_file(scratch / "out.iso"), "last good image");
 }
 
 TEST_F(Folder, LooksForTheTemplateInTheWorkingFolderOnly) {
@@ -218,13 +379,23 @@ TEST_F(Folder, HandlesEmptyRomsAndShortTemplates) {
         const auto result = run_tool(scratch.path(), with_paths("small.raw", "out.iso"));
         EXPECT_EQ(result.status, 0);
         EXPECT_EQ(after_title(result.output), "");
+        const std::size_t blocks = (c.rom_size + 2047) / 2048;
         EXPECT_EQ(result.errors,
-                  c.template_size >= 4096
-                      ? ""
-                      : "quarlow: warning: ipl.bin has " + std::to_string(c.template_size) +
-                            " bytes, fewer than the 4096 of a boot area; the other " +
-                            std::to_string(4096 - c.template_size) +
-                            " bytes of the boot area are zero\n");
+                  (c.template_size >= 4096
+                       ? ""
+                       : "quarlow: warning: ipl.bin has " + std::to_string(c.template_size) +
+                             " bytes, fewer than the 4096 of a boot area; the other " +
+                             std::to_string(4096 - c.template_size) +
+                             " bytes of the boot area are zero\n") +
+                      (c.template_size > 0 ? ""
+                                           : "quarlow: warning: the first block of the boot "
+                                             "area, which the system card checks, is all zero: "
+                                             "no disc boots from it\n") +
+                      (blocks >= 5 ? ""
+                                   : "quarlow: warning: the blocks to load end at byte 14336, "
+                                     "past the end of the image, which holds " +
+                                         std::to_string(blocks) + " block" +
+                                         (blocks == 1 ? "" : "s") + " after block 2\n"));
         const auto image = read_file(scratch / "out.iso");
         EXPECT_EQ(image.size(), 4096 + (c.rom_size + 2047) / 2048 * 2048);
         EXPECT_TRUE(

@@ -329,8 +329,10 @@ TEST_F(Faults, ARomTooLargeForMemoryIsReportedWhereItMustBeReadWhole) {
     fs::resize_file(scratch / "huge.raw", std::uintmax_t{3} << 29);
     const ToolLimits limits{.address_space = std::uint64_t{1} << 30};
     // Into a device the image streams, in memory that does not grow with the ROM.
-    const auto streamed = run(with_paths("huge.raw", "/dev/null"), limits);
+    const auto streamed = run_tool(scratch.path(), with_paths("huge.raw", "/dev/null"), limits);
     EXPECT_EQ(streamed.status, 0) << streamed.errors;
+    EXPECT_EQ(streamed.errors, "quarlow: warning: the image has 786434 blocks, more than the "
+                               "360000 of data an 80-minute disc holds\n");
     // In place, the image is made whole in memory first.
     write_file(scratch / "old.iso", "old image");
     for (const char* name : {"ipl.bin", "old.iso", "huge.raw"}) {
@@ -343,7 +345,8 @@ TEST_F(Faults, ARomTooLargeForMemoryIsReportedWhereItMustBeReadWhole) {
     expect_failure(run(with_paths("huge.raw", "old.iso"),
                        {.address_space = limits.address_space, .unprivileged = true}),
                    "not enough memory for huge.raw\n",
-                   "quarlow: huge.raw: Cannot allocate memory\n");
+                   "quarlow: warning: the image has 786434 blocks, more than the 360000 of data "
+                   "an 80-minute disc holds\nquarlow: huge.raw: Cannot allocate memory\n");
     EXPECT_EQ(read_file(scratch / "old.iso"), "old image");
     fs::permissions(scratch.path(), static_cast<fs::perms>(0755));
 #endif

@@ -60,7 +60,8 @@ TEST(ReportImage, WarnsOfWhatIsCertainAndSaysWhyNothingRebuildsIt) {
     for (const char* warning : {
              "warning: the first block of the boot area, which the system card checks, is all "
              "zero: no disc boots from it\n",
-             "warning: the blocks to load end at byte 36864, past the end of the image\n",
+             "warning: the blocks to load end at byte 36864, past the end of the image, which "
+             "holds 0 blocks after block 2\n",
              "warning: the last block is short, 1904 of 2048 bytes, and software that counts "
              "whole blocks leaves it out\n",
              "warning: MPR2 is 128; the boot loader takes 0 to 7, the CD-ROM RAM banks $80 to "

@@ -139,7 +139,21 @@ TEST_F(Info, WarnsOnlyWhereTheFactIsCertain) {
          3000,
          {"10", "4000", "4000", "0", "1", "2", "3", "4", "X"},
          0,
-         {"warning: the blocks to load end at byte 24576, past the end of the image"}},
+         {"warning: the blocks to load end at byte 24576, past the end of the image, which "
+          "holds 2 blocks after block 2"}},
+        {"a load the boot loader cannot make",
+         10000,
+         {"0", "4000", "4000", "0", "1", "2", "3", "4", "X"},
+         0,
+         {"warning: BlockToLoad is 0: the boot loader loads nothing, then starts at "
+          "StartAddress"}},
+        {"a load outside the window, and a start outside the load",
+         10000,
+         {"2", "3000", "E000", "0", "1", "2", "3", "4", "X"},
+         0,
+         {"warning: the 2 blocks to load at $3000 reach $3FFF, outside $4000 to $DFFF, the "
+          "window that MPR2 to MPR6 map",
+          "warning: StartAddress $E000 lies outside what is loaded, $3000 to $3FFF"}},
         {"a short last block, as earlier versions made",
          10000,
          {"1", "4000", "4000", "0", "1", "2", "3", "4", "X"},
