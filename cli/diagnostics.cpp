@@ -28,6 +28,8 @@ const Words failure_words[] = {
     {Failure::no_memory, "not enough memory for ", ""},
     {Failure::too_short, "", too_short_words.c_str()},
     {Failure::endless, "", endless_words.c_str()},
+    {Failure::compressed, "",
+     " is a CHD: write its tracks and CUE sheet with chdman extractcd first, then read the sheet"},
 };
 
 } // namespace

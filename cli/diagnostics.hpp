@@ -17,6 +17,7 @@ enum class Failure {
     no_memory,     // "not enough memory for <subject>"
     too_short,     // "<subject> is shorter than a boot area (4096 bytes)"
     endless,       // "<subject> is longer than any disc (<bytes> bytes)"
+    compressed,    // "<subject> is a CHD: ..., chdman extractcd ..."
 };
 
 // Prints the failure's line about subject on stream, then the program's reason line on standard

@@ -1,6 +1,7 @@
 #include "cli/image_report.hpp"
 
 #include "cli/shell_word.hpp"
+#include "cli/utf8.hpp"
 
 #include "image/boot_checks.hpp"
 #include "image/layout.hpp"
@@ -15,10 +16,6 @@ namespace {
 
 constexpr int label_width = 14;
 
-bool printable(unsigned char c) {
-    return c >= 0x20 && c < 0x7f;
-}
-
 std::string format(const char* pattern, auto... values) {
     char text[256]; // room for the longest line this report makes
     std::snprintf(text, sizeof text, pattern, values...);
@@ -31,18 +28,53 @@ void add_line(std::string& out, std::string_view label, const std::string& value
     out += '\n';
 }
 
-// The bytes between double quotes, a byte that is not printable as \xNN.
+// The bytes between double quotes: printable ASCII and valid UTF-8 as they are, a double quote
+// as \" and a backslash as \\, any other byte as \xNN.
 std::string quoted(std::string_view bytes) {
     std::string text = "\"";
-    for (const char c : bytes) {
-        const auto byte = static_cast<unsigned char>(c);
-        if (c == '"' || c == '\\') {
+    for (std::size_t i = 0; i < bytes.size();) {
+        const std::size_t length = printable_character(bytes, i);
+        if (bytes[i] == '"' || bytes[i] == '\\') {
             text += '\\';
-            text += c;
-        } else if (printable(byte)) {
-            text += c;
+            text += bytes[i];
+            ++i;
+        } else if (length > 0) {
+            text.append(bytes.substr(i, length));
+            i += length;
         } else {
-            text += format("\\x%02x", byte);
+            text += format("\\x%02x", static_cast<unsigned char>(bytes[i]));
+            ++i;
+        }
+    }
+    return text + "\"";
+}
+
+// The bytes as a JSON string: valid UTF-8 as it is, each byte that is no UTF-8 as U+FFFD.
+std::string json_string(std::string_view bytes) {
+    std::string text = "\"";
+    for (std::size_t i = 0; i < bytes.size();) {
+        const auto byte = static_cast<unsigned char>(bytes[i]);
+        const std::size_t length = printable_character(bytes, i);
+        if (byte == '"' || byte == '\\') {
+            text += '\\';
+            text += bytes[i];
+            ++i;
+        } else if (length > 0) {
+            text.append(bytes.substr(i, length));
+            i += length;
+        } else if (byte < 0x80) {
+            text += format("\\u%04x", byte);
+            ++i;
+        } else {
+            // A C1 control character is valid UTF-8 too, and goes escaped.
+            const std::size_t control =
+                byte == 0xC2 && i + 1 < bytes.size() &&
+                        (static_cast<unsigned char>(bytes[i + 1]) & 0xE0) == 0x80
+                    ? 2
+                    : 0;
+            text += control != 0 ? format("\\u%04x", static_cast<unsigned char>(bytes[i + 1]))
+                                 : std::string("\xEF\xBF\xBD");
+            i += control != 0 ? control : 1;
         }
     }
     return text + "\"";
@@ -147,7 +179,7 @@ bool name_field_is_plain(const BootRecord& record) {
     return std::all_of(name_end, record.NameField.end(), [](std::uint8_t b) { return b == 0; });
 }
 
-// What stops quarlow from making this image again byte for byte.
+// What stops quarlow from making this image again byte for byte with a command of one line.
 std::vector<std::string> not_rebuildable(std::uint64_t size, const BootRecord& record) {
     std::vector<std::string> why;
     if (record.FirstBlock != first_block) {
@@ -165,13 +197,23 @@ std::vector<std::string> not_rebuildable(std::uint64_t size, const BootRecord& r
     if (size % block_size != 0) {
         why.push_back("its last block is short, and quarlow fills the last block with zeros");
     }
+    if (record.Parameters.ProgramName.ends_with('\n')) {
+        why.push_back("its name ends in a line feed, which no command of one line gives");
+    }
     return why;
+}
+
+// A name for the rebuilt image that is never the one it was read from, so that the command,
+// pasted where it was printed, cannot overwrite that.
+std::string rebuilt_name(std::string_view path) {
+    const auto name = path.substr(path.find_last_of("/\\") + 1);
+    return name == "rebuilt.iso" ? "rebuilt-again.iso" : "rebuilt.iso";
 }
 
 std::string rebuild_command(std::string_view path, const BootRecord& record) {
     const auto& p = record.Parameters;
     const std::string words[] = {"rom.raw",
-                                 std::string(path),
+                                 rebuilt_name(path),
                                  format("%u", p.BlockToLoad),
                                  format("%04X", p.LoadAddress),
                                  format("%04X", p.StartAddress),
@@ -186,19 +228,91 @@ std::string rebuild_command(std::string_view path, const BootRecord& record) {
         command += ' ';
         command += shell_word(word);
     }
-    command += '\n';
     return command;
+}
+
+std::string json_list(const std::vector<std::string>& items) {
+    std::string text = "[";
+    for (std::size_t i = 0; i < items.size(); ++i) {
+        text += (i == 0 ? "" : ", ") + json_string(items[i]);
+    }
+    return text + "]";
+}
+
+std::string hex_bytes(std::span<const std::uint8_t> bytes) {
+    std::string text;
+    for (const auto b : bytes) {
+        text += format("%02x", b);
+    }
+    return text;
+}
+
+// The report as one JSON object; its keys are those the manual page lists.
+std::string json_report(const ImageSource& source, std::uint64_t size, const BootRecord& record,
+                        const std::vector<std::string>& warnings,
+                        const std::vector<std::string>& why) {
+    const auto& p = record.Parameters;
+    const auto number = [](std::string_view key, std::uint64_t value) {
+        return format("  \"%.*s\": %llu,\n", static_cast<int>(key.size()), key.data(),
+                      static_cast<unsigned long long>(value));
+    };
+    std::string out = "{\n  \"image\": " + json_string(source.path) + ",\n";
+    if (source.track) {
+        out +=
+            "  \"track\": {\"file\": " + json_string(source.track->file) +
+            format(", \"number\": %u, ", source.track->number) +
+            "\"mode\": " + json_string(source.track->mode) +
+            format(", \"offset\": %llu},\n", static_cast<unsigned long long>(source.track->offset));
+    } else {
+        out += "  \"track\": null,\n";
+    }
+    out += number("size", size) + number("blocks", size / block_size) +
+           number("short_block", size % block_size) + number("FirstBlock", record.FirstBlock) +
+           number("BlockToLoad", p.BlockToLoad) + number("LoadAddress", p.LoadAddress) +
+           number("StartAddress", p.StartAddress) + number("MPR2", p.MPR2) +
+           number("MPR3", p.MPR3) + number("MPR4", p.MPR4) + number("MPR5", p.MPR5) +
+           number("MPR6", p.MPR6) + number("ModeByte", record.ModeByte) +
+           number("OpeningPictureBlock", record.OpeningPictureBlock) +
+           number("OpeningPictureLength", record.OpeningPictureLength) +
+           number("OpeningPictureAddress", record.OpeningPictureAddress) +
+           number("OpeningSoundBlock", record.OpeningSoundBlock) +
+           number("OpeningSoundLength", record.OpeningSoundLength) +
+           number("OpeningSoundRate", record.OpeningSoundRate);
+    out += "  \"Reserved\": \"" + hex_bytes(record.Reserved) + "\",\n";
+    out += "  \"ProgramName\": " + json_string(p.ProgramName) + ",\n";
+    out += "  \"NameField\": \"" + hex_bytes(record.NameField) + "\",\n";
+    out += "  \"warnings\": " + json_list(warnings) + ",\n";
+    out += std::string("  \"rebuildable\": ") + (why.empty() ? "true" : "false") + ",\n";
+    out += "  \"not_rebuildable\": " + json_list(why) + ",\n";
+    out += "  \"rebuild\": " +
+           (why.empty() ? json_string(rebuild_command(source.path, record)) : "null") + "\n}\n";
+    return out;
 }
 
 } // namespace
 
-ImageReport report_image(std::string_view path, std::uint64_t size,
-                         std::span<const std::uint8_t, boot_area_size> boot_area) {
+ImageReport report_image(const ImageSource& source, std::uint64_t size,
+                         std::span<const std::uint8_t, boot_area_size> boot_area,
+                         ReportFormat report_format) {
     const BootRecord record = read_boot_parameters(boot_area);
+    const auto warnings = boot_warnings(boot_area, size);
+    const auto why = not_rebuildable(size, record);
     ImageReport report;
+    report.warned = !warnings.empty();
+    if (report_format == ReportFormat::json) {
+        report.text = json_report(source, size, record, warnings, why);
+        return report;
+    }
     std::string& out = report.text;
     const auto& p = record.Parameters;
-    add_line(out, "image", std::string(path));
+    add_line(out, "image", std::string(source.path));
+    if (source.track) {
+        add_line(
+            out, "data track",
+            format("%u, %s, in ", source.track->number, source.track->mode.c_str()) +
+                quoted(source.track->file) +
+                format(" from byte %llu", static_cast<unsigned long long>(source.track->offset)));
+    }
     add_line(out, "size", size_line(size));
     add_line(out, "FirstBlock", format("%u", record.FirstBlock));
     add_line(out, "BlockToLoad", loaded_blocks(record));
@@ -217,16 +331,15 @@ ImageReport report_image(std::string_view path, std::uint64_t size,
                                      record.NameField.size());
         add_line(out, "name field", quoted(field));
     }
-
-    for (const auto& warning : boot_warnings(boot_area, size)) {
+    for (const auto& warning : warnings) {
         out += "warning: " + warning + "\n";
-        report.warned = true;
     }
-
-    const auto why = not_rebuildable(size, record);
     if (why.empty()) {
-        out += "to rebuild it, with ipl.bin its first 4096 bytes and rom.raw the rest:\n";
-        out += rebuild_command(path, record);
+        out += source.track ? "to rebuild its data track, with ipl.bin the track's first 4096 "
+                              "bytes and rom.raw the rest:\n"
+                            : "to rebuild it, with ipl.bin its first 4096 bytes and rom.raw the "
+                              "rest:\n";
+        out += rebuild_command(source.path, record) + "\n";
     } else {
         out += "no quarlow command rebuilds this image:";
         for (std::size_t i = 0; i < why.size(); ++i) {

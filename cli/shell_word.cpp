@@ -1,16 +1,10 @@
 #include "cli/shell_word.hpp"
 
+#include "cli/utf8.hpp"
+
 #include <cstdio>
 
 namespace quarlow {
-
-namespace {
-
-bool printable(unsigned char c) {
-    return c >= 0x20 && c < 0x7f;
-}
-
-} // namespace
 
 std::string shell_word(std::string_view bytes) {
     std::string word;
@@ -21,29 +15,35 @@ std::string shell_word(std::string_view bytes) {
             in_quotes = wanted;
         }
     };
-    for (std::size_t i = 0; i < bytes.size(); ++i) {
-        const auto byte = static_cast<unsigned char>(bytes[i]);
-        if (byte == '\'') {
+    // A command substitution drops the line feeds at its end, so those stay as they are.
+    std::size_t end = bytes.size();
+    while (end > 0 && bytes[end - 1] == '\n') {
+        --end;
+    }
+    for (std::size_t i = 0; i < bytes.size();) {
+        const std::size_t length = printable_character(bytes, i);
+        if (bytes[i] == '\'') {
             quote(false);
             word += "\\'";
-        } else if (printable(byte) || byte == '\n') {
+            ++i;
+        } else if (length > 0 || i >= end) {
             quote(true);
-            word += bytes[i];
+            const std::size_t taken = length > 0 ? length : 1;
+            word.append(bytes.substr(i, taken));
+            i += taken;
         } else {
-            // A run of such bytes from printf's octal escapes; a trailing line feed, which a
-            // command substitution would drop, never comes this way.
+            // A run of other bytes from printf's octal escapes. The byte after a line feed
+            // joins the run, since the substitution would drop a line feed at its end.
             quote(false);
             word += "\"$(printf '";
-            for (; i < bytes.size(); ++i) {
-                const auto c = static_cast<unsigned char>(bytes[i]);
-                if (printable(c) || c == '\n') {
-                    break;
-                }
+            for (;
+                 i < end && (printable_character(bytes, i) == 0 || (i > 0 && bytes[i - 1] == '\n'));
+                 ++i) {
                 char escape[8];
-                std::snprintf(escape, sizeof escape, "\\%03o", c);
+                std::snprintf(escape, sizeof escape, "\\%03o",
+                              static_cast<unsigned char>(bytes[i]));
                 word += escape;
             }
-            --i;
             word += "')\"";
         }
     }

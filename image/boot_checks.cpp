@@ -32,8 +32,8 @@ std::vector<std::string> boot_warnings(std::span<const std::uint8_t, boot_area_s
         found.push_back("BlockToLoad is 0: the boot loader loads nothing, then starts at "
                         "StartAddress");
     } else {
-        const std::uint64_t loaded_end = (std::uint64_t{record.FirstBlock} + p.BlockToLoad) *
-                                         block_size;
+        const std::uint64_t loaded_end =
+            (std::uint64_t{record.FirstBlock} + p.BlockToLoad) * block_size;
         if (loaded_end > size) {
             const std::uint64_t held = blocks > record.FirstBlock ? blocks - record.FirstBlock : 0;
             found.push_back(format("the blocks to load end at byte %llu, past the end of the "

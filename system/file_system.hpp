@@ -68,6 +68,11 @@ Error describe(const File& file, Entry& entry);
 // Reads until into is full or the file ends; got counts the bytes read.
 Error read_up_to(const File& file, std::span<std::uint8_t> into, std::size_t& got);
 
+// Reads from offset until into is full or the file ends, wherever the file stood before; got
+// counts the bytes read.
+Error read_at(const File& file, std::uint64_t offset, std::span<std::uint8_t> into,
+              std::size_t& got);
+
 // Writes every byte. A reader that went away is a failure like any other, not a signal.
 Error write_all(const File& file, std::span<const std::uint8_t> bytes);
 

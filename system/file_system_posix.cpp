@@ -260,6 +260,27 @@ Error describe(const File& file, Entry& entry) {
     return {};
 }
 
+Error read_at(const File& file, std::uint64_t offset, std::span<std::uint8_t> into,
+              std::size_t& got) {
+    got = 0;
+    while (got < into.size()) {
+        const ssize_t n =
+            ::pread(file.descriptor(), into.data() + got, std::min(into.size() - got, max_transfer),
+                    static_cast<off_t>(offset + got));
+        if (n < 0 && errno == EINTR) {
+            continue;
+        }
+        if (n < 0) {
+            return last_error();
+        }
+        if (n == 0) {
+            break;
+        }
+        got += static_cast<std::size_t>(n);
+    }
+    return {};
+}
+
 Error copy_some(const File& from, const File& to, std::uint64_t size, std::uint64_t& copied) {
     copied = 0;
 #if defined(__linux__)

@@ -119,6 +119,15 @@ Error describe(const File& file, Entry& entry) {
     return {};
 }
 
+Error read_at(const File& file, std::uint64_t offset, std::span<std::uint8_t> into,
+              std::size_t& got) {
+    got = 0;
+    if (::_lseeki64(file.descriptor(), static_cast<__int64>(offset), SEEK_SET) < 0) {
+        return last_error();
+    }
+    return read_up_to(file, into, got);
+}
+
 Error copy_some(const File&, const File&, std::uint64_t, std::uint64_t& copied) {
     // The image is read and written; Windows copies no part of one file into another.
     copied = 0;

@@ -22,7 +22,7 @@ std::array<std::uint8_t, boot_area_size> example_area(std::string_view name = "G
 }
 
 TEST(ReportImage, TellsEveryFieldAndTheCommandThatRebuildsIt) {
-    const auto report = quarlow::report_image("game.iso", 40960, example_area());
+    const auto report = quarlow::report_image({"game.iso", {}}, 40960, example_area());
     EXPECT_FALSE(report.warned);
     EXPECT_EQ(report.text,
               "image         game.iso\n"
@@ -45,14 +45,14 @@ TEST(ReportImage, TellsEveryFieldAndTheCommandThatRebuildsIt) {
               "bytes 14-31   zero\n"
               "ProgramName   \"GAME\"\n"
               "to rebuild it, with ipl.bin its first 4096 bytes and rom.raw the rest:\n"
-              "quarlow 'rom.raw' 'game.iso' '16' '4000' '4070' '0' '1' '2' '3' '7' 'GAME'\n");
+              "quarlow 'rom.raw' 'rebuilt.iso' '16' '4000' '4070' '0' '1' '2' '3' '7' 'GAME'\n");
 }
 
 TEST(ReportImage, WarnsOfWhatIsCertainAndSaysWhyNothingRebuildsIt) {
     auto area = example_area("A\"B\\\x01");
     std::fill(area.begin(), area.begin() + 2048, std::uint8_t{0}); // no boot code
     area[2048 + 8] = 0x80;                                         // MPR2 written as a bank
-    const auto report = quarlow::report_image("short.iso", 6000, area);
+    const auto report = quarlow::report_image({"short.iso", {}}, 6000, area);
     EXPECT_TRUE(report.warned);
     const std::string& text = report.text;
     EXPECT_NE(text.find("MPR2          128: no CD-ROM RAM bank\n"), std::string::npos) << text;

@@ -68,10 +68,11 @@ TEST_F(Info, PrintsEveryFieldAndTheCommandThatRebuildsTheImage) {
     const auto result = run_info_tool(scratch.path(), {"game.iso"});
     EXPECT_EQ(result.status, 0);
     EXPECT_EQ(result.errors, "");
-    EXPECT_EQ(result.output,
-              "image         game.iso\n" + example_report_fields +
-                  "to rebuild it, with ipl.bin its first 4096 bytes and rom.raw the rest:\n"
-                  "quarlow 'rom.raw' 'game.iso' '5' '4000' '4070' '0' '1' '2' '3' '4' 'HELLO'\n");
+    EXPECT_EQ(
+        result.output,
+        "image         game.iso\n" + example_report_fields +
+            "to rebuild it, with ipl.bin its first 4096 bytes and rom.raw the rest:\n"
+            "quarlow 'rom.raw' 'rebuilt.iso' '5' '4000' '4070' '0' '1' '2' '3' '4' 'HELLO'\n");
     EXPECT_EQ(list_folder(scratch.path()),
               (std::vector<std::string>{"game.iso", "ipl.bin", "rom.raw"}))
         << "it writes no file";
@@ -94,10 +95,11 @@ TEST_F(Info, ItsRebuildCommandGivesTheImageAgainByteForByte) {
          "my game's image.iso",
          10000,
          {"1", "4000", "4000", "0", "1", "2", "3", "4", "IT'S \"$HOME\" \\ `x`"}},
-        {"control bytes, a line feed and bytes past ASCII",
+        {"control bytes, a line feed, UTF-8 and bytes that are none",
          "odd.iso",
          2048,
-         {"2", "e0a0", "E0A0", "7", "6", "5", "4", "3", "A\x1b[31mB\nC\xff\x01\n"}},
+         {"2", "e0a0", "E0A0", "7", "6", "5", "4", "3", "A\x1b[31mB\nC\xff\x01\xc3\xa9"}},
+        {"the image's own name", "rebuilt.iso", 10000, example_values},
         {"a long name, wrapped values and an empty ROM",
          "wrapped.iso",
          0,
@@ -110,17 +112,20 @@ TEST_F(Info, ItsRebuildCommandGivesTheImageAgainByteForByte) {
         make(c.image, c.values);
         const auto result = run_info_tool(scratch.path(), {c.image});
         ASSERT_EQ(result.status, 0) << result.output;
-        // The command is the last thing printed; a line feed in the name continues it.
+        // The command is the last line printed, and it never writes the image it was read from.
         const auto at = result.output.find("\nquarlow ");
         ASSERT_NE(at, std::string::npos) << result.output;
         const auto command = result.output.substr(at + 1);
+        EXPECT_EQ(command.find('\n'), command.size() - 1) << command;
+        const std::string rebuilt = c.image == "rebuilt.iso" ? "rebuilt-again.iso" : "rebuilt.iso";
+        EXPECT_NE(command.find(" '" + rebuilt + "' "), std::string::npos) << command;
 
         const auto image = read_file(scratch / c.image);
         const Scratch parts;
         write_file(parts / "ipl.bin", image.substr(0, 4096));
         write_file(parts / "rom.raw", image.substr(4096));
         EXPECT_EQ(run_shell(parts.path(), command), 0) << command;
-        EXPECT_TRUE(same_bytes(read_file(parts / c.image), image)) << command;
+        EXPECT_TRUE(same_bytes(read_file(parts / rebuilt), image)) << command;
     }
 }
 
@@ -257,7 +262,13 @@ struct InfoFailure {
 
 TEST_F(Info, ReportsWhatItCannotReadAndHowItIsCalled) {
     const std::string usage =
-        "usage: quarlow-info [--strict] IMAGE\n--strict: end with status 1 on a warning too\n";
+        "usage: quarlow-info [--strict] [--json] IMAGE\n"
+        "IMAGE is a data image, or a CUE sheet whose first data track is read.\n"
+        "  --strict     end with status 1 on a warning too\n"
+        "  --json       one JSON object instead of lines\n"
+        "  --           the end of the options, for an image whose name begins with -\n"
+        "  --help, -h   this text\n"
+        "  --version    the version line\n";
     write_file(scratch / "short.iso", std::string(4095, 'x'));
     fs::create_directory(scratch / "folder.iso");
 #if defined(_WIN32)
@@ -285,7 +296,7 @@ TEST_F(Info, ReportsWhatItCannotReadAndHowItIsCalled) {
          "images\n"},
         {{"--strict"}, 1, usage},
         {{"short.iso", "missing.iso"}, 1, usage},
-        {{"--verbose", "short.iso"}, 1, usage},
+        {{"--verbose", "short.iso"}, 1, usage, "quarlow-info: --verbose: no such option\n"},
         {{"--", "--strict"},
          1,
          "--strict not found\n",
