@@ -1,4 +1,5 @@
 // quarlow-info as its users see it: an image in, its fields, warnings and rebuild command out.
+#include "support/json.hpp"
 #include "support/tool_test.hpp"
 
 #include <string>
@@ -259,6 +260,198 @@ struct InfoFailure {
     std::string output;
     std::string errors = "";
 };
+
+TEST_F(Info, TellsTheSameInJsonForScripts) {
+    make("game.iso", example_values);
+    const auto result = run_info_tool(scratch.path(), {"--json", "game.iso"});
+    EXPECT_EQ(result.status, 0);
+    EXPECT_EQ(result.errors, "");
+    Json report;
+    ASSERT_TRUE(parse_json(result.output, report)) << result.output;
+    const std::pair<const char*, double> numbers[] = {
+        {"size", 14336},
+        {"blocks", 7},
+        {"short_block", 0},
+        {"FirstBlock", 2},
+        {"BlockToLoad", 5},
+        {"LoadAddress", 0x4000},
+        {"StartAddress", 0x4070},
+        {"MPR2", 0},
+        {"MPR3", 1},
+        {"MPR4", 2},
+        {"MPR5", 3},
+        {"MPR6", 4},
+        {"ModeByte", 0x40},
+        {"OpeningPictureBlock", 0},
+        {"OpeningSoundRate", 0},
+    };
+    for (const auto& [key, value] : numbers) {
+        EXPECT_EQ(report[key].kind, Json::Kind::number) << key;
+        EXPECT_EQ(report[key].number, value) << key;
+    }
+    EXPECT_EQ(report["image"].string, "game.iso");
+    EXPECT_EQ(report["track"].kind, Json::Kind::null);
+    EXPECT_EQ(report["ProgramName"].string, "HELLO");
+    EXPECT_EQ(report["NameField"].string, "48454c4c4f" + std::string(34, '0'));
+    EXPECT_EQ(report["Reserved"].string, std::string(14, '0'));
+    EXPECT_EQ(report["warnings"].kind, Json::Kind::array);
+    EXPECT_TRUE(report["warnings"].array.empty());
+    EXPECT_TRUE(report["rebuildable"].boolean);
+    EXPECT_TRUE(report["not_rebuildable"].array.empty());
+    EXPECT_EQ(report["rebuild"].string,
+              "quarlow 'rom.raw' 'rebuilt.iso' '5' '4000' '4070' '0' '1' '2' '3' '4' 'HELLO'");
+
+    // Warnings, a name past ASCII and one that no command of one line rebuilds.
+    make("odd.iso", {"40", "4000", "4070", "9", "1", "2", "3", "4", "\xc3\x89T\xc3\x89\x01\n"});
+    const auto odd = run_info_tool(scratch.path(), {"--strict", "--json", "odd.iso"});
+    EXPECT_EQ(odd.status, 1);
+    ASSERT_TRUE(parse_json(odd.output, report)) << odd.output;
+    EXPECT_EQ(report["ProgramName"].string, "\xc3\x89T\xc3\x89\x01\n");
+    ASSERT_EQ(report["warnings"].array.size(), 3u);
+    EXPECT_EQ(report["warnings"].array[2].string,
+              "MPR2 is 9; the boot loader takes 0 to 7, the CD-ROM RAM banks $80 to $87");
+    EXPECT_FALSE(report["rebuildable"].boolean);
+    EXPECT_EQ(report["rebuild"].kind, Json::Kind::null);
+    ASSERT_EQ(report["not_rebuildable"].array.size(), 1u);
+    EXPECT_EQ(report["not_rebuildable"].array[0].string,
+              "its name ends in a line feed, which no command of one line gives");
+    const auto lines = run_info_tool(scratch.path(), {"odd.iso"});
+    EXPECT_NE(lines.output.find("ProgramName   \"\xc3\x89T\xc3\x89\\x01\\x0a\"\n"),
+              std::string::npos)
+        << lines.output;
+}
+
+// A raw Mode 1 sector for the data, as far as a reader looks: the sync pattern, the header with
+// the address and mode 1, the 2048 bytes, then zeros where the EDC and the parity go.
+std::string raw_sector(std::string_view data, unsigned address) {
+    const auto bcd = [](unsigned value) {
+        return static_cast<char>((value / 10) << 4 | value % 10);
+    };
+    const unsigned frames = address + 150;
+    std::string sector = "\x00"s + std::string(10, '\xff') + "\x00"s;
+    sector += bcd(frames / 75 / 60);
+    sector += bcd(frames / 75 % 60);
+    sector += bcd(frames % 75);
+    sector += '\x01';
+    sector += data;
+    sector.resize(2352, '\0');
+    return sector;
+}
+
+std::string raw_track(std::string_view image, unsigned first_address) {
+    std::string track;
+    for (std::size_t at = 0; at < image.size(); at += 2048) {
+        track +=
+            raw_sector(image.substr(at, 2048), first_address + static_cast<unsigned>(at / 2048));
+    }
+    return track;
+}
+
+struct SheetCase {
+    const char* what;
+    std::string sheet;
+    std::vector<std::pair<std::string, std::string>> files; // names and bytes, beside the sheet
+    std::string track;                                      // the report's "data track" line
+};
+
+TEST_F(Info, ReadsTheFirstDataTrackOfACueSheetAsTheSystemCardDoes) {
+    make("game.iso", example_values);
+    const std::string image = read_file(scratch / "game.iso");
+    const std::string silence(300 * 2352, '\0');
+    const SheetCase cases[] = {
+        {"the data track alone",
+         "FILE \"game.iso\" BINARY\n  TRACK 01 MODE1/2048\n    INDEX 01 00:00:00\n",
+         {},
+         "1, MODE1/2048, in \"game.iso\" from byte 0"},
+        {"an audio track first, the data after a pregap that is no part of its file",
+         "FILE \"track01.wav\" WAVE\r\n  TRACK 01 AUDIO\r\n    INDEX 01 00:00:00\r\n"
+         "FILE \"game.iso\" BINARY\r\n  TRACK 02 MODE1/2048\r\n    PREGAP 00:03:00\r\n"
+         "    INDEX 01 00:00:00\r\n",
+         {},
+         "2, MODE1/2048, in \"game.iso\" from byte 0"},
+        {"a file a track, raw sectors, the pregap stored",
+         "REM a comment\nFILE \"disc (Track 01).bin\" BINARY\n  TRACK 01 AUDIO\n"
+         "    INDEX 01 00:00:00\nFILE \"disc (Track 02).bin\" BINARY\n  TRACK 02 MODE1/2352\n"
+         "    INDEX 00 00:00:00\n    INDEX 01 00:03:00\n",
+         {{"disc (Track 01).bin", silence},
+          {"disc (Track 02).bin", std::string(225 * 2352, '\0') + raw_track(image, 525)}},
+         "2, MODE1/2352, in \"disc (Track 02).bin\" from byte 529200"},
+        {"one file for the disc",
+         "FILE \"disc.bin\" BINARY\n  TRACK 01 AUDIO\n    INDEX 01 00:00:00\n"
+         "  TRACK 02 MODE1/2352\n    INDEX 00 00:04:00\n    INDEX 01 00:07:00\n",
+         {{"disc.bin", silence + std::string(225 * 2352, '\0') + raw_track(image, 525)}},
+         "2, MODE1/2352, in \"disc.bin\" from byte 1234800"},
+    };
+    const auto plain = run_info_tool(scratch.path(), {"--json", "game.iso"});
+    Json expected;
+    ASSERT_TRUE(parse_json(plain.output, expected));
+    fs::create_directory(scratch / "disc");
+    fs::copy_file(scratch / "game.iso", scratch / "disc" / "game.iso");
+    for (const auto& c : cases) {
+        SCOPED_TRACE(c.what);
+        write_file(scratch / "disc" / "disc.cue", c.sheet);
+        for (const auto& [name, bytes] : c.files) {
+            write_file(scratch / "disc" / name, bytes);
+        }
+        const auto text = run_info_tool(scratch.path(), {"disc/disc.cue"});
+        EXPECT_EQ(text.status, 0) << text.errors;
+        EXPECT_EQ(text.output.substr(0, text.output.find("size")),
+                  "image         disc/disc.cue\ndata track    " + c.track + "\n");
+        const auto json = run_info_tool(scratch.path(), {"--json", "disc/disc.cue"});
+        Json report;
+        ASSERT_TRUE(parse_json(json.output, report)) << json.output;
+        EXPECT_EQ(report["track"]["mode"].string, c.track.substr(3, 10));
+        for (const auto& [key, value] : expected.object) {
+            if (key != "image" && key != "track") {
+                EXPECT_EQ(report[key].number, value.number) << key;
+                EXPECT_EQ(report[key].string, value.string) << key;
+            }
+        }
+    }
+}
+
+TEST_F(Info, SaysWhyItCannotReadASheetOrACompressedDisc) {
+    make("game.iso", example_values);
+    const InfoFailure failures[] = {
+        {{"audio.cue"},
+         1,
+         "can't read audio.cue\n",
+         "quarlow-info: audio.cue: it has no data track\n"},
+        {{"mode2.cue"},
+         1,
+         "can't read mode2.cue\n",
+         "quarlow-info: mode2.cue: track 1, the first data track, is MODE2/2352; the system "
+         "boots from a Mode 1 track only\n"},
+        {{"broken.cue"},
+         1,
+         "can't read broken.cue\n",
+         "quarlow-info: broken.cue: line 2: INDEX before any TRACK\n"},
+        {{"lost.cue"},
+         1,
+         "lost.iso not found\n",
+         "quarlow-info: lost.iso: No such file or directory\n"},
+        {{"game.chd"},
+         1,
+         "game.chd is a CHD: write its tracks and CUE sheet with chdman extractcd first, then "
+         "read the sheet\n",
+         "quarlow-info: game.chd: a CHD holds its tracks compressed\n"},
+    };
+    write_file(scratch / "audio.cue",
+               "FILE \"game.iso\" BINARY\nTRACK 01 AUDIO\nINDEX 01 00:00:00\n");
+    write_file(scratch / "mode2.cue",
+               "FILE \"game.iso\" BINARY\nTRACK 01 MODE2/2352\nINDEX 01 00:00:00\n");
+    write_file(scratch / "broken.cue", "FILE \"game.iso\" BINARY\nINDEX 01 00:00:00\n");
+    write_file(scratch / "lost.cue",
+               "FILE \"lost.iso\" BINARY\nTRACK 01 MODE1/2048\nINDEX 01 00:00:00\n");
+    write_file(scratch / "game.chd", "MComprHD" + std::string(8000, '\0'));
+    for (const auto& c : failures) {
+        SCOPED_TRACE(c.arguments[0]);
+        const auto result = run_info_tool(scratch.path(), c.arguments);
+        EXPECT_EQ(result.status, c.status);
+        EXPECT_EQ(result.output, c.output);
+        EXPECT_EQ(result.errors, c.errors);
+    }
+}
 
 TEST_F(Info, ReportsWhatItCannotReadAndHowItIsCalled) {
     const std::string usage =
