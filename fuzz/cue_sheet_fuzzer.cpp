@@ -1,0 +1,61 @@
+// Feeds arbitrary bytes through the CUE sheet reader and, where it reads a sheet, through the
+// search for its first data track, with a file size taken from the input too. Whatever the
+// sheet, the answer is a sheet or a reason, never a crash, a hang or a read outside the text;
+// and a data track found lies within its file.
+#include "disc/cue_sheet.hpp"
+
+#include <cstdio>
+#include <cstdlib>
+#include <cstring>
+#include <string_view>
+#include <vector>
+
+namespace {
+
+void require(bool holds, const char* what) {
+    if (!holds) {
+        std::fprintf(stderr, "property broken: %s\n", what);
+        std::abort();
+    }
+}
+
+} // namespace
+
+extern "C" int LLVMFuzzerTestOneInput(const std::uint8_t* data, std::size_t size) {
+    std::uint64_t file_size = 0;
+    if (size >= 4) {
+        // The first bytes are the size of the data track's file, in sectors of 2352 bytes.
+        std::uint32_t sectors = 0;
+        std::memcpy(&sectors, data, 4);
+        file_size = std::uint64_t{sectors % 400000} * 2352;
+        data += 4;
+        size -= 4;
+    }
+    // A copy of exactly the input's size, so that a read past its end is seen.
+    const std::vector<char> text(data, data + size);
+    const std::string_view sheet_text(text.data(), text.size());
+    const auto start = std::span(reinterpret_cast<const std::uint8_t*>(text.data()), text.size());
+    (void)quarlow::disc::looks_like_cue_sheet(start);
+    const auto reading = quarlow::disc::read_cue_sheet(sheet_text);
+    require(reading.sheet.has_value() != !reading.error.empty(), "a sheet or a reason");
+    if (!reading.sheet) {
+        return 0;
+    }
+    const auto& sheet = *reading.sheet;
+    require(!sheet.tracks.empty() && sheet.tracks.size() <= quarlow::disc::most_tracks,
+            "1 to 99 tracks");
+    for (const auto& track : sheet.tracks) {
+        require(track.file < sheet.files.size(), "every track in a file");
+        require(track.index1.has_value(), "every track has INDEX 01");
+        require(quarlow::disc::sector_size(track.mode) != 0, "every mode known");
+    }
+    const auto found = quarlow::disc::first_data_track(sheet, file_size);
+    require(found.track.has_value() != !found.error.empty(), "a track or a reason");
+    if (found.track) {
+        const auto& t = *found.track;
+        require(t.sectors >= 2, "a boot area's two blocks");
+        require(t.offset + t.sectors * t.sector_size <= file_size, "within its file");
+        require(t.user_offset + 2048 <= t.sector_size, "the user data within a sector");
+    }
+    return 0;
+}
