@@ -30,6 +30,9 @@ const Words failure_words[] = {
     {Failure::endless, "", endless_words.c_str()},
     {Failure::compressed, "",
      " is a CHD: write its tracks and CUE sheet with chdman extractcd first, then read the sheet"},
+    {Failure::not_audio, "", " is no CD audio"},
+    {Failure::not_data, "", " is no data image"},
+    {Failure::cannot_make, "can't make ", ""},
 };
 
 } // namespace

@@ -18,6 +18,9 @@ enum class Failure {
     too_short,     // "<subject> is shorter than a boot area (4096 bytes)"
     endless,       // "<subject> is longer than any disc (<bytes> bytes)"
     compressed,    // "<subject> is a CHD: ..., chdman extractcd ..."
+    not_audio,     // "<subject> is no CD audio"
+    not_data,      // "<subject> is no data image"
+    cannot_make,   // "can't make <subject>"
 };
 
 // Prints the failure's line about subject on stream, then the program's reason line on standard

@@ -22,10 +22,19 @@ void finish(const std::uint8_t* a, const std::uint8_t* b, std::size_t count, std
     }
 }
 
+// Q's step k takes column k of the 26 rows of 43 words, turned by k rows: diagonal m takes the
+// word of row (m + k) mod 26.
 void gather_q_rows(const std::uint8_t* from, std::uint8_t* rows) {
-    const std::uint16_t* gather = q_gather_table();
-    for (std::size_t i = 0; i < q_steps * q_diagonals; ++i) {
-        std::memcpy(rows + 2 * i, from + 2 * std::size_t{gather[i]}, 2);
+    for (std::size_t k = 0; k < q_steps; ++k) {
+        std::uint8_t* row = rows + k * q_codewords;
+        const std::uint8_t* column = from + 2 * k;
+        const std::size_t turn = k % q_diagonals;
+        for (std::size_t m = 0; m < q_diagonals - turn; ++m) {
+            std::memcpy(row + 2 * m, column + p_codewords * (m + turn), 2);
+        }
+        for (std::size_t m = q_diagonals - turn; m < q_diagonals; ++m) {
+            std::memcpy(row + 2 * m, column + p_codewords * (m + turn - q_diagonals), 2);
+        }
     }
 }
 

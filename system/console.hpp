@@ -12,6 +12,9 @@ enum class Stream { output, errors };
 
 void say(Stream stream, std::string_view text);
 
+// Whether the stream is a terminal that someone watches, rather than a file or a pipe.
+bool is_terminal(Stream stream);
+
 // The line on standard error that tells why a step failed: the program, what it failed on, and
 // the reason in words.
 void say_reason(std::string_view program, std::string_view subject, const Error& reason);

@@ -103,6 +103,9 @@ struct Destination {
 // the system, as for a shell. No link is followed but by the system's own calls.
 Error open_destination(const std::string& path, Destination& destination);
 
+// The working folder's absolute path.
+Error current_folder(std::string& path);
+
 // Whether path is the file or pipe that standard output writes to.
 bool is_standard_output(const char* path);
 

@@ -2,6 +2,7 @@
 // folder, so that the kernel resolves every step as it does for a shell.
 #include "system/file_system.hpp"
 
+#include "system/console.hpp"
 #include "system/descriptor_calls.hpp"
 
 #include <algorithm>
@@ -382,6 +383,27 @@ Error open_destination(const std::string& path, Destination& destination) {
         destination.located = !find_entry(destination, opened.identity).failed();
         destination.mount_point = is_mount_point(destination.file, destination.folder);
     }
+    return {};
+}
+
+} // namespace quarlow::file_system
+
+namespace quarlow {
+
+bool is_terminal(Stream stream) {
+    return ::isatty(stream == Stream::output ? STDOUT_FILENO : STDERR_FILENO) == 1;
+}
+
+} // namespace quarlow
+
+namespace quarlow::file_system {
+
+Error current_folder(std::string& path) {
+    std::string text(PATH_MAX, '\0');
+    if (::getcwd(text.data(), text.size()) == nullptr) {
+        return last_error();
+    }
+    path = text.c_str();
     return {};
 }
 

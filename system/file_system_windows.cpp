@@ -2,6 +2,7 @@
 // are UTF-8: the executable's manifest makes that the code page of every narrow Windows call.
 #include "system/file_system.hpp"
 
+#include "system/console.hpp"
 #include "system/descriptor_calls.hpp"
 
 #include <algorithm>
@@ -168,6 +169,28 @@ Error open_destination(const std::string& path, Destination& destination) {
         return last_error();
     }
     return describe(destination.file, destination.entry);
+}
+
+} // namespace quarlow::file_system
+
+namespace quarlow {
+
+bool is_terminal(Stream stream) {
+    return ::_isatty(stream == Stream::output ? 1 : 2) != 0;
+}
+
+} // namespace quarlow
+
+namespace quarlow::file_system {
+
+Error current_folder(std::string& path) {
+    char text[MAX_PATH * 4];
+    const DWORD length = ::GetCurrentDirectoryA(sizeof text, text);
+    if (length == 0 || length >= sizeof text) {
+        return windows_error();
+    }
+    path.assign(text, length);
+    return {};
 }
 
 bool is_standard_output(const char*) {

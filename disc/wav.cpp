@@ -1,0 +1,106 @@
+#include "disc/wav.hpp"
+
+#include <array>
+#include <cstring>
+
+namespace quarlow::disc {
+
+namespace {
+
+constexpr std::uint16_t format_pcm = 1;
+constexpr std::uint16_t format_extensible = 0xFFFE;
+constexpr std::uint32_t cd_rate = 44100;
+constexpr std::uint16_t cd_bits = 16;
+constexpr std::uint16_t cd_channels = 2;
+constexpr std::size_t riff_header = 12;
+constexpr std::size_t chunk_header = 8;
+constexpr std::size_t least_format = 16;
+constexpr std::size_t extensible_format = 40;
+// The subformat GUID's first two bytes carry the format tag; the rest is the same for all.
+constexpr std::array<std::uint8_t, 14> guid_tail = {0x00, 0x00, 0x00, 0x00, 0x10, 0x00, 0x80,
+                                                    0x00, 0x00, 0xAA, 0x00, 0x38, 0x9B, 0x71};
+
+std::uint32_t le32(const std::uint8_t* p) {
+    return p[0] | p[1] << 8 | p[2] << 16 | std::uint32_t{p[3]} << 24;
+}
+
+std::uint16_t le16(const std::uint8_t* p) {
+    return static_cast<std::uint16_t>(p[0] | p[1] << 8);
+}
+
+std::string plural(std::uint32_t count, const char* one, const char* many) {
+    return std::to_string(count) + " " + (count == 1 ? one : many);
+}
+
+} // namespace
+
+WavReading read_wav(const ReadAt& read_at, std::uint64_t file_size) {
+    WavReading reading;
+    std::array<std::uint8_t, extensible_format> head{};
+    if (file_size < riff_header || read_at(0, std::span(head).first(riff_header)) != riff_header ||
+        std::memcmp(head.data(), "RIFF", 4) != 0 || std::memcmp(head.data() + 8, "WAVE", 4) != 0) {
+        reading.error = "not a WAV file";
+        return reading;
+    }
+    reading.is_wav = true;
+    std::optional<Samples> data;
+    bool have_format = false;
+    std::uint16_t tag = 0;
+    std::uint16_t channels = 0;
+    std::uint32_t rate = 0;
+    std::uint16_t bits = 0;
+    // Every chunk moves the offset on by 8 bytes at least, so the walk ends.
+    for (std::uint64_t at = riff_header; at + chunk_header <= file_size;) {
+        std::array<std::uint8_t, chunk_header> chunk{};
+        if (read_at(at, chunk) != chunk_header) {
+            break;
+        }
+        const std::uint64_t body = at + chunk_header;
+        const std::uint64_t size = le32(chunk.data() + 4);
+        if (std::memcmp(chunk.data(), "fmt ", 4) == 0 && !have_format) {
+            if (size < least_format) {
+                reading.error = "a WAV file whose format chunk is too short";
+                return reading;
+            }
+            const std::size_t wanted = size >= extensible_format ? extensible_format : least_format;
+            if (read_at(body, std::span(head).first(wanted)) != wanted) {
+                reading.error = "a WAV file that ends in its format chunk";
+                return reading;
+            }
+            have_format = true;
+            tag = le16(head.data());
+            channels = le16(head.data() + 2);
+            rate = le32(head.data() + 4);
+            bits = le16(head.data() + 14);
+            if (tag == format_extensible && wanted == extensible_format &&
+                std::memcmp(head.data() + 26, guid_tail.data(), guid_tail.size()) == 0) {
+                tag = le16(head.data() + 24);
+            }
+        } else if (std::memcmp(chunk.data(), "data", 4) == 0 && !data) {
+            data = Samples{body, std::min(size, file_size - body)};
+        }
+        at = body + size + (size & 1);
+    }
+    if (!have_format) {
+        reading.error = "a WAV file without a format chunk";
+        return reading;
+    }
+    if (tag != format_pcm) {
+        reading.error = "a WAV file of format " + std::to_string(tag) + ", not PCM samples";
+        return reading;
+    }
+    if (rate != cd_rate || bits != cd_bits || channels != cd_channels) {
+        reading.error = "a WAV file of " + std::to_string(rate) + " Hz, " +
+                        plural(bits, "bit", "bits") + ", " +
+                        plural(channels, "channel", "channels");
+        return reading;
+    }
+    if (!data) {
+        reading.error = "a WAV file without a data chunk";
+        return reading;
+    }
+    reading.samples = data;
+    return reading;
+}
+
+} // namespace quarlow::disc
