@@ -34,8 +34,8 @@ TEST(Mode1Sectors, AreSoundAtTheirAddressAndTheFastWayEqualsThePlainOne) {
         encode_mode1_sectors_plainly(first, data, plain);
         EXPECT_EQ(fast, plain) << sector_encoding();
         for (std::size_t i = 0; i < count; ++i) {
-            EXPECT_EQ(quarlow_test::check_sector(&fast[i * 2352], first + static_cast<std::uint32_t>(i),
-                                   &data[i * 2048]),
+            EXPECT_EQ(quarlow_test::check_sector(
+                          &fast[i * 2352], first + static_cast<std::uint32_t>(i), &data[i * 2048]),
                       "")
                 << "sector " << i;
         }

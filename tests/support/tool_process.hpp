@@ -51,6 +51,10 @@ ToolRun run_tool(const std::filesystem::path& folder, const std::vector<std::str
 ToolRun run_info_tool(const std::filesystem::path& folder,
                       const std::vector<std::string>& arguments);
 
+// Runs quarlow-disc in folder.
+ToolRun run_disc_tool(const std::filesystem::path& folder,
+                      const std::vector<std::string>& arguments, const ToolLimits& limits = {});
+
 // Runs a command line through the POSIX shell in folder, with the built quarlow first on the
 // PATH; the shell's exit status, -1 where there is no POSIX shell.
 int run_shell(const std::filesystem::path& folder, const std::string& command);

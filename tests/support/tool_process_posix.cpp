@@ -293,6 +293,12 @@ bool wait_for_shim(const fs::path& folder) {
     return fs::exists(marker);
 }
 
+ToolRun run_disc_tool(const fs::path& folder, const std::vector<std::string>& arguments,
+                      const ToolLimits& limits) {
+    Child child = start(QUARLOW_DISC_BINARY, folder, arguments, limits);
+    return finish(child);
+}
+
 ToolRun run_info_tool(const fs::path& folder, const std::vector<std::string>& arguments) {
     Child child = start(QUARLOW_INFO_BINARY, folder, arguments, {});
     return finish(child);

@@ -152,6 +152,15 @@ ToolRun run_tool(const std::filesystem::path& folder, const std::vector<std::str
     return run_program_in(tool_path(QUARLOW_BINARY_NAME), folder, arguments);
 }
 
+ToolRun run_disc_tool(const std::filesystem::path& folder,
+                      const std::vector<std::string>& arguments, const ToolLimits& limits) {
+    if (limits.file_size != 0 || limits.address_space != 0 || limits.umask >= 0 ||
+        limits.ignored_signal != 0) {
+        fail("process limits are not available on Windows");
+    }
+    return run_program_in(tool_path(QUARLOW_DISC_BINARY_NAME), folder, arguments);
+}
+
 ToolRun run_info_tool(const std::filesystem::path& folder,
                       const std::vector<std::string>& arguments) {
     return run_program_in(tool_path(QUARLOW_INFO_BINARY_NAME), folder, arguments);

@@ -1,0 +1,398 @@
+// quarlow-disc as its users see it: a data image and audio in, a CUE sheet and its tracks out,
+// every sector sound at its address, and read back the same by the CD software that takes them.
+#include "support/json.hpp"
+#include "support/sector_check.hpp"
+#include "support/tool_test.hpp"
+
+#include <fstream>
+#include <regex>
+#include <string>
+#include <vector>
+
+namespace {
+
+using namespace std::string_literals;
+using namespace quarlow_test;
+namespace fs = std::filesystem;
+
+constexpr std::size_t frame = 2352;
+
+std::string le32(std::uint32_t v) {
+    return {static_cast<char>(v), static_cast<char>(v >> 8), static_cast<char>(v >> 16),
+            static_cast<char>(v >> 24)};
+}
+
+// Samples that show their byte order: the left channel counts up from 1, the right down.
+std::string ramp(std::size_t samples) {
+    std::string bytes;
+    for (std::size_t i = 1; i <= samples; ++i) {
+        const auto left = static_cast<std::uint16_t>(i);
+        const auto right = static_cast<std::uint16_t>(-static_cast<int>(i));
+        bytes += {static_cast<char>(left), static_cast<char>(left >> 8), static_cast<char>(right),
+                  static_cast<char>(right >> 8)};
+    }
+    return bytes;
+}
+
+std::string wav(const std::string& samples) {
+    const std::string format =
+        "\x01\x00\x02\x00"s + le32(44100) + le32(44100 * 4) + "\x04\x00\x10\x00"s;
+    const std::string body = "WAVEfmt " + le32(16) + format + "data" +
+                             le32(static_cast<std::uint32_t>(samples.size())) + samples;
+    return "RIFF" + le32(static_cast<std::uint32_t>(body.size())) + body;
+}
+
+// A folder with a data image quarlow made of a 300 KiB ROM: 152 blocks, fewer than a track's 300.
+class Discs : public ToolTest {
+protected:
+    Discs() : ToolTest(test_bytes(4096, 41), test_bytes(300 << 10, 42)) {
+        EXPECT_EQ(run_tool(scratch.path(), with_paths("rom.raw", "game.iso")).status, 0);
+        image = read_file(scratch / "game.iso");
+    }
+
+    ToolRun disc(const std::vector<std::string>& arguments, const ToolLimits& limits = {}) {
+        return run_disc_tool(scratch.path(), arguments, limits);
+    }
+
+    // What a command prints, run through the shell in the folder; empty where it failed.
+    std::string output_of(const std::string& command) {
+        if (run_shell(scratch.path(), command + " > command.out 2>&1") != 0) {
+            ADD_FAILURE() << command << ":\n" << read_file(scratch / "command.out");
+            return "";
+        }
+        return read_file(scratch / "command.out");
+    }
+
+    std::string image;
+};
+
+// Every sector of a raw data track: pregap zeros, the image's blocks, zeros after them.
+void check_data_track(const std::string& bytes, std::size_t offset, std::uint32_t address,
+                      std::uint32_t pregap, std::uint32_t sectors, const std::string& image) {
+    ASSERT_GE(bytes.size(), offset + std::size_t{pregap + sectors} * frame);
+    const std::string zero(2048, '\0');
+    for (std::uint32_t i = 0; i < pregap + sectors; ++i) {
+        const std::size_t block = i - pregap;
+        const std::string& data =
+            i >= pregap && block * 2048 < image.size() ? image.substr(block * 2048, 2048) : zero;
+        const auto* sector =
+            reinterpret_cast<const std::uint8_t*>(bytes.data() + offset + i * frame);
+        ASSERT_EQ(
+            check_sector(sector, address + i, reinterpret_cast<const std::uint8_t*>(data.data())),
+            "")
+            << "sector " << i << " of the track";
+    }
+}
+
+TEST_F(Discs, WritesEachLayoutWithEveryGapInItsPlace) {
+    write_file(scratch / "t3.wav", wav(ramp(5 * 44100)));
+    struct LayoutCase {
+        const char* what;
+        std::vector<std::string> options;
+        std::vector<std::string> files; // besides the inputs
+        std::string sheet;
+    };
+    const std::string sector_bytes = std::to_string(frame);
+    const LayoutCase cases[] = {
+        {"split files",
+         {},
+         {"d (Track 01).bin", "d (Track 02).bin", "d (Track 03).bin", "d.cue"},
+         "FILE \"d (Track 01).bin\" BINARY\n  TRACK 01 AUDIO\n    INDEX 01 00:00:00\n"
+         "FILE \"d (Track 02).bin\" BINARY\n  TRACK 02 MODE1/2352\n    INDEX 00 00:00:00\n"
+         "    INDEX 01 00:03:00\n"
+         "FILE \"d (Track 03).bin\" BINARY\n  TRACK 03 AUDIO\n    INDEX 00 00:00:00\n"
+         "    INDEX 01 00:02:00\n"},
+        {"one file, and a TOC",
+         {"--single", "--toc"},
+         {"d (Track 03).cdr", "d.bin", "d.cue", "d.toc"},
+         "FILE \"d.bin\" BINARY\n  TRACK 01 AUDIO\n    INDEX 01 00:00:00\n"
+         "  TRACK 02 MODE1/2352\n    INDEX 00 00:04:00\n    INDEX 01 00:07:00\n"
+         "  TRACK 03 AUDIO\n    INDEX 00 00:13:00\n    INDEX 01 00:15:00\n"},
+        {"the image itself",
+         {"--cooked"},
+         {"d (Track 01).bin", "d (Track 03).bin", "d.cue"},
+         "FILE \"d (Track 01).bin\" BINARY\n  TRACK 01 AUDIO\n    INDEX 01 00:00:00\n"
+         "FILE \"game.iso\" BINARY\n  TRACK 02 MODE1/2048\n    PREGAP 00:03:00\n"
+         "    INDEX 01 00:00:00\n    POSTGAP 00:03:73\n"
+         "FILE \"d (Track 03).bin\" BINARY\n  TRACK 03 AUDIO\n    INDEX 00 00:00:00\n"
+         "    INDEX 01 00:02:00\n"},
+    };
+    const auto plain = run_info_tool(scratch.path(), {"--json", "game.iso"});
+    Json expected;
+    ASSERT_TRUE(parse_json(plain.output, expected));
+    const std::string silence(300 * frame, '\0');
+    const std::string track3 = std::string(150 * frame, '\0') + ramp(5 * 44100);
+    for (const auto& c : cases) {
+        SCOPED_TRACE(c.what);
+        for (const auto& name : list_folder(scratch.path())) {
+            if (name.rfind("d", 0) == 0) {
+                fs::remove(scratch / name);
+            }
+        }
+        auto arguments = c.options;
+        arguments.insert(arguments.end(), {"d.cue", "game.iso", "t3.wav"});
+        const auto result = disc(arguments);
+        EXPECT_EQ(result.status, 0) << result.output;
+        EXPECT_EQ(result.output, "");
+        EXPECT_EQ(result.errors, "");
+        auto files = c.files;
+        files.insert(files.end(), {"game.iso", "ipl.bin", "rom.raw", "t3.wav"});
+        std::sort(files.begin(), files.end());
+        EXPECT_EQ(list_folder(scratch.path()), files);
+        EXPECT_EQ(read_file(scratch / "d.cue"), c.sheet);
+
+        // The boot area that quarlow-info finds through the sheet is the image's.
+        const auto json = run_info_tool(scratch.path(), {"--json", "d.cue"});
+        Json report;
+        ASSERT_TRUE(parse_json(json.output, report)) << json.output << json.errors;
+        for (const char* key : {"FirstBlock", "BlockToLoad", "LoadAddress", "StartAddress", "MPR6",
+                                "ModeByte", "ProgramName", "NameField", "rebuild"}) {
+            EXPECT_EQ(report[key].number, expected[key].number) << key;
+            EXPECT_EQ(report[key].string, expected[key].string) << key;
+        }
+        // Audio: silence, then the pregap's silence and the samples, padded to whole frames.
+        const std::string& audio3 = track3; // 150 frames, then 375 of samples
+        if (c.options.empty()) {
+            EXPECT_EQ(read_file(scratch / "d (Track 01).bin"), silence);
+            check_data_track(read_file(scratch / "d (Track 02).bin"), 0, 300, 225, 450, image);
+            EXPECT_EQ(fs::file_size(scratch / "d (Track 02).bin"), 675 * frame);
+            EXPECT_TRUE(same_bytes(read_file(scratch / "d (Track 03).bin"), audio3));
+        } else if (c.options[0] == "--single") {
+            const std::string whole = read_file(scratch / "d.bin");
+            EXPECT_EQ(whole.size(), (300 + 675 + 150 + 375) * frame);
+            EXPECT_EQ(whole.substr(0, 300 * frame), silence);
+            check_data_track(whole, 300 * frame, 300, 225, 450, image);
+            EXPECT_TRUE(same_bytes(whole.substr(975 * frame), audio3.substr(0, 525 * frame)));
+        } else {
+            EXPECT_TRUE(same_bytes(read_file(scratch / "d (Track 03).bin"), audio3));
+        }
+    }
+}
+
+TEST_F(Discs, TakesCdAudioByItsContentAndNamesWhatElseItFinds) {
+    const std::string samples = ramp(6 * 44100);
+    const std::string extensible_format =
+        "\xfe\xff\x02\x00"s + le32(44100) + le32(44100 * 4) + "\x04\x00\x10\x00\x16\x00\x10\x00"s +
+        le32(3) + "\x01\x00\x00\x00\x00\x00\x10\x00\x80\x00\x00\xAA\x00\x38\x9B\x71"s;
+    const std::string extensible = "RIFF" + le32(0) + "WAVE" + "LIST" + le32(3) + "odd\0"s +
+                                   "fmt " + le32(40) + extensible_format + "data" +
+                                   le32(static_cast<std::uint32_t>(samples.size())) + samples;
+    struct AudioCase {
+        const char* name;
+        std::string bytes;
+        std::string refusal; // the reason after "it is "; empty where it is taken
+    };
+    const std::string cd = "; CD audio is 16-bit stereo PCM at 44,100 Hz, as this makes it: ";
+    std::string mono = wav(samples);
+    mono[22] = 1;
+    const AudioCase cases[] = {
+        {"a.wav", wav(samples), ""},
+        {"b.WAV", extensible, ""},
+        {"c.pcm", samples, ""},
+        {"d.raw", samples, ""},
+        {"e.cdda", samples, ""},
+        {"f.bin", samples, ""},
+        {"g.anything", wav(samples), ""},
+        {"h.mp3", "ID3\x04" + samples,
+         "not a WAV file" + cd + "sox 'h.mp3' -r 44100 -b 16 -c 2 'h-cd.wav'"},
+        {"i.wav", "not a riff",
+         "not a WAV file" + cd + "sox 'i.wav' -r 44100 -b 16 -c 2 'i-cd.wav'"},
+        {"j.wav", mono,
+         "a WAV file of 44100 Hz, 16 bits, 1 channel" + cd +
+             "sox 'j.wav' -r 44100 -b 16 -c 2 'j-cd.wav'"},
+    };
+    for (const auto& c : cases) {
+        SCOPED_TRACE(c.name);
+        write_file(scratch / c.name, c.bytes);
+        fs::remove(scratch / "a (Track 03).bin");
+        const auto result = disc({"a.cue", "game.iso", c.name});
+        if (c.refusal.empty()) {
+            EXPECT_EQ(result.status, 0) << result.errors;
+            EXPECT_EQ(result.errors, "");
+            const std::string track = std::string(150 * frame, '\0') + samples;
+            EXPECT_TRUE(same_bytes(read_file(scratch / "a (Track 03).bin"), track));
+        } else {
+            EXPECT_EQ(result.status, 1);
+            EXPECT_EQ(result.output, std::string(c.name) + " is no CD audio\n");
+            EXPECT_EQ(result.errors,
+                      "quarlow-disc: " + std::string(c.name) + ": it is " + c.refusal + "\n");
+            EXPECT_FALSE(fs::exists(scratch / "a (Track 03).bin"));
+        }
+    }
+    // A track under 4 seconds is padded, with a warning; track 1 may be given.
+    write_file(scratch / "short.pcm", samples.substr(0, 75 * frame));
+    const auto result = disc({"--first-track", "short.pcm", "b.cue", "game.iso", "short.pcm"});
+    EXPECT_EQ(result.status, 0);
+    EXPECT_EQ(result.errors,
+              "quarlow-disc: warning: track 1 lasts 00:01:00, less than the 4 seconds a track "
+              "needs: it is padded with silence to 00:04:00\n"
+              "quarlow-disc: warning: track 3 lasts 00:01:00, less than the 4 seconds a track "
+              "needs: it is padded with silence to 00:04:00\n");
+    EXPECT_TRUE(same_bytes(read_file(scratch / "b (Track 01).bin"),
+                           samples.substr(0, 75 * frame) + std::string(225 * frame, '\0')));
+}
+
+TEST_F(Discs, RefusesWhatNoDiscHoldsAndWritesNothing) {
+    write_file(scratch / "odd.iso", image + "x");
+    write_file(scratch / "a.pcm", std::string(frame, '\0'));
+    std::vector<std::string> many{"many.cue", "game.iso"};
+    many.insert(many.end(), 98, "a.pcm");
+    {
+        std::ofstream(scratch / "long.pcm").close();
+        fs::resize_file(scratch / "long.pcm", std::uintmax_t{100} * 60 * 44100 * 4);
+    }
+    struct RefusalCase {
+        std::vector<std::string> arguments;
+        std::string output;
+        std::string errors;
+    };
+    const RefusalCase cases[] = {
+        {{"d.cue", "odd.iso"},
+         "odd.iso is no data image\n",
+         "quarlow-disc: odd.iso: it has 311297 bytes, no whole number of 2048-byte blocks from a "
+         "boot area on\n"},
+        {{"d.txt", "game.iso"},
+         "can't make d.txt\n",
+         "quarlow-disc: d.txt: a CUE sheet's name ends in .cue\n"},
+        {{"say \"hi\".cue", "game.iso"},
+         "can't make say \"hi\".cue\n",
+         "quarlow-disc: say \"hi\".cue: its name holds a character that a CUE sheet cannot "
+         "quote\n"},
+        {many, "can't make many.cue\n",
+         "quarlow-disc: many.cue: a disc holds 99 tracks at most, and this one would have 100\n"},
+        {{"long.cue", "game.iso", "long.pcm"},
+         "can't make long.cue\n",
+         "quarlow-disc: long.cue: the disc would end at 100:17:00, past 99:59:74, the last "
+         "address a disc has\n"},
+        {{"missing.cue", "missing.iso"},
+         "missing.iso not found\n",
+         "quarlow-disc: missing.iso: No such file or directory\n"},
+    };
+    const auto before = list_folder(scratch.path());
+    for (const auto& c : cases) {
+        SCOPED_TRACE(c.arguments[0]);
+        const auto result = disc(c.arguments);
+        EXPECT_EQ(result.status, 1);
+        EXPECT_EQ(result.output, c.output);
+        EXPECT_EQ(result.errors, c.errors);
+        EXPECT_EQ(list_folder(scratch.path()), before);
+    }
+    const auto both = disc({"--single", "--cooked", "d.cue", "game.iso"});
+    EXPECT_EQ(both.status, 1);
+    EXPECT_EQ(both.errors, "quarlow-disc: --cooked: one layout at a time: --single or --cooked\n");
+    const auto unknown = disc({"--raw", "d.cue", "game.iso"});
+    EXPECT_EQ(unknown.status, 1);
+    EXPECT_EQ(unknown.errors, "quarlow-disc: --raw: no such option\n");
+    EXPECT_EQ(unknown.output.rfind("usage: quarlow-disc ", 0), 0u);
+    const auto usage = disc({"--help"});
+    EXPECT_EQ(usage.status, 0);
+    for (const char* option :
+         {"--single", "--cooked", "--toc", "--first-track", "--second-data-track", "--version"}) {
+        EXPECT_NE(usage.output.find(option), std::string::npos) << option;
+    }
+    EXPECT_EQ(disc({"--version"}).output,
+              "quarlow-disc (Quarlow " QUARLOW_VERSION ") - writes PC Engine CD-ROM discs\n");
+    EXPECT_EQ(list_folder(scratch.path()), before);
+}
+
+#if !defined(_WIN32)
+
+TEST_F(Discs, AFailureLeavesEveryFileOfAnOlderDiscAsItWas) {
+    write_file(scratch / "t3.pcm", ramp(5 * 44100));
+    ASSERT_EQ(disc({"--toc", "d.cue", "game.iso", "t3.pcm"}).status, 0);
+    std::vector<std::pair<std::string, std::string>> old;
+    for (const auto& name : list_folder(scratch.path())) {
+        old.emplace_back(name, read_file(scratch / name));
+    }
+    // A second data track makes every file larger; the limit stops the writing of one of them.
+    const auto result = disc({"--toc", "--second-data-track", "d.cue", "game.iso", "t3.pcm"},
+                             {.file_size = 1 << 20});
+    EXPECT_EQ(result.status, 1);
+    EXPECT_EQ(result.output, "can't write d (Track 02).bin\n");
+    EXPECT_EQ(result.errors, "quarlow-disc: d (Track 02).bin: File too large\n");
+    std::vector<std::pair<std::string, std::string>> now;
+    for (const auto& name : list_folder(scratch.path())) {
+        now.emplace_back(name, read_file(scratch / name));
+    }
+    EXPECT_TRUE(now == old) << "an older disc's files changed or others were left";
+}
+
+// The tracks a CD program lists, by their start: the numbers after each pattern's match.
+std::vector<unsigned> numbers(const std::string& text, const std::string& pattern) {
+    std::vector<unsigned> found;
+    const std::regex expression(pattern);
+    for (auto it = std::sregex_iterator(text.begin(), text.end(), expression);
+         it != std::sregex_iterator(); ++it) {
+        found.push_back(static_cast<unsigned>(std::stoul((*it)[1])));
+    }
+    return found;
+}
+
+bool have(const char* program) {
+    return run_program({"sh", "-c", std::string("command -v ") + program + " >/dev/null"}) == 0;
+}
+
+TEST_F(Discs, AreReadTheSameByTheCdSoftwareThatTakesThem) {
+    for (const char* program : {"cdrdao", "chdman", "cd-info", "bchunk"}) {
+        if (!have(program)) {
+            GTEST_SKIP() << program
+                         << " is missing (Debian's cdrdao, mame-tools, libcdio-utils, bchunk)";
+        }
+    }
+    write_file(scratch / "t3.pcm", ramp(5 * 44100));
+    ASSERT_EQ(disc({"--toc", "split.cue", "game.iso", "t3.pcm"}).status, 0);
+    ASSERT_EQ(disc({"--single", "--toc", "one.cue", "game.iso", "t3.pcm"}).status, 0);
+    ASSERT_EQ(disc({"--cooked", "--toc", "cooked.cue", "game.iso", "t3.pcm"}).status, 0);
+    // Track 1 at 0, track 2's pregap at 300 and its first block at 525, track 3 at 1125.
+    const std::vector<unsigned> starts = {0, 525, 1125};
+    const std::vector<unsigned> ends = {300, 975, 1500};
+    for (const char* sheet :
+         {"split.cue", "split.toc", "one.cue", "one.toc", "cooked.cue", "cooked.toc"}) {
+        SCOPED_TRACE(sheet);
+        const auto toc = output_of(std::string("cdrdao show-toc ") + sheet);
+        EXPECT_EQ(numbers(toc, R"(START +[0-9:]+\( *([0-9]+)\))"), starts) << toc;
+        EXPECT_EQ(numbers(toc, R"(END +[0-9:]+\( *([0-9]+)\))"), ends) << toc;
+    }
+    // The audio in the byte order cdrdao reads: the ramp of the left channel counts up by 1.
+    const auto data = output_of("cdrdao show-data split.toc");
+    const auto first = data.find(":     1     -1\n");
+    EXPECT_NE(first, std::string::npos);
+    EXPECT_NE(data.find(":     2     -2\n", first), std::string::npos);
+
+    const auto info = output_of("cd-info --no-device-info --no-cddb --cue-file one.cue");
+    EXPECT_EQ(numbers(info, R"(\n +[0-9]+: [0-9:]+ +([0-9]+) (?:audio|data))"), starts) << info;
+
+    // chdman keeps the data track's blocks.
+    output_of("chdman createcd -i split.cue -o split.chd");
+    output_of("chdman extractcd -i split.chd -o back.cue -ob back.bin");
+    const auto back = run_info_tool(scratch.path(), {"--json", "back.cue"});
+    Json report;
+    ASSERT_TRUE(parse_json(back.output, report)) << back.output << back.errors;
+    const std::string bin = read_file(scratch / "back.bin");
+    const auto offset = static_cast<std::size_t>(report["track"]["offset"].number);
+    for (std::size_t block = 0; block * 2048 < image.size(); ++block) {
+        ASSERT_EQ(bin.substr(offset + block * frame + 16, 2048), image.substr(block * 2048, 2048))
+            << "block " << block;
+    }
+    // bchunk splits one file back into the image, where nothing follows it on the track.
+    const std::string full = image + std::string((300 - image.size() / 2048) * 2048, '\0');
+    write_file(scratch / "full.iso", full);
+    ASSERT_EQ(disc({"--single", "last.cue", "full.iso"}).status, 0);
+    output_of("bchunk last.bin last.cue piece");
+    EXPECT_TRUE(same_bytes(read_file(scratch / "piece02.iso"), full));
+
+    // Mednafen lists the same tracks before it looks for a system card.
+    if (have("/usr/games/mednafen") || have("mednafen")) {
+        fs::create_directory(scratch / "home");
+        run_shell(scratch.path(), "HOME=\"$PWD/home\" SDL_VIDEODRIVER=dummy SDL_AUDIODRIVER=dummy "
+                                  "PATH=\"$PATH:/usr/games\" mednafen -force_module pce split.cue "
+                                  "> mednafen.out 2>&1");
+        const auto listing = read_file(scratch / "mednafen.out");
+        EXPECT_EQ(numbers(listing, R"(Track +[0-9]+, MSF: [0-9:]+, LBA: +([0-9]+))"), starts)
+            << listing;
+    }
+}
+
+#endif
+
+} // namespace
