@@ -9,10 +9,10 @@ set(QUARLOW_PACKAGE_MAINTAINER "" CACHE STRING "The .deb's maintainer, as: Name 
 
 if(WIN32)
     # A Windows zip keeps the programs and their papers side by side.
-    install(TARGETS quarlow quarlow-info RUNTIME DESTINATION .)
+    install(TARGETS quarlow quarlow-info quarlow-disc RUNTIME DESTINATION .)
     install(FILES README.md LICENSE DESTINATION .)
 else()
-    install(TARGETS quarlow quarlow-info RUNTIME DESTINATION ${CMAKE_INSTALL_BINDIR})
+    install(TARGETS quarlow quarlow-info quarlow-disc RUNTIME DESTINATION ${CMAKE_INSTALL_BINDIR})
 
     # gzip -9n: the best compression, and no name or time stamp, so the bytes do not depend on
     # when they were made.
@@ -25,7 +25,7 @@ else()
     endfunction()
 
     set(compressed_pages)
-    foreach(page quarlow.1 quarlow-info.1)
+    foreach(page quarlow.1 quarlow-info.1 quarlow-disc.1)
         # Every page names the project and its version in its footer.
         file(STRINGS man/${page} os_line REGEX "^\\.Os ")
         if(NOT os_line STREQUAL ".Os Quarlow ${PROJECT_VERSION}")
@@ -79,7 +79,11 @@ complete, so a failed build never leaves a broken one.
 
 quarlow-info reads an image back: its boot parameters, warnings about what
 an emulator or the console would trip on, and the quarlow command that
-rebuilds it.]])
+rebuilds it.
+
+quarlow-disc makes the whole disc: the CUE sheet, the audio tracks and the
+data track in raw MODE1/2352 sectors, for emulators, FPGA cores and burners,
+and a TOC for cdrdao.]])
 set(CPACK_RESOURCE_FILE_LICENSE ${PROJECT_SOURCE_DIR}/LICENSE)
 set(CPACK_RESOURCE_FILE_README ${PROJECT_SOURCE_DIR}/README.md)
 set(CPACK_STRIP_FILES ON)
