@@ -4,7 +4,9 @@
 # folder's file system, and, where it runs as root, 1 and 256 MiB on an XFS loop mount with
 # reflink. Runs are paired (quarlow and cat, each first in turn, RUNS times) through the same
 # shell; each figure is the median over the pairs. Prints one Markdown table, then a second one
-# with the peak memory of an image written into a pipe against that of a new file.
+# with the peak memory of an image written into a pipe against that of a new file, then a third
+# with quarlow-disc writing the raw sectors of a 600 MiB image against cat writing as many bytes,
+# both pinned to two cores (taskset -c 0,1; DISC_RUNS pairs, 5 by default).
 # Needs python3 and GNU time, and xfsprogs for the XFS rows: apt-get install python3 time xfsprogs
 set -euo pipefail
 cd "$(dirname "$0")/.."
@@ -16,6 +18,7 @@ runs=${RUNS:-20}
 
 cmake --workflow --preset default >/dev/null
 tool="$PWD/build/quarlow"
+disc_tool="$PWD/build/quarlow-disc"
 
 work=$(mktemp -d)
 cleanup() {
@@ -121,3 +124,45 @@ for mib in 1 256; do
         "'$tool' rom image.iso 5 4000 4070 0 1 2 3 4 BENCH > /dev/null" 2>&1)
     echo "| $mib MiB | $(awk "BEGIN { printf \"%.1f\", $piped / 1024 }") MiB | $(awk "BEGIN { printf \"%.1f\", $filed / 1024 }") MiB |"
 done
+
+# The raw sectors of a disc: the encoding is the work.
+echo
+echo "| image | quarlow-disc median | cat median | wall quarlow-disc / cat | peak memory quarlow-disc |"
+echo "|---:|---:|---:|---:|---:|"
+disc_folder="$work/plain"
+rm -f "$disc_folder"/rom "$disc_folder"/image.*
+head -c $((600 << 20)) /dev/urandom > "$disc_folder/game.iso"
+python3 - "$disc_folder" "$disc_tool" "${DISC_RUNS:-5}" <<'EOF'
+import os, statistics, subprocess, sys, time
+
+folder, tool, runs = sys.argv[1], sys.argv[2], int(sys.argv[3])
+pin = ["taskset", "-c", "0,1"]
+subprocess.run(pin + [tool, "disc.cue", "game.iso"], cwd=folder, check=True)
+total = sum(os.path.getsize(os.path.join(folder, name)) for name in os.listdir(folder)
+            if name.startswith("disc (Track"))
+with open(os.path.join(folder, "same.bin"), "wb") as out:
+    out.write(os.urandom(1 << 20) * (total >> 20) + os.urandom(total % (1 << 20)))
+
+def run(words):
+    os.sync()
+    started = time.perf_counter()
+    subprocess.run(pin + words, cwd=folder, check=True)
+    return time.perf_counter() - started
+
+disc = [tool, "disc.cue", "game.iso"]
+cat = ["sh", "-c", "cat same.bin > copy.bin"]
+pairs = []
+for i in range(runs):
+    if i % 2 == 0:
+        d = run(disc)
+        pairs.append((d, run(cat)))
+    else:
+        c = run(cat)
+        pairs.append((run(disc), c))
+done = subprocess.run(["/usr/bin/time", "-f", "%M"] + pin + disc, cwd=folder,
+                      stderr=subprocess.PIPE, text=True, check=True)
+peak = int(done.stderr.split()[-1]) / 1024
+print(f"| 600 MiB ({total >> 20} MiB of sectors) | {statistics.median(d for d, _ in pairs) * 1000:.0f} ms "
+      f"| {statistics.median(c for _, c in pairs) * 1000:.0f} ms "
+      f"| {statistics.median(d / c for d, c in pairs):.2f} | {peak:.1f} MiB |")
+EOF
