@@ -126,9 +126,12 @@ for mib in 1 256; do
 done
 
 # The raw sectors of a disc: the encoding is the work.
+cmake --build build --target quarlow_sector_bench >/dev/null
 echo
-echo "| image | quarlow-disc median | cat median | wall quarlow-disc / cat | peak memory quarlow-disc |"
-echo "|---:|---:|---:|---:|---:|"
+build/quarlow_sector_bench
+echo
+echo "| image | disc | quarlow-disc median | cat median | wall quarlow-disc / cat | peak memory quarlow-disc |"
+echo "|---:|---|---:|---:|---:|---:|"
 disc_folder="$work/plain"
 rm -f "$disc_folder"/rom "$disc_folder"/image.*
 head -c $((600 << 20)) /dev/urandom > "$disc_folder/game.iso"
@@ -138,12 +141,17 @@ import os, statistics, subprocess, sys, time
 folder, tool, runs = sys.argv[1], sys.argv[2], int(sys.argv[3])
 pin = ["taskset", "-c", "0,1"]
 subprocess.run(pin + [tool, "disc.cue", "game.iso"], cwd=folder, check=True)
-total = sum(os.path.getsize(os.path.join(folder, name)) for name in os.listdir(folder)
-            if name.startswith("disc (Track"))
+outputs = [name for name in os.listdir(folder) if name.startswith("disc")]
+total = sum(os.path.getsize(os.path.join(folder, name)) for name in outputs)
 with open(os.path.join(folder, "same.bin"), "wb") as out:
     out.write(os.urandom(1 << 20) * (total >> 20) + os.urandom(total % (1 << 20)))
 
-def run(words):
+def run(words, remove):
+    """Wall seconds of one run, the files it writes removed first where asked, none dirty."""
+    if remove:
+        for name in remove:
+            if os.path.exists(os.path.join(folder, name)):
+                os.remove(os.path.join(folder, name))
     os.sync()
     started = time.perf_counter()
     subprocess.run(pin + words, cwd=folder, check=True)
@@ -151,18 +159,22 @@ def run(words):
 
 disc = [tool, "disc.cue", "game.iso"]
 cat = ["sh", "-c", "cat same.bin > copy.bin"]
-pairs = []
-for i in range(runs):
-    if i % 2 == 0:
-        d = run(disc)
-        pairs.append((d, run(cat)))
-    else:
-        c = run(cat)
-        pairs.append((run(disc), c))
-done = subprocess.run(["/usr/bin/time", "-f", "%M"] + pin + disc, cwd=folder,
-                      stderr=subprocess.PIPE, text=True, check=True)
-peak = int(done.stderr.split()[-1]) / 1024
-print(f"| 600 MiB ({total >> 20} MiB of sectors) | {statistics.median(d for d, _ in pairs) * 1000:.0f} ms "
-      f"| {statistics.median(c for _, c in pairs) * 1000:.0f} ms "
-      f"| {statistics.median(d / c for d, c in pairs):.2f} | {peak:.1f} MiB |")
+for kind, fresh in (("new", True), ("replacing an older one", False)):
+    pairs = []
+    for i in range(runs):
+        first_disc = i % 2 == 0
+        d = c = 0.0
+        for which in ((0, 1) if first_disc else (1, 0)):
+            if which == 0:
+                d = run(disc, outputs if fresh else None)
+            else:
+                c = run(cat, ["copy.bin"] if fresh else None)
+        pairs.append((d, c))
+    done = subprocess.run(["/usr/bin/time", "-f", "%M"] + pin + disc, cwd=folder,
+                          stderr=subprocess.PIPE, text=True, check=True)
+    peak = int(done.stderr.split()[-1]) / 1024
+    print(f"| 600 MiB ({total >> 20} MiB of sectors) | {kind} "
+          f"| {statistics.median(d for d, _ in pairs) * 1000:.0f} ms "
+          f"| {statistics.median(c for _, c in pairs) * 1000:.0f} ms "
+          f"| {statistics.median(d / c for d, c in pairs):.2f} | {peak:.1f} MiB |")
 EOF

@@ -18,6 +18,7 @@
 #include <chrono>
 #include <cstdlib>
 #include <cstring>
+#include <future>
 #include <memory>
 #include <string>
 #include <string_view>
@@ -46,7 +47,8 @@ constexpr std::string_view usage_text =
     "More in man quarlow-disc.\n";
 
 constexpr std::string_view raw_audio_endings[] = {".raw", ".pcm", ".cdda", ".bin"};
-// Pieces of the work at a time: the memory they take does not grow with the disc.
+// Pieces of the work at a time: the memory they take does not grow with the disc. Two of each,
+// so that one piece is encoded while the one before it is written.
 constexpr std::size_t blocks_at_a_time = 256;
 constexpr auto progress_after = std::chrono::seconds(1);
 
@@ -294,15 +296,22 @@ public:
         : data_(data), audio_(audio), progress_(progress) {}
 
     Error allocate() {
-        if (const Error error = blocks_.allocate(blocks_at_a_time * block_size); error.failed()) {
-            return error;
+        for (std::size_t i = 0; i < 2; ++i) {
+            if (const Error error = blocks_[i].allocate(blocks_at_a_time * block_size);
+                error.failed()) {
+                return error;
+            }
+            if (const Error error = sectors_[i].allocate(blocks_at_a_time * disc::raw_sector_size);
+                error.failed()) {
+                return error;
+            }
         }
-        return sectors_.allocate(blocks_at_a_time * disc::raw_sector_size);
+        return {};
     }
 
     // Zero bytes.
     Result zeros(OutputFile& out, const std::string& path, std::uint64_t bytes) {
-        const auto room = sectors_.bytes();
+        const auto room = sectors_[0].bytes();
         std::fill(room.begin(), room.end(), std::uint8_t{0});
         while (bytes > 0) {
             const auto n = static_cast<std::size_t>(std::min<std::uint64_t>(bytes, room.size()));
@@ -318,20 +327,48 @@ public:
     // where it has them and zeros after.
     Result data_sectors(OutputFile& out, const std::string& path, std::uint32_t address,
                         std::uint32_t count, std::uint64_t image_blocks) {
-        for (std::uint32_t done = 0; done < count;) {
-            const auto n = std::min<std::uint32_t>(count - done, blocks_at_a_time);
-            const auto blocks = blocks_.bytes().first(std::size_t{n} * block_size);
-            if (const Result read = read_blocks(done, n, image_blocks, blocks); !read.ok) {
-                return read;
+        // A piece is read, then encoded on a thread of its own (or here, where no thread can be
+        // had) while the piece before it is written.
+        std::future<void> encoding;
+        std::span<const std::uint8_t> encoded;
+        for (std::uint32_t done = 0, piece = 0;; ++piece) {
+            std::span<const std::uint8_t> next;
+            if (done < count) {
+                const auto n = std::min<std::uint32_t>(count - done, blocks_at_a_time);
+                const auto blocks = blocks_[piece % 2].bytes().first(std::size_t{n} * block_size);
+                if (const Result read = read_blocks(done, n, image_blocks, blocks); !read.ok) {
+                    if (encoding.valid()) {
+                        encoding.wait();
+                    }
+                    return read;
+                }
+                const auto sectors =
+                    sectors_[piece % 2].bytes().first(std::size_t{n} * disc::raw_sector_size);
+                if (encoding.valid()) {
+                    encoding.wait();
+                }
+                encoding = std::async(std::launch::async | std::launch::deferred,
+                                      [first = address + done, blocks, sectors] {
+                                          disc::encode_mode1_sectors(first, blocks, sectors);
+                                      });
+                next = sectors;
+                done += n;
+            } else if (encoding.valid()) {
+                encoding.wait();
             }
-            const auto sectors = sectors_.bytes().first(std::size_t{n} * disc::raw_sector_size);
-            disc::encode_mode1_sectors(address + done, blocks, sectors);
-            if (const Result wrote = write(out, path, sectors); !wrote.ok) {
-                return wrote;
+            if (!encoded.empty()) {
+                if (const Result wrote = write(out, path, encoded); !wrote.ok) {
+                    if (encoding.valid()) {
+                        encoding.wait();
+                    }
+                    return wrote;
+                }
             }
-            done += n;
+            if (next.empty()) {
+                return {};
+            }
+            encoded = next;
         }
-        return {};
     }
 
     // An audio input's samples, in the order of the file or with the bytes of each sample
@@ -339,7 +376,7 @@ public:
     Result samples(OutputFile& out, const std::string& path, std::size_t input, std::uint64_t bytes,
                    bool swapped) {
         Source& source = audio_[input];
-        const auto room = sectors_.bytes();
+        const auto room = sectors_[0].bytes();
         std::uint64_t done = 0;
         const std::uint64_t held = source.file.is_open() ? std::min(source.size, bytes) : 0;
         while (done < held) {
@@ -399,8 +436,8 @@ private:
     Source& data_;
     std::vector<Source>& audio_;
     Progress& progress_;
-    Buffer blocks_;
-    Buffer sectors_;
+    Buffer blocks_[2];
+    Buffer sectors_[2];
 };
 
 // One track's frames in its file, pregap, content, padding and post-gap.
