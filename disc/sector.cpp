@@ -194,6 +194,14 @@ void encode_mode1_sectors(std::uint32_t first_address, std::span<const std::uint
     chosen().encoder(first_address, data, out);
 }
 
+void write_rspc_parity(std::span<std::uint8_t, raw_sector_size> sector) {
+    if (parts::wide_parity_available()) {
+        parts::write_parity_wide(sector.data());
+    } else {
+        parts::write_parity_plainly(sector.data());
+    }
+}
+
 const char* sector_encoding() {
     return chosen().name;
 }

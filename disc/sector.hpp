@@ -36,6 +36,10 @@ void encode_mode1_sectors(std::uint32_t first_address, std::span<const std::uint
 void encode_mode1_sectors_plainly(std::uint32_t first_address, std::span<const std::uint8_t> data,
                                   std::span<std::uint8_t> out);
 
+// Computes the P and Q parity of ECMA-130's RSPC over bytes 12 to 2075 of a raw sector into bytes
+// 2076 to 2351, as for Mode 1; a Mode 2 Form 1 sector takes it with its header zeroed first.
+void write_rspc_parity(std::span<std::uint8_t, raw_sector_size> sector);
+
 // The name of the way encode_mode1_sectors takes here: "avx2", "sse2" or "plain".
 const char* sector_encoding();
 

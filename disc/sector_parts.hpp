@@ -36,5 +36,6 @@ bool wide_parity_available();
 const char* wide_parity_name();
 void encode_mode1_sectors_wide(std::uint32_t first_address, std::span<const std::uint8_t> data,
                                std::span<std::uint8_t> out);
+void write_parity_wide(std::uint8_t* sector);
 
 } // namespace quarlow::disc::parts

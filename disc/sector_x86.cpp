@@ -266,6 +266,10 @@ const char* wide_parity_name() {
     return has_avx2() ? "avx2" : "sse2";
 }
 
+void write_parity_wide(std::uint8_t* sector) {
+    (has_avx2() ? parity_avx2 : parity_sse2)(sector);
+}
+
 void encode_mode1_sectors_wide(std::uint32_t first_address, std::span<const std::uint8_t> data,
                                std::span<std::uint8_t> out) {
     const auto parity = has_avx2() ? parity_avx2 : parity_sse2;

@@ -1,9 +1,12 @@
 // quarlow-disc as its users see it: a data image and audio in, a CUE sheet and its tracks out,
 // every sector sound at its address, and read back the same by the CD software that takes them.
+#include "disc/sector.hpp"
 #include "support/json.hpp"
 #include "support/sector_check.hpp"
 #include "support/tool_test.hpp"
 
+#include <array>
+#include <cstring>
 #include <fstream>
 #include <regex>
 #include <string>
@@ -391,6 +394,66 @@ TEST_F(Discs, AreReadTheSameByTheCdSoftwareThatTakesThem) {
         EXPECT_EQ(numbers(listing, R"(Track +[0-9]+, MSF: [0-9:]+, LBA: +([0-9]+))"), starts)
             << listing;
     }
+}
+
+// An MPEG-1 stream of video packets alone, 2324 bytes a pack as a Video CD's sectors hold them:
+// enough for vcdimager to make a disc of, with an ISO 9660 file system around it.
+std::string small_mpeg() {
+    const auto be16 = [](unsigned v) {
+        return std::string{static_cast<char>(v >> 8), static_cast<char>(v)};
+    };
+    const auto pack_header = [&](std::uint64_t scr) {
+        constexpr unsigned mux = 3528;
+        std::string h = "\x00\x00\x01\xba"s;
+        h += static_cast<char>(0x21 | ((scr >> 29) & 0x0e));
+        h += be16(static_cast<unsigned>(((scr >> 14) & 0xfffe) | 1));
+        h += be16(static_cast<unsigned>(((scr << 1) & 0xfffe) | 1));
+        h += static_cast<char>(0x80 | (mux >> 15));
+        h += be16(((mux << 1) & 0xfffe) | 1);
+        return h;
+    };
+    const std::string system_header =
+        "\x00\x00\x01\xbb\x00\x09\x80\x1b\x91\x04\xe1\xff\xe0\xe0\x2e"s;
+    const std::string sequence = "\x00\x00\x01\xb3\x16\x00\xf0\x14\x2c\xec\x20\xa0"s;
+    const std::string gop = "\x00\x00\x01\xb8\x00\x08\x00\x00"s;
+    const std::string picture = "\x00\x00\x01\x00\x00\x0f\xff\xf8"s;
+    std::string stream;
+    for (unsigned i = 0; i < 30; ++i) {
+        std::string pack = pack_header(std::uint64_t{i} * 3600) + (i == 0 ? system_header : "");
+        std::string payload = i % 15 == 0 ? sequence + gop + picture : picture;
+        payload.resize(2324 - pack.size() - 7, '\0');
+        pack += "\x00\x00\x01\xe0"s + be16(static_cast<unsigned>(payload.size() + 1)) + "\x0f" +
+                payload;
+        stream += pack;
+    }
+    return stream;
+}
+
+TEST_F(Discs, TheParityIsThatOfAnotherProgramsSectors) {
+    if (!have("vcdimager")) {
+        GTEST_SKIP() << "vcdimager is missing (Debian's vcdimager)";
+    }
+    // vcdimager writes its file system and the files added to it in Mode 2 Form 1 sectors, whose
+    // P and Q parity is the RSPC of Mode 1 over the sector with its header taken as zero.
+    write_file(scratch / "video.mpg", small_mpeg());
+    output_of("vcdimager -t vcd2 -c video.cue -b video.bin --add-file=game.iso,GAME.ISO video.mpg");
+    const std::string bin = read_file(scratch / "video.bin");
+    std::size_t checked = 0;
+    for (std::size_t at = 0; at + frame <= bin.size(); at += frame) {
+        std::array<std::uint8_t, frame> sector;
+        std::memcpy(sector.data(), bin.data() + at, frame);
+        const bool form1 = sector[15] == 2 && (sector[18] & 0x20) == 0;
+        if (!form1) {
+            continue;
+        }
+        std::fill(sector.begin() + 12, sector.begin() + 16, std::uint8_t{0});
+        std::fill(sector.begin() + 2076, sector.end(), std::uint8_t{0});
+        quarlow::disc::write_rspc_parity(sector);
+        ASSERT_EQ(std::memcmp(sector.data() + 2076, bin.data() + at + 2076, frame - 2076), 0)
+            << "the sector at byte " << at;
+        ++checked;
+    }
+    EXPECT_GT(checked, image.size() / 2048) << "the file system and the image, in Form 1";
 }
 
 #endif
