@@ -1,25 +1,19 @@
 // Feeds arbitrary argument texts, names and boot areas through the conversions, the boot
 // parameter rewrite and its reading back, and checks on every input what must always hold.
 #include "cli/argument_values.hpp"
+#include "fuzz/require.hpp"
 #include "image/boot_parameters.hpp"
 
 #include <fuzzer/FuzzedDataProvider.h>
 
 #include <array>
 #include <climits>
-#include <cstdio>
-#include <cstdlib>
 #include <cstring>
 #include <string>
 
 namespace {
 
-void require(bool holds, const char* what) {
-    if (!holds) {
-        std::fprintf(stderr, "property broken: %s\n", what);
-        std::abort();
-    }
-}
+using quarlow_fuzz::require;
 
 std::uint32_t digit_value(char c) {
     if (c >= '0' && c <= '9') {

@@ -4,22 +4,13 @@
 // and a data track found lies within its file.
 #include "disc/cue_sheet.hpp"
 
-#include <cstdio>
-#include <cstdlib>
+#include "fuzz/require.hpp"
+
 #include <cstring>
 #include <string_view>
 #include <vector>
 
-namespace {
-
-void require(bool holds, const char* what) {
-    if (!holds) {
-        std::fprintf(stderr, "property broken: %s\n", what);
-        std::abort();
-    }
-}
-
-} // namespace
+using quarlow_fuzz::require;
 
 extern "C" int LLVMFuzzerTestOneInput(const std::uint8_t* data, std::size_t size) {
     std::uint64_t file_size = 0;

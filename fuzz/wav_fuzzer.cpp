@@ -2,21 +2,12 @@
 // or a reason, never a crash, a hang or a read outside the file; and samples lie within it.
 #include "disc/wav.hpp"
 
-#include <cstdio>
-#include <cstdlib>
+#include "fuzz/require.hpp"
+
 #include <cstring>
 #include <vector>
 
-namespace {
-
-void require(bool holds, const char* what) {
-    if (!holds) {
-        std::fprintf(stderr, "property broken: %s\n", what);
-        std::abort();
-    }
-}
-
-} // namespace
+using quarlow_fuzz::require;
 
 extern "C" int LLVMFuzzerTestOneInput(const std::uint8_t* data, std::size_t size) {
     const std::vector<std::uint8_t> file(data, data + size);

@@ -2,6 +2,7 @@
 #pragma once
 
 #include <cstddef>
+#include <cstdint>
 
 namespace quarlow::file_system::calls {
 
@@ -11,6 +12,8 @@ int open_file(const char* path, int flags);
 
 // One read or write of up to n bytes, perhaps fewer: the count moved, or -1 with errno set.
 long long read_some(int descriptor, void* into, std::size_t n);
+// The same at offset, wherever the file stands.
+long long read_some_at(int descriptor, void* into, std::size_t n, std::uint64_t offset);
 long long write_some(int descriptor, const void* from, std::size_t n);
 
 // 0 when the descriptor closed cleanly.

@@ -35,11 +35,14 @@ Error open_for_reading(const char* path, File& file) {
     return file.is_open() ? Error{} : last_error();
 }
 
-Error read_up_to(const File& file, std::span<std::uint8_t> into, std::size_t& got) {
+namespace {
+
+// Reads until into is full or the file ends, each piece by read_piece(into, n, done).
+template <typename ReadPiece>
+Error read_until_full(std::span<std::uint8_t> into, std::size_t& got, ReadPiece read_piece) {
     got = 0;
     while (got < into.size()) {
-        const long long n =
-            calls::read_some(file.descriptor(), into.data() + got, into.size() - got);
+        const long long n = read_piece(into.data() + got, into.size() - got, got);
         if (n < 0 && errno == EINTR) {
             continue;
         }
@@ -52,6 +55,21 @@ Error read_up_to(const File& file, std::span<std::uint8_t> into, std::size_t& go
         got += static_cast<std::size_t>(n);
     }
     return {};
+}
+
+} // namespace
+
+Error read_up_to(const File& file, std::span<std::uint8_t> into, std::size_t& got) {
+    return read_until_full(into, got, [&](std::uint8_t* at, std::size_t n, std::size_t) {
+        return calls::read_some(file.descriptor(), at, n);
+    });
+}
+
+Error read_at(const File& file, std::uint64_t offset, std::span<std::uint8_t> into,
+              std::size_t& got) {
+    return read_until_full(into, got, [&](std::uint8_t* at, std::size_t n, std::size_t done) {
+        return calls::read_some_at(file.descriptor(), at, n, offset + done);
+    });
 }
 
 Error write_all(const File& file, std::span<const std::uint8_t> bytes) {

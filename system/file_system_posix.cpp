@@ -222,6 +222,10 @@ long long read_some(int descriptor, void* into, std::size_t n) {
     return ::read(descriptor, into, std::min(n, max_transfer));
 }
 
+long long read_some_at(int descriptor, void* into, std::size_t n, std::uint64_t offset) {
+    return ::pread(descriptor, into, std::min(n, max_transfer), static_cast<off_t>(offset));
+}
+
 long long write_some(int descriptor, const void* from, std::size_t n) {
     // A reader that went away sends SIGPIPE; held here, the write fails with EPIPE instead, and
     // the signal this write caused is taken back so that it never arrives.
@@ -258,27 +262,6 @@ Error describe(const File& file, Entry& entry) {
         return last_error();
     }
     fill(status, entry);
-    return {};
-}
-
-Error read_at(const File& file, std::uint64_t offset, std::span<std::uint8_t> into,
-              std::size_t& got) {
-    got = 0;
-    while (got < into.size()) {
-        const ssize_t n =
-            ::pread(file.descriptor(), into.data() + got, std::min(into.size() - got, max_transfer),
-                    static_cast<off_t>(offset + got));
-        if (n < 0 && errno == EINTR) {
-            continue;
-        }
-        if (n < 0) {
-            return last_error();
-        }
-        if (n == 0) {
-            break;
-        }
-        got += static_cast<std::size_t>(n);
-    }
     return {};
 }
 

@@ -85,6 +85,13 @@ long long read_some(int descriptor, void* into, std::size_t n) {
     return ::_read(descriptor, into, static_cast<unsigned>(std::min(n, max_transfer)));
 }
 
+long long read_some_at(int descriptor, void* into, std::size_t n, std::uint64_t offset) {
+    if (::_lseeki64(descriptor, static_cast<__int64>(offset), SEEK_SET) < 0) {
+        return -1;
+    }
+    return read_some(descriptor, into, n);
+}
+
 long long write_some(int descriptor, const void* from, std::size_t n) {
     return ::_write(descriptor, from, static_cast<unsigned>(std::min(n, max_transfer)));
 }
@@ -118,15 +125,6 @@ Error describe(const File& file, Entry& entry) {
                               information.nFileIndexLow};
     }
     return {};
-}
-
-Error read_at(const File& file, std::uint64_t offset, std::span<std::uint8_t> into,
-              std::size_t& got) {
-    got = 0;
-    if (::_lseeki64(file.descriptor(), static_cast<__int64>(offset), SEEK_SET) < 0) {
-        return last_error();
-    }
-    return read_up_to(file, into, got);
 }
 
 Error copy_some(const File&, const File&, std::uint64_t, std::uint64_t& copied) {
