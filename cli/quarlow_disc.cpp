@@ -465,57 +465,66 @@ std::string track_name(const std::string& disc_name, std::size_t index, const ch
     return disc_name + " (Track " + number + ")" + ending;
 }
 
-Result make_disc(const Call& call, std::vector<std::string>& warnings) {
+// What a disc is made of: the sheet's folder and the name its files take after, the data image
+// and the audio inputs (track 1's first, closed for silence).
+struct Inputs {
+    std::string folder;
+    std::string disc_name;
+    Source data;
+    std::vector<Source> audio;
+};
+
+Result read_inputs(const Call& call, Inputs& inputs) {
     const std::string sheet = call.sheet;
     const std::size_t cut = file_system::folder_length(sheet);
-    const std::string folder = sheet.substr(0, cut);
-    std::string disc_name = sheet.substr(cut);
-    if (disc_name.size() <= 4 ||
-        !ends_with_any(disc_name, std::array<std::string_view, 1>{".cue"})) {
+    inputs.folder = sheet.substr(0, cut);
+    inputs.disc_name = sheet.substr(cut);
+    if (inputs.disc_name.size() <= 4 ||
+        !ends_with_any(inputs.disc_name, std::array<std::string_view, 1>{".cue"})) {
         return failed(Failure::cannot_make, sheet, "a CUE sheet's name ends in .cue");
     }
-    disc_name.resize(disc_name.size() - 4);
-    if (!disc::quotable(disc_name)) {
+    inputs.disc_name.resize(inputs.disc_name.size() - 4);
+    if (!disc::quotable(inputs.disc_name)) {
         return failed(Failure::cannot_make, sheet,
                       "its name holds a character that a CUE sheet cannot quote");
     }
-    Source data;
-    if (const Result opened = open_source(call.data, data); !opened.ok) {
+    if (const Result opened = open_source(call.data, inputs.data); !opened.ok) {
         return opened;
     }
-    if (data.size < boot_area_size || data.size % block_size != 0) {
+    if (inputs.data.size < boot_area_size || inputs.data.size % block_size != 0) {
         return failed(Failure::not_data, call.data,
-                      "it has " + std::to_string(data.size) +
+                      "it has " + std::to_string(inputs.data.size) +
                           " bytes, no whole number of 2048-byte blocks from a boot area on");
     }
-    std::vector<Source> audio(call.audio.size());
+    inputs.audio.resize(call.audio.size());
     for (std::size_t i = 0; i < call.audio.size(); ++i) {
         if (call.audio[i] != nullptr) {
-            if (const Result opened = open_audio(call.audio[i], audio[i]); !opened.ok) {
+            if (const Result opened = open_audio(call.audio[i], inputs.audio[i]); !opened.ok) {
                 return opened;
             }
         }
     }
-    disc::DiscInputs inputs;
-    for (const Source& source : audio) {
-        inputs.audio_bytes.push_back(source.file.is_open() ? source.size : 0);
-    }
-    inputs.data_blocks = data.size / block_size;
-    inputs.second_data_track = call.second_data_track;
-    auto planning = disc::plan_disc(inputs);
-    if (!planning.plan) {
-        return failed(Failure::cannot_make, sheet, planning.error);
-    }
-    warnings = std::move(planning.warnings);
-    const disc::DiscPlan& plan = *planning.plan;
-    for (const std::string& warning : warnings) {
-        warn(program, warning);
-    }
+    return {};
+}
 
-    // The files, named as the sheet names them, and where they go.
+// The files of a disc: what the sheet names each track's file, and where each track, its TOC
+// copy, the TOC and the sheet are written.
+struct Files {
+    std::vector<std::string> named;     // a track's file as the sheet and the TOC name it
+    std::vector<std::string> toc_audio; // a track's big-endian copy for the TOC, or empty
+    std::vector<Output> outputs;        // the tracks', the copies, the TOC, the sheet last
+    std::vector<std::size_t> output_of; // a track's in outputs
+    std::vector<std::size_t> toc_audio_output;
+};
+
+Files name_files(const Call& call, const Inputs& inputs, const disc::DiscPlan& plan) {
     const auto& tracks = plan.tracks;
-    std::vector<std::string> named(tracks.size());
-    const std::string data_name = path_from(folder, call.data);
+    Files files;
+    files.named.resize(tracks.size());
+    files.toc_audio.resize(tracks.size());
+    files.output_of.resize(tracks.size());
+    files.toc_audio_output.resize(tracks.size());
+    const std::string data_name = path_from(inputs.folder, call.data);
     if (call.layout == disc::Layout::cooked &&
         data_name.find_first_of("/\\") != std::string::npos) {
         warn(program, "the sheet names " + data_name +
@@ -523,99 +532,138 @@ Result make_disc(const Call& call, std::vector<std::string>& warnings) {
                           "the sheet beside " +
                           std::string(call.data) + " for it");
     }
-    std::vector<Output> outputs;
-    std::vector<std::size_t> file_of(tracks.size());
     for (std::size_t i = 0; i < tracks.size(); ++i) {
         if (call.layout == disc::Layout::cooked && tracks[i].kind == disc::TrackKind::data) {
-            named[i] = data_name;
+            files.named[i] = data_name;
             continue;
         }
-        named[i] = call.layout == disc::Layout::single ? disc_name + ".bin"
-                                                       : track_name(disc_name, i, ".bin");
+        files.named[i] = call.layout == disc::Layout::single
+                             ? inputs.disc_name + ".bin"
+                             : track_name(inputs.disc_name, i, ".bin");
         if (call.layout != disc::Layout::single || i == 0) {
-            outputs.push_back({folder + named[i]});
+            files.outputs.push_back({inputs.folder + files.named[i]});
         }
-        file_of[i] = outputs.size() - 1;
+        files.output_of[i] = files.outputs.size() - 1;
     }
-    std::vector<std::string> toc_audio(tracks.size());
-    std::vector<std::size_t> toc_audio_file(tracks.size(), 0);
     if (call.toc) {
         for (std::size_t i = 0; i < tracks.size(); ++i) {
-            if (tracks[i].kind == disc::TrackKind::audio && audio[tracks[i].audio].file.is_open()) {
-                toc_audio[i] = track_name(disc_name, i, ".cdr");
-                outputs.push_back({folder + toc_audio[i]});
-                toc_audio_file[i] = outputs.size() - 1;
+            if (tracks[i].kind == disc::TrackKind::audio &&
+                inputs.audio[tracks[i].audio].file.is_open()) {
+                files.toc_audio[i] = track_name(inputs.disc_name, i, ".cdr");
+                files.outputs.push_back({inputs.folder + files.toc_audio[i]});
+                files.toc_audio_output[i] = files.outputs.size() - 1;
             }
         }
-        outputs.push_back({folder + disc_name + ".toc"});
+        files.outputs.push_back({inputs.folder + inputs.disc_name + ".toc"});
     }
-    outputs.push_back({sheet});
+    files.outputs.push_back({call.sheet});
+    return files;
+}
 
-    std::vector<Input> inputs_list;
-    std::vector<std::string> refusals;
-    refusals.reserve(audio.size() + 1);
-    refusals.push_back("the disc would go into " + data.path + ", which it is made from");
-    inputs_list.push_back({data.identity, refusals.back().c_str()});
-    for (const Source& source : audio) {
+// Opens every file of the disc, none of which may be an input.
+Result open_files(const Inputs& inputs, Files& files) {
+    std::vector<Input> refused;
+    std::vector<std::string> reasons;
+    reasons.reserve(inputs.audio.size() + 1);
+    const auto refuse = [&](const Source& source) {
+        reasons.push_back("the disc would go into " + source.path + ", which it is made from");
+        refused.push_back({source.identity, reasons.back().c_str()});
+    };
+    refuse(inputs.data);
+    for (const Source& source : inputs.audio) {
         if (source.file.is_open()) {
-            refusals.push_back("the disc would go into " + source.path + ", which it is made from");
-            inputs_list.push_back({source.identity, refusals.back().c_str()});
+            refuse(source);
         }
     }
-    for (Output& output : outputs) {
-        if (const Error error = output.file->open(output.path.c_str(), inputs_list, 0);
+    for (Output& output : files.outputs) {
+        if (const Error error = output.file->open(output.path.c_str(), refused, 0);
             error.failed()) {
             return failed(Failure::cannot_create, output.path, error);
         }
     }
+    return {};
+}
 
-    std::uint64_t total = std::uint64_t{plan.frames} * disc::raw_sector_size;
-    Progress progress(total);
-    Writer writer(data, audio, progress);
-    if (const Error error = writer.allocate(); error.failed()) {
-        return failed(Failure::no_memory, sheet, error);
+Result write_text(Output& output, const std::string& text) {
+    if (const Error error =
+            output.file->write({reinterpret_cast<const std::uint8_t*>(text.data()), text.size()});
+        error.failed()) {
+        return failed(Failure::cannot_write, output.path, error);
     }
-    const std::uint64_t image_blocks = inputs.data_blocks;
-    for (std::size_t i = 0; i < tracks.size(); ++i) {
-        if (call.layout == disc::Layout::cooked && tracks[i].kind == disc::TrackKind::data) {
+    return {};
+}
+
+// Every track into its file, the TOC's copies of the audio, the TOC and the sheet.
+Result write_files(const Call& call, Inputs& inputs, const disc::DiscPlan& plan, Files& files) {
+    Progress progress(std::uint64_t{plan.frames} * disc::raw_sector_size);
+    Writer writer(inputs.data, inputs.audio, progress);
+    if (const Error error = writer.allocate(); error.failed()) {
+        return failed(Failure::no_memory, call.sheet, error);
+    }
+    const std::uint64_t image_blocks = inputs.data.size / block_size;
+    for (std::size_t i = 0; i < plan.tracks.size(); ++i) {
+        const disc::PlannedTrack& track = plan.tracks[i];
+        if (call.layout == disc::Layout::cooked && track.kind == disc::TrackKind::data) {
             continue;
         }
-        Output& output = outputs[file_of[i]];
+        Output& output = files.outputs[files.output_of[i]];
         if (const Result wrote =
-                write_track(writer, *output.file, output.path, tracks[i], image_blocks);
+                write_track(writer, *output.file, output.path, track, image_blocks);
             !wrote.ok) {
             return wrote;
         }
-        if (!toc_audio[i].empty()) {
-            Output& raw = outputs[toc_audio_file[i]];
+        if (!files.toc_audio[i].empty()) {
+            Output& copy = files.outputs[files.toc_audio_output[i]];
             const std::uint64_t bytes =
-                std::uint64_t{tracks[i].content + tracks[i].padding} * disc::raw_sector_size;
+                std::uint64_t{track.content + track.padding} * disc::raw_sector_size;
             if (const Result wrote =
-                    writer.samples(*raw.file, raw.path, tracks[i].audio, bytes, true);
+                    writer.samples(*copy.file, copy.path, track.audio, bytes, true);
                 !wrote.ok) {
                 return wrote;
             }
         }
     }
-    const std::vector<std::string> sheet_files =
-        call.layout == disc::Layout::single ? std::vector<std::string>{named[0]} : named;
+    const std::vector<std::string> sheet_files = call.layout == disc::Layout::single
+                                                     ? std::vector<std::string>{files.named[0]}
+                                                     : files.named;
     if (call.toc) {
-        const std::string toc = disc::toc_text(plan, call.layout, sheet_files, toc_audio);
-        Output& output = outputs[outputs.size() - 2];
-        if (const Error error =
-                output.file->write({reinterpret_cast<const std::uint8_t*>(toc.data()), toc.size()});
-            error.failed()) {
-            return failed(Failure::cannot_write, output.path, error);
+        if (const Result wrote =
+                write_text(files.outputs[files.outputs.size() - 2],
+                           disc::toc_text(plan, call.layout, sheet_files, files.toc_audio));
+            !wrote.ok) {
+            return wrote;
         }
     }
-    const std::string cue = disc::cue_sheet_text(plan, call.layout, sheet_files);
-    if (const Error error = outputs.back().file->write(
-            {reinterpret_cast<const std::uint8_t*>(cue.data()), cue.size()});
-        error.failed()) {
-        return failed(Failure::cannot_write, sheet, error);
+    return write_text(files.outputs.back(), disc::cue_sheet_text(plan, call.layout, sheet_files));
+}
+
+Result make_disc(const Call& call) {
+    Inputs inputs;
+    if (const Result read = read_inputs(call, inputs); !read.ok) {
+        return read;
+    }
+    disc::DiscInputs sizes;
+    for (const Source& source : inputs.audio) {
+        sizes.audio_bytes.push_back(source.file.is_open() ? source.size : 0);
+    }
+    sizes.data_blocks = inputs.data.size / block_size;
+    sizes.second_data_track = call.second_data_track;
+    const auto planning = disc::plan_disc(sizes);
+    if (!planning.plan) {
+        return failed(Failure::cannot_make, call.sheet, planning.error);
+    }
+    for (const std::string& warning : planning.warnings) {
+        warn(program, warning);
+    }
+    Files files = name_files(call, inputs, *planning.plan);
+    if (const Result opened = open_files(inputs, files); !opened.ok) {
+        return opened;
+    }
+    if (const Result wrote = write_files(call, inputs, *planning.plan, files); !wrote.ok) {
+        return wrote;
     }
     // Every file is whole: they take their names, the sheet last.
-    for (Output& output : outputs) {
+    for (Output& output : files.outputs) {
         const Commit commit = output.file->commit();
         if (commit.error.failed()) {
             return failed(commit.refused ? Failure::cannot_create : Failure::cannot_write,
@@ -641,8 +689,7 @@ int run_quarlow_disc(int argc, char** argv) {
         }
         return call.usage || argc == 1 ? EXIT_SUCCESS : EXIT_FAILURE;
     }
-    std::vector<std::string> warnings;
-    const Result result = make_disc(call, warnings);
+    const Result result = make_disc(call);
     if (result.ok) {
         return EXIT_SUCCESS;
     }
