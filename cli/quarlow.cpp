@@ -247,14 +247,21 @@ Result committed(OutputFile& image, const Call& call) {
     return {};
 }
 
-Result make_image(const Call& call, Warnings& warnings) {
-    const char* boot_area_file = call.options.boot_area_file;
+// The two inputs of an image: the ROM, open, and the boot area read from the template with the
+// parameters written into it.
+struct Inputs {
     file_system::File rom;
-    if (const Error error = file_system::open_for_reading(call.rom, rom); error.failed()) {
+    file_system::Entry rom_entry;
+    std::array<std::uint8_t, boot_area_size> boot_area;
+    file_system::Identity template_identity;
+};
+
+Result read_inputs(const Call& call, Inputs& inputs, Warnings& warnings) {
+    const char* boot_area_file = call.options.boot_area_file;
+    if (const Error error = file_system::open_for_reading(call.rom, inputs.rom); error.failed()) {
         return failed(Failure::not_found, call.rom, error);
     }
-    file_system::Entry rom_entry;
-    if (const Error error = file_system::describe(rom, rom_entry); error.failed()) {
+    if (const Error error = file_system::describe(inputs.rom, inputs.rom_entry); error.failed()) {
         return failed(Failure::cannot_read, call.rom, error);
     }
     file_system::File template_file;
@@ -262,70 +269,40 @@ Result make_image(const Call& call, Warnings& warnings) {
         error.failed()) {
         return failed(Failure::not_found, boot_area_file, error);
     }
-    std::array<std::uint8_t, boot_area_size> boot_area;
-    file_system::Identity template_identity;
-    if (const Result read =
-            read_boot_area(boot_area_file, template_file, boot_area, template_identity, warnings);
+    if (const Result read = read_boot_area(boot_area_file, template_file, inputs.boot_area,
+                                           inputs.template_identity, warnings);
         !read.ok) {
         return read;
     }
-    write_boot_parameters(boot_area, call.parameters);
+    write_boot_parameters(inputs.boot_area, call.parameters);
+    return {};
+}
 
-    const Input inputs[] = {
-        {rom_entry.identity, "the image would go into its own ROM"},
-        {template_identity, call.template_refusal.c_str()},
-    };
-    // A ROM with a size is copied as it comes. A stream, and a file that says it is empty (as
-    // those in /proc do), is read whole before anything is opened to write, so that its size is
-    // known to the warnings and a ROM that cannot be read is told of first; and in place,
-    // nothing may change before the whole ROM is read.
-    const bool sized = rom_entry.kind == file_system::Kind::regular && rom_entry.size > 0;
-    Buffer whole;
-    std::size_t rom_size = 0;
-    if (!sized) {
-        if (const Result read = read_whole_rom(call, rom, 0, whole, rom_size); !read.ok) {
-            return read;
-        }
-    }
-    const std::uint64_t expected_size = !sized                          ? image_size(rom_size)
-                                        : rom_entry.size < max_rom_size ? image_size(rom_entry.size)
-                                                                        : 0;
-    for (const auto& warning : boot_warnings(boot_area, expected_size)) {
-        warnings.add(warning);
-    }
-    if (call.options.strict && warnings.count > 0) {
-        return {false, Failure::not_found, nullptr, {}, true};
-    }
-    OutputFile image;
-    if (const Error error = image.open(call.image, inputs, expected_size); error.failed()) {
-        return failed(Failure::cannot_create, call.image, error);
-    }
-    if (sized && image.writes_in_place()) {
-        if (const Result read = read_whole_rom(call, rom, rom_entry.size, whole, rom_size);
-            !read.ok) {
-            return read;
-        }
-    }
-    static constexpr std::array<std::uint8_t, block_size> zeros{};
-    if (whole.capacity() != 0) {
-        const auto bytes = whole.bytes().first(image_size(rom_size));
-        std::copy(boot_area.begin(), boot_area.end(), bytes.begin());
-        std::fill(bytes.begin() + static_cast<std::ptrdiff_t>(rom_data_offset + rom_size),
-                  bytes.end(), std::uint8_t{0});
-        if (const Error error = image.write(bytes); error.failed()) {
-            return failed(Failure::cannot_write, call.image, error);
-        }
-        return committed(image, call);
-    }
-    // The boot area, then the ROM as it comes, then the zeros that end the last block.
-    if (const Error error = image.write(boot_area); error.failed()) {
+// The image whole from memory: the boot area, the ROM read after its room, zeros to the end of
+// the last block.
+Result write_whole(OutputFile& image, const Call& call, const Inputs& inputs, Buffer& whole,
+                   std::size_t rom_size) {
+    const auto bytes = whole.bytes().first(image_size(rom_size));
+    std::copy(inputs.boot_area.begin(), inputs.boot_area.end(), bytes.begin());
+    std::fill(bytes.begin() + static_cast<std::ptrdiff_t>(rom_data_offset + rom_size), bytes.end(),
+              std::uint8_t{0});
+    if (const Error error = image.write(bytes); error.failed()) {
         return failed(Failure::cannot_write, call.image, error);
     }
-    const auto copied = image.write_from(rom, rom_entry.size);
+    return committed(image, call);
+}
+
+// The boot area, then the ROM as it comes, then the zeros that end the last block.
+Result write_streamed(OutputFile& image, const Call& call, Inputs& inputs) {
+    static constexpr std::array<std::uint8_t, block_size> zeros{};
+    if (const Error error = image.write(inputs.boot_area); error.failed()) {
+        return failed(Failure::cannot_write, call.image, error);
+    }
+    const auto copied = image.write_from(inputs.rom, inputs.rom_entry.size);
     if (copied.failed()) {
         return failed(copied, call);
     }
-    if (const Error error = file_system::close(rom); error.failed()) {
+    if (const Error error = file_system::close(inputs.rom); error.failed()) {
         return failed(Failure::cannot_read, call.rom, error);
     }
     const auto padding = (block_size - (rom_data_offset + copied.bytes) % block_size) % block_size;
@@ -333,6 +310,51 @@ Result make_image(const Call& call, Warnings& warnings) {
         return failed(Failure::cannot_write, call.image, error);
     }
     return committed(image, call);
+}
+
+Result make_image(const Call& call, Warnings& warnings) {
+    Inputs inputs;
+    if (const Result read = read_inputs(call, inputs, warnings); !read.ok) {
+        return read;
+    }
+    // A ROM with a size is copied as it comes. A stream, and a file that says it is empty (as
+    // those in /proc do), is read whole before anything is opened to write, so that its size is
+    // known to the warnings and a ROM that cannot be read is told of first; and in place,
+    // nothing may change before the whole ROM is read.
+    const file_system::Entry& rom = inputs.rom_entry;
+    const bool sized = rom.kind == file_system::Kind::regular && rom.size > 0;
+    Buffer whole;
+    std::size_t rom_size = 0;
+    if (!sized) {
+        if (const Result read = read_whole_rom(call, inputs.rom, 0, whole, rom_size); !read.ok) {
+            return read;
+        }
+    }
+    const std::uint64_t expected_size = !sized                    ? image_size(rom_size)
+                                        : rom.size < max_rom_size ? image_size(rom.size)
+                                                                  : 0;
+    for (const auto& warning : boot_warnings(inputs.boot_area, expected_size)) {
+        warnings.add(warning);
+    }
+    if (call.options.strict && warnings.count > 0) {
+        return {false, Failure::not_found, nullptr, {}, true};
+    }
+    const Input refused[] = {
+        {rom.identity, "the image would go into its own ROM"},
+        {inputs.template_identity, call.template_refusal.c_str()},
+    };
+    OutputFile image;
+    if (const Error error = image.open(call.image, refused, expected_size); error.failed()) {
+        return failed(Failure::cannot_create, call.image, error);
+    }
+    if (sized && image.writes_in_place()) {
+        if (const Result read = read_whole_rom(call, inputs.rom, rom.size, whole, rom_size);
+            !read.ok) {
+            return read;
+        }
+    }
+    return whole.capacity() != 0 ? write_whole(image, call, inputs, whole, rom_size)
+                                 : write_streamed(image, call, inputs);
 }
 
 // A call that asks for the usage, rather than one that lacks arguments.
