@@ -287,6 +287,57 @@ Error copy_some(const File& from, const File& to, std::uint64_t size, std::uint6
 #endif
 }
 
+namespace {
+
+// Where the kernel's open of the name found nothing: a name with nothing there, which the new
+// file takes while it is still free (missing), or a link to nothing yet, whose file the kernel
+// makes as for a shell, or refuses as it would a shell (found, then, that file).
+Error open_where_nothing_was(Destination& destination, File& found, bool& missing) {
+    struct stat status {};
+    if (const Error error = status_at(destination.folder, destination.name, status);
+        error.failed()) {
+        if (error.number != ENOENT) {
+            return error;
+        }
+        destination.entry = Entry{};
+        destination.located = true;
+        missing = true;
+        return {};
+    }
+    destination.file = File(open_at(destination.folder.handle.descriptor(),
+                                    destination.name.c_str(), O_WRONLY | O_CREAT | O_NOCTTY));
+    if (!destination.file.is_open()) {
+        return last_error();
+    }
+    found = File(::dup(destination.file.descriptor()));
+    return found.is_open() ? Error{} : last_error();
+}
+
+// What the file opened for writing is: the one found, another name of a device over a file,
+// and where its own entry is.
+Error judge_opened(Destination& destination) {
+    Entry opened;
+    if (const Error error = describe(destination.file, opened); error.failed()) {
+        return error;
+    }
+    if (opened.identity != destination.entry.identity) {
+        // The name went meanwhile and this open made a file there: it goes again.
+        remove_if_made(destination.folder, destination.name, destination.file);
+        return own_reason("it changed while it was being opened");
+    }
+    if (destination.entry.kind == Kind::other) {
+        destination.backed = backing_file(destination.file, destination.backing);
+    }
+    if (destination.entry.kind == Kind::regular && destination.entry.links > 0) {
+        // Where no entry of its own is found, the file can still be written in place.
+        destination.located = !find_entry(destination, opened.identity).failed();
+        destination.mount_point = is_mount_point(destination.file, destination.folder);
+    }
+    return {};
+}
+
+} // namespace
+
 Error open_destination(const std::string& path, Destination& destination) {
     const std::size_t cut = folder_length(path);
     destination.name = path.substr(cut);
@@ -307,32 +358,15 @@ Error open_destination(const std::string& path, Destination& destination) {
 #else
     File found(open_at(folder, name, O_RDONLY | O_NONBLOCK));
 #endif
-    bool made = false;
-    if (!found.is_open()) {
+    const bool made = !found.is_open();
+    if (made) {
         if (errno != ENOENT) {
             return last_error();
         }
-        struct stat status {};
-        if (const Error error = status_at(destination.folder, destination.name, status);
-            error.failed()) {
-            if (error.number != ENOENT) {
-                return error;
-            }
-            // Nothing there: the new file gets this name, and only where it is still free.
-            destination.entry = Entry{};
-            destination.located = true;
-            return {};
-        }
-        // A link to nothing yet, or a name that came meanwhile: the kernel creates the file
-        // where the link leads, as for a shell, or refuses as it would refuse a shell.
-        destination.file = File(open_at(folder, name, O_WRONLY | O_CREAT | O_NOCTTY));
-        if (!destination.file.is_open()) {
-            return last_error();
-        }
-        made = true;
-        found = File(::dup(destination.file.descriptor()));
-        if (!found.is_open()) {
-            return last_error();
+        bool missing = false;
+        if (const Error error = open_where_nothing_was(destination, found, missing);
+            error.failed() || missing) {
+            return error;
         }
     }
     if (const Error error = describe(found, destination.entry); error.failed()) {
@@ -349,24 +383,7 @@ Error open_destination(const std::string& path, Destination& destination) {
             return last_error();
         }
     }
-    Entry opened;
-    if (const Error error = describe(destination.file, opened); error.failed()) {
-        return error;
-    }
-    if (opened.identity != destination.entry.identity) {
-        // The name went meanwhile and this open made a file there: it goes again.
-        remove_if_made(destination.folder, destination.name, destination.file);
-        return own_reason("it changed while it was being opened");
-    }
-    if (destination.entry.kind == Kind::other) {
-        destination.backed = backing_file(destination.file, destination.backing);
-    }
-    if (destination.entry.kind == Kind::regular && destination.entry.links > 0) {
-        // Where no entry of its own is found, the file can still be written in place.
-        destination.located = !find_entry(destination, opened.identity).failed();
-        destination.mount_point = is_mount_point(destination.file, destination.folder);
-    }
-    return {};
+    return judge_opened(destination);
 }
 
 } // namespace quarlow::file_system
