@@ -18,7 +18,6 @@ struct Tables {
     std::array<std::array<std::uint32_t, 256>, 8> edc{}; // slice by 8
     std::array<std::uint8_t, 256> forward{};             // multiplication by alpha
     std::array<std::uint8_t, 256> backward{};            // division by alpha + 1
-    std::array<std::uint16_t, q_words> q_gather{};       // where each Q step's words lie
 
     Tables() {
         for (std::uint32_t i = 0; i < 256; ++i) {
@@ -40,13 +39,6 @@ struct Tables {
             forward[i] = doubled;
             backward[i ^ doubled] = static_cast<std::uint8_t>(i);
         }
-        // Q runs along diagonals: step k of diagonal m takes word 43 m + 44 k, wrapping.
-        for (std::size_t k = 0; k < q_steps; ++k) {
-            for (std::size_t m = 0; m < q_diagonals; ++m) {
-                q_gather[k * q_diagonals + m] =
-                    static_cast<std::uint16_t>((43 * m + 44 * k) % q_words);
-            }
-        }
     }
 };
 
@@ -61,9 +53,7 @@ const std::uint8_t* backward_table() {
     return tables().backward.data();
 }
 
-const std::uint16_t* q_gather_table() {
-    return tables().q_gather.data();
-}
+namespace {
 
 void write_header(std::uint32_t address, std::uint8_t* sector) {
     static constexpr std::uint8_t sync[12] = {0x00, 0xFF, 0xFF, 0xFF, 0xFF, 0xFF,
@@ -78,6 +68,8 @@ void write_header(std::uint32_t address, std::uint8_t* sector) {
     sector[14] = bcd(msf.frames);
     sector[15] = 1;
 }
+
+} // namespace
 
 std::uint32_t edc_sliced(const std::uint8_t* bytes, std::size_t size) {
     const auto& t = tables().edc;
@@ -98,15 +90,6 @@ std::uint32_t edc_sliced(const std::uint8_t* bytes, std::size_t size) {
         crc = (crc >> 8) ^ t[0][(crc ^ *bytes++) & 0xFF];
     }
     return crc;
-}
-
-void write_edc(std::uint8_t* sector) {
-    const std::uint32_t crc = edc_sliced(sector, edc_span);
-    sector[edc_offset + 0] = static_cast<std::uint8_t>(crc);
-    sector[edc_offset + 1] = static_cast<std::uint8_t>(crc >> 8);
-    sector[edc_offset + 2] = static_cast<std::uint8_t>(crc >> 16);
-    sector[edc_offset + 3] = static_cast<std::uint8_t>(crc >> 24);
-    std::memset(sector + edc_offset + 4, 0, 8);
 }
 
 namespace {
@@ -145,6 +128,22 @@ void write_parity_plainly(std::uint8_t* sector) {
            sector + q_offset);
 }
 
+void encode_sectors(std::uint32_t first_address, std::span<const std::uint8_t> data,
+                    std::span<std::uint8_t> out, EdcWay edc, ParityWay parity) {
+    const std::size_t count = data.size() / user_data_size;
+    for (std::size_t i = 0; i < count; ++i) {
+        std::uint8_t* sector = out.data() + i * raw_sector_size;
+        write_header(first_address + static_cast<std::uint32_t>(i), sector);
+        std::memcpy(sector + data_offset, data.data() + i * user_data_size, user_data_size);
+        const std::uint32_t crc = edc(sector, edc_span);
+        for (std::size_t b = 0; b < 4; ++b) {
+            sector[edc_offset + b] = static_cast<std::uint8_t>(crc >> (8 * b));
+        }
+        std::memset(sector + edc_offset + 4, 0, 8);
+        parity(sector);
+    }
+}
+
 } // namespace parts
 
 Msf msf_of(std::uint32_t frames) {
@@ -157,53 +156,20 @@ std::uint32_t edc(std::span<const std::uint8_t> bytes) {
 
 void encode_mode1_sectors_plainly(std::uint32_t first_address, std::span<const std::uint8_t> data,
                                   std::span<std::uint8_t> out) {
-    const std::size_t count = data.size() / user_data_size;
-    for (std::size_t i = 0; i < count; ++i) {
-        std::uint8_t* sector = out.data() + i * raw_sector_size;
-        parts::write_header(first_address + static_cast<std::uint32_t>(i), sector);
-        std::memcpy(sector + parts::data_offset, data.data() + i * user_data_size, user_data_size);
-        parts::write_edc(sector);
-        parts::write_parity_plainly(sector);
-    }
+    parts::encode_sectors(first_address, data, out, parts::edc_sliced, parts::write_parity_plainly);
 }
-
-namespace {
-
-using Encoder = void (*)(std::uint32_t, std::span<const std::uint8_t>, std::span<std::uint8_t>);
-
-struct Chosen {
-    Encoder encoder = encode_mode1_sectors_plainly;
-    const char* name = "plain";
-};
-
-const Chosen& chosen() {
-    static const Chosen way = [] {
-        Chosen found;
-        if (parts::wide_parity_available()) {
-            found = {parts::encode_mode1_sectors_wide, parts::wide_parity_name()};
-        }
-        return found;
-    }();
-    return way;
-}
-
-} // namespace
 
 void encode_mode1_sectors(std::uint32_t first_address, std::span<const std::uint8_t> data,
                           std::span<std::uint8_t> out) {
-    chosen().encoder(first_address, data, out);
+    parts::encode_sectors(first_address, data, out, parts::fastest_edc(), parts::fastest_parity());
 }
 
 void write_rspc_parity(std::span<std::uint8_t, raw_sector_size> sector) {
-    if (parts::wide_parity_available()) {
-        parts::write_parity_wide(sector.data());
-    } else {
-        parts::write_parity_plainly(sector.data());
-    }
+    parts::fastest_parity()(sector.data());
 }
 
 const char* sector_encoding() {
-    return chosen().name;
+    return parts::fastest_parity_name();
 }
 
 } // namespace quarlow::disc

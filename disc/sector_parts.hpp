@@ -21,21 +21,22 @@ inline constexpr std::size_t p_steps = 24;
 inline constexpr std::size_t q_codewords = 52;
 inline constexpr std::size_t q_diagonals = 26;
 inline constexpr std::size_t q_steps = 43;
-inline constexpr std::size_t q_words = 1118;
 
 const std::uint8_t* backward_table();
-const std::uint16_t* q_gather_table();
-void write_header(std::uint32_t address, std::uint8_t* sector);
 std::uint32_t edc_sliced(const std::uint8_t* bytes, std::size_t size);
-void write_edc(std::uint8_t* sector);
 void write_parity_plainly(std::uint8_t* sector);
 
-// Parity many bytes at a time, where the processor has a way to: whether it has one, its name,
-// and the encoder that uses it.
-bool wide_parity_available();
-const char* wide_parity_name();
-void encode_mode1_sectors_wide(std::uint32_t first_address, std::span<const std::uint8_t> data,
-                               std::span<std::uint8_t> out);
-void write_parity_wide(std::uint8_t* sector);
+// The two computations of a sector, each a way of doing it.
+using EdcWay = std::uint32_t (*)(const std::uint8_t* bytes, std::size_t size);
+using ParityWay = void (*)(std::uint8_t* sector);
+
+// Writes the sectors from first_address on, the EDC and the parity the ways given.
+void encode_sectors(std::uint32_t first_address, std::span<const std::uint8_t> data,
+                    std::span<std::uint8_t> out, EdcWay edc, ParityWay parity);
+
+// The fastest ways this processor has, chosen once, and the name of the parity's.
+EdcWay fastest_edc();
+ParityWay fastest_parity();
+const char* fastest_parity_name();
 
 } // namespace quarlow::disc::parts

@@ -1,7 +1,6 @@
 // Parity on x86-64, 16 bytes at a time with SSE2, which every x86-64 has, and 32 with AVX2 where
 // the processor has it, chosen at run time: P runs along rows of 86 contiguous bytes, and Q, once
 // its diagonals are gathered into rows, along rows of 52.
-#include "disc/sector.hpp"
 #include "disc/sector_parts.hpp"
 
 #include <immintrin.h>
@@ -237,16 +236,6 @@ bool has_pclmul() {
 #endif
 }
 
-void write_edc_wide(std::uint8_t* sector) {
-    const std::uint32_t crc =
-        has_pclmul() ? edc_folded(sector, edc_span) : edc_sliced(sector, edc_span);
-    sector[edc_offset + 0] = static_cast<std::uint8_t>(crc);
-    sector[edc_offset + 1] = static_cast<std::uint8_t>(crc >> 8);
-    sector[edc_offset + 2] = static_cast<std::uint8_t>(crc >> 16);
-    sector[edc_offset + 3] = static_cast<std::uint8_t>(crc >> 24);
-    std::memset(sector + edc_offset + 4, 0, 8);
-}
-
 bool has_avx2() {
 #if defined(__GNUC__)
     static const bool found = __builtin_cpu_supports("avx2");
@@ -258,29 +247,16 @@ bool has_avx2() {
 
 } // namespace
 
-bool wide_parity_available() {
-    return true;
+EdcWay fastest_edc() {
+    return has_pclmul() ? edc_folded : edc_sliced;
 }
 
-const char* wide_parity_name() {
+ParityWay fastest_parity() {
+    return has_avx2() ? parity_avx2 : parity_sse2;
+}
+
+const char* fastest_parity_name() {
     return has_avx2() ? "avx2" : "sse2";
-}
-
-void write_parity_wide(std::uint8_t* sector) {
-    (has_avx2() ? parity_avx2 : parity_sse2)(sector);
-}
-
-void encode_mode1_sectors_wide(std::uint32_t first_address, std::span<const std::uint8_t> data,
-                               std::span<std::uint8_t> out) {
-    const auto parity = has_avx2() ? parity_avx2 : parity_sse2;
-    const std::size_t count = data.size() / user_data_size;
-    for (std::size_t i = 0; i < count; ++i) {
-        std::uint8_t* sector = out.data() + i * raw_sector_size;
-        write_header(first_address + static_cast<std::uint32_t>(i), sector);
-        std::memcpy(sector + data_offset, data.data() + i * user_data_size, user_data_size);
-        write_edc_wide(sector);
-        parity(sector);
-    }
 }
 
 } // namespace quarlow::disc::parts
