@@ -12,6 +12,11 @@ enum class Stream { output, errors };
 
 void say(Stream stream, std::string_view text);
 
+// Writes the text that is the run's result, whole: a failure to write it (a full disk, an I/O
+// error) is the run's failure, with its reason; a reader that went away is none, as it asked for
+// no more of it.
+Error say_result(Stream stream, std::string_view text);
+
 // Whether the stream is a terminal that someone watches, rather than a file or a pipe.
 bool is_terminal(Stream stream);
 

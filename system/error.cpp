@@ -9,8 +9,8 @@ Error last_error() {
     return Error{errno != 0 ? errno : EIO};
 }
 
-const char* reason_text(const Error& error) {
-    return error.own != nullptr ? error.own : std::strerror(error.number);
+std::string reason_text(const Error& error) {
+    return !error.own.empty() ? error.own : std::strerror(error.number);
 }
 
 } // namespace quarlow

@@ -7,6 +7,9 @@
 #include <cerrno>
 #include <fcntl.h>
 
+#include <algorithm>
+#include <vector>
+
 namespace quarlow::file_system {
 
 File& File::operator=(File&& other) noexcept {
@@ -37,12 +40,20 @@ Error open_for_reading(const char* path, File& file) {
 
 namespace {
 
-// Reads until into is full or the file ends, each piece by read_piece(into, n, done).
-template <typename ReadPiece>
-Error read_until_full(std::span<std::uint8_t> into, std::size_t& got, ReadPiece read_piece) {
+// Reads until every piece is full or the file ends, each read by read(first, count, done): the
+// pieces left from first on, the bytes read so far.
+template <typename Read>
+Error read_into(std::span<const std::span<std::uint8_t>> pieces, std::size_t& got, Read read) {
     got = 0;
-    while (got < into.size()) {
-        const long long n = read_piece(into.data() + got, into.size() - got, got);
+    std::vector<calls::Piece> left;
+    left.reserve(pieces.size());
+    for (const std::span<std::uint8_t> piece : pieces) {
+        if (!piece.empty()) {
+            left.push_back({piece.data(), piece.size()});
+        }
+    }
+    for (std::size_t first = 0; first < left.size();) {
+        const long long n = read(&left[first], left.size() - first, got);
         if (n < 0 && errno == EINTR) {
             continue;
         }
@@ -53,6 +64,17 @@ Error read_until_full(std::span<std::uint8_t> into, std::size_t& got, ReadPiece 
             break;
         }
         got += static_cast<std::size_t>(n);
+        // The pieces filled are done; the one filled in part goes on where it stopped.
+        for (auto moved = static_cast<std::size_t>(n); moved > 0;) {
+            calls::Piece& piece = left[first];
+            const std::size_t taken = std::min(moved, piece.size);
+            piece.at = static_cast<std::uint8_t*>(piece.at) + taken;
+            piece.size -= taken;
+            moved -= taken;
+            if (piece.size == 0) {
+                ++first;
+            }
+        }
     }
     return {};
 }
@@ -60,16 +82,23 @@ Error read_until_full(std::span<std::uint8_t> into, std::size_t& got, ReadPiece 
 } // namespace
 
 Error read_up_to(const File& file, std::span<std::uint8_t> into, std::size_t& got) {
-    return read_until_full(into, got, [&](std::uint8_t* at, std::size_t n, std::size_t) {
-        return calls::read_some(file.descriptor(), at, n);
-    });
+    return read_into(std::span(&into, 1), got,
+                     [&](const calls::Piece* first, std::size_t, std::size_t) {
+                         return calls::read_some(file.descriptor(), first->at, first->size);
+                     });
+}
+
+Error read_pieces_at(const File& file, std::uint64_t offset,
+                     std::span<const std::span<std::uint8_t>> pieces, std::size_t& got) {
+    return read_into(
+        pieces, got, [&](const calls::Piece* first, std::size_t count, std::size_t done) {
+            return calls::read_pieces_at(file.descriptor(), first, count, offset + done);
+        });
 }
 
 Error read_at(const File& file, std::uint64_t offset, std::span<std::uint8_t> into,
               std::size_t& got) {
-    return read_until_full(into, got, [&](std::uint8_t* at, std::size_t n, std::size_t done) {
-        return calls::read_some_at(file.descriptor(), at, n, offset + done);
-    });
+    return read_pieces_at(file, offset, std::span(&into, 1), got);
 }
 
 Error write_all(const File& file, std::span<const std::uint8_t> bytes) {

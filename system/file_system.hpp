@@ -48,6 +48,7 @@ struct Entry {
     unsigned owner = 0;
     unsigned group = 0;
     Identity identity;
+    const char* what = "a file"; // for a reason: "a regular file", "a character device", ...
 };
 
 // A folder opened once, to work on names in it: a descriptor on POSIX; on Windows its path
@@ -57,10 +58,12 @@ struct Folder {
     std::string path;
 };
 
-// How much of path names its folder, separator included; 0 for a bare name.
-std::size_t folder_length(const std::string& path);
-
 Error open_for_reading(const char* path, File& file);
+
+// Opens path for reading without waiting for anything: a FIFO with no writer, or a device that
+// waits for a carrier, opens at once. For a look at what is there, or for an input that must be a
+// regular file (which reads as any); not for reading a stream.
+Error open_to_look(const char* path, File& file);
 
 // Fills entry from the open file.
 Error describe(const File& file, Entry& entry);
@@ -68,10 +71,15 @@ Error describe(const File& file, Entry& entry);
 // Reads until into is full or the file ends; got counts the bytes read.
 Error read_up_to(const File& file, std::span<std::uint8_t> into, std::size_t& got);
 
-// Reads from offset until into is full or the file ends, wherever the file stood before; got
-// counts the bytes read.
+// Reads from offset until into is full or the file ends, wherever the file stood before, and
+// leaves it standing there; got counts the bytes read.
 Error read_at(const File& file, std::uint64_t offset, std::span<std::uint8_t> into,
               std::size_t& got);
+
+// Reads from offset into each of pieces in turn, as one read would fill them one after the
+// other, until all are full or the file ends; got counts the bytes read.
+Error read_pieces_at(const File& file, std::uint64_t offset,
+                     std::span<const std::span<std::uint8_t>> pieces, std::size_t& got);
 
 // Writes every byte. A reader that went away is a failure like any other, not a signal.
 Error write_all(const File& file, std::span<const std::uint8_t> bytes);
@@ -80,6 +88,12 @@ Error write_all(const File& file, std::span<const std::uint8_t> bytes);
 // blocks where the file system can; copied counts them, 0 at the end of from as the system sees
 // it. Any failure means only that this way of copying is not to be had here.
 Error copy_some(const File& from, const File& to, std::uint64_t size, std::uint64_t& copied);
+
+// A path from any folder by which a program this one runs (program::run) opens the open file,
+// which may have no name: on Linux the file's descriptor, left open for the program, under
+// /proc/self/fd; on Windows its name in folder, from the root.
+Error path_for_programs(const File& file, const Folder& folder, const std::string& name,
+                        std::string& path);
 
 // Closes the file and reports whether the close (and so every write before it) worked.
 Error close(File& file);
@@ -96,12 +110,35 @@ struct Destination {
     bool mount_point = false; // the file is mounted on its name, so none can take its place
     bool backed = false;      // the destination is a device that reads and writes a file:
     Identity backing;         // that file
+    bool made = false;        // the open made the file, at the end of a link to nothing
 };
 
 // Opens the destination as the system allows a shell's `>` to, refusing what it refuses. A name
 // with nothing there is a missing entry, not a failure; a link to nothing gets its file made by
 // the system, as for a shell. No link is followed but by the system's own calls.
 Error open_destination(const std::string& path, Destination& destination);
+
+// Removes the file that open_destination made at the end of a link to nothing, where it is still
+// that file and still empty; a failed run leaves the link as it found it.
+void remove_made(Destination& destination);
+
+// The identity of the folder that holds path (the working folder for a bare name).
+Error folder_identity(const std::string& path, Identity& identity);
+
+// The identity of an open folder.
+Error identify(const Folder& folder, Identity& identity);
+
+// Opens the folder that holds path, and gives the name path has in it; no link is followed at
+// that name.
+Error open_folder_of(const std::string& path, Folder& folder, std::string& name);
+
+// What is at name in folder, a link as itself.
+Error look_at(const Folder& folder, const std::string& name, Entry& entry);
+
+// Whether a and b are one name in folder: the same, or the same but for the case of their letters
+// A to Z where the folder ignores case (FAT and exFAT volumes, Windows), which is found by asking
+// it: a name in it with its case changed finds a file that the folder does not list by that name.
+bool same_name(const Folder& folder, const std::string& a, const std::string& b);
 
 // The working folder's absolute path.
 Error current_folder(std::string& path);
@@ -135,10 +172,22 @@ Error name_unnamed(const File& file, const Folder& folder, const std::string& na
 Error take_attributes(const File& made, const Destination& destination);
 
 // Renames from to to in folder where to is free; EEXIST where it is taken, which stays as it is.
+// Where the file system renames only over what is there and has no second names (exFAT and FAT
+// through FUSE), to is first claimed as a new empty file, and from renamed over it.
 Error rename_new(const Folder& folder, const std::string& from, const std::string& to);
 
 // Renames from over to in folder, replacing to atomically.
 Error replace(const Folder& folder, const std::string& from, const std::string& to);
+
+// Exchanges the files named a and b in folder atomically, each taking the other's name.
+Error exchange(const Folder& folder, const std::string& a, const std::string& b);
+
+// Gives the file named from a second name, to, in folder; EEXIST where to is taken.
+Error add_name(const Folder& folder, const std::string& from, const std::string& to);
+
+// Whether a failed exchange or add_name says only that the file system has no such call: the
+// step is to be taken another way.
+bool unsupported(const Error& error);
 
 Error remove(const Folder& folder, const std::string& name);
 

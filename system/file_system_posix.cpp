@@ -2,8 +2,8 @@
 // folder, so that the kernel resolves every step as it does for a shell.
 #include "system/file_system.hpp"
 
-#include "system/console.hpp"
 #include "system/descriptor_calls.hpp"
+#include "system/path.hpp"
 
 #include <algorithm>
 #include <cerrno>
@@ -12,10 +12,12 @@
 #include <cstdio>
 #include <cstring>
 #include <ctime>
+#include <dirent.h>
 #include <fcntl.h>
 #include <sys/resource.h>
 #include <sys/stat.h>
 #include <sys/types.h>
+#include <sys/uio.h>
 #include <unistd.h>
 
 #if defined(__linux__)
@@ -63,6 +65,13 @@ void fill(const struct stat& status, Entry& entry) {
     entry.owner = static_cast<unsigned>(status.st_uid);
     entry.group = static_cast<unsigned>(status.st_gid);
     entry.identity = identity_of(status);
+    entry.what = S_ISREG(status.st_mode)    ? "a regular file"
+                 : S_ISDIR(status.st_mode)  ? "a folder"
+                 : S_ISCHR(status.st_mode)  ? "a character device"
+                 : S_ISBLK(status.st_mode)  ? "a block device"
+                 : S_ISFIFO(status.st_mode) ? "a FIFO"
+                 : S_ISSOCK(status.st_mode) ? "a socket"
+                                            : "a special file";
 }
 
 // openat, tried again when a signal interrupts it.
@@ -102,7 +111,7 @@ Error follow_link(Destination& destination) {
         return Error{ENAMETOOLONG};
     }
     text.resize(static_cast<std::size_t>(n));
-    const std::size_t cut = folder_length(text);
+    const std::size_t cut = path::folder_length(text);
     std::string name = text.substr(cut);
     if (name.empty()) {
         return Error{EISDIR};
@@ -195,6 +204,74 @@ void remove_if_made(const Folder& folder, const std::string& name, const File& m
     }
 }
 
+// Removes name in folder where it is the empty file of that identity.
+Error remove_if_same(const Folder& folder, const std::string& name, const Identity& identity) {
+    struct stat named {};
+    if (::fstatat(folder.handle.descriptor(), name.c_str(), &named, AT_SYMLINK_NOFOLLOW) != 0) {
+        return last_error();
+    }
+    if (!S_ISREG(named.st_mode) || named.st_size != 0 || identity_of(named) != identity) {
+        return {};
+    }
+    return ::unlinkat(folder.handle.descriptor(), name.c_str(), 0) == 0 ? Error{} : last_error();
+}
+
+// The names a folder lists, but for . and ..; none where it cannot be read.
+std::vector<std::string> listed_names(const Folder& folder) {
+    std::vector<std::string> names;
+    const int descriptor = open_at(folder.handle.descriptor(), ".", O_RDONLY | O_DIRECTORY);
+    if (descriptor < 0) {
+        return names;
+    }
+    DIR* listing = ::fdopendir(descriptor);
+    if (listing == nullptr) {
+        (void)::close(descriptor);
+        return names;
+    }
+    while (const dirent* entry = ::readdir(listing)) {
+        const std::string name = entry->d_name;
+        if (name != "." && name != "..") {
+            names.push_back(name);
+        }
+    }
+    // A folder opened only to be read holds nothing a failed close could lose.
+    (void)::closedir(listing);
+    return names;
+}
+
+bool is_letter(char c) {
+    return (c >= 'a' && c <= 'z') || (c >= 'A' && c <= 'Z');
+}
+
+char other_case(char c) {
+    return is_letter(c) ? static_cast<char>(c ^ 0x20) : c;
+}
+
+bool same_but_for_case(const std::string& a, const std::string& b) {
+    return a.size() == b.size() && std::equal(a.begin(), a.end(), b.begin(), [](char x, char y) {
+               return x == y || (is_letter(x) && other_case(x) == y);
+           });
+}
+
+// Whether the folder ignores the case of names: a listed name with its letters' case changed
+// finds a file, and is not listed itself.
+bool ignores_case(const Folder& folder) {
+    const auto names = listed_names(folder);
+    const auto with_letters = std::ranges::find_if(
+        names, [](const std::string& name) { return std::ranges::any_of(name, is_letter); });
+    if (with_letters == names.end()) {
+        return false;
+    }
+    std::string changed = *with_letters;
+    std::ranges::transform(changed, changed.begin(), other_case);
+    if (std::ranges::find(names, changed) != names.end()) {
+        return false;
+    }
+    struct stat status {};
+    return ::fstatat(folder.handle.descriptor(), changed.c_str(), &status, AT_SYMLINK_NOFOLLOW) ==
+           0;
+}
+
 #if defined(__linux__)
 bool may_own_any_file() {
     __user_cap_header_struct header{_LINUX_CAPABILITY_VERSION_3, 0};
@@ -226,6 +303,24 @@ long long read_some_at(int descriptor, void* into, std::size_t n, std::uint64_t 
     return ::pread(descriptor, into, std::min(n, max_transfer), static_cast<off_t>(offset));
 }
 
+long long read_pieces_at(int descriptor, const Piece* pieces, std::size_t count,
+                         std::uint64_t offset) {
+    constexpr std::size_t most_pieces = 256; // far below IOV_MAX, and a piece of the disc's
+    iovec vectors[most_pieces];
+    std::size_t total = 0;
+    count = std::min(count, most_pieces);
+    for (std::size_t i = 0; i < count; ++i) {
+        vectors[i] = {pieces[i].at, pieces[i].size};
+        total += pieces[i].size;
+        if (total >= max_transfer) {
+            vectors[i].iov_len -= total - max_transfer;
+            count = i + 1;
+            break;
+        }
+    }
+    return ::preadv(descriptor, vectors, static_cast<int>(count), static_cast<off_t>(offset));
+}
+
 long long write_some(int descriptor, const void* from, std::size_t n) {
     // A reader that went away sends SIGPIPE; held here, the write fails with EPIPE instead, and
     // the signal this write caused is taken back so that it never arrives.
@@ -251,9 +346,9 @@ int close_descriptor(int descriptor) {
 
 } // namespace calls
 
-std::size_t folder_length(const std::string& path) {
-    const auto separator = path.rfind('/');
-    return separator == std::string::npos ? 0 : separator + 1;
+Error open_to_look(const char* path, File& file) {
+    file = File(open_at(AT_FDCWD, path, O_RDONLY | O_NONBLOCK | O_NOCTTY));
+    return file.is_open() ? Error{} : last_error();
 }
 
 Error describe(const File& file, Entry& entry) {
@@ -309,6 +404,7 @@ Error open_where_nothing_was(Destination& destination, File& found, bool& missin
     if (!destination.file.is_open()) {
         return last_error();
     }
+    destination.made = true;
     found = File(::dup(destination.file.descriptor()));
     return found.is_open() ? Error{} : last_error();
 }
@@ -338,8 +434,61 @@ Error judge_opened(Destination& destination) {
 
 } // namespace
 
+void remove_made(Destination& destination) {
+    if (destination.made && destination.file.is_open()) {
+        remove_if_made(destination.folder, destination.name, destination.file);
+        destination.made = false;
+    }
+}
+
+Error folder_identity(const std::string& path, Identity& identity) {
+    Folder folder;
+    if (const Error error =
+            open_folder(AT_FDCWD, path.substr(0, path::folder_length(path)), folder);
+        error.failed()) {
+        return error;
+    }
+    Entry entry;
+    if (const Error error = describe(folder.handle, entry); error.failed()) {
+        return error;
+    }
+    identity = entry.identity;
+    return {};
+}
+
+Error identify(const Folder& folder, Identity& identity) {
+    Entry entry;
+    if (const Error error = describe(folder.handle, entry); error.failed()) {
+        return error;
+    }
+    identity = entry.identity;
+    return {};
+}
+
+Error open_folder_of(const std::string& path, Folder& folder, std::string& name) {
+    const std::size_t cut = path::folder_length(path);
+    name = path.substr(cut);
+    if (name.empty()) {
+        return Error{path.empty() ? ENOENT : EISDIR};
+    }
+    return open_folder(AT_FDCWD, path.substr(0, cut), folder);
+}
+
+Error look_at(const Folder& folder, const std::string& name, Entry& entry) {
+    struct stat status {};
+    if (const Error error = status_at(folder, name, status); error.failed()) {
+        return error;
+    }
+    fill(status, entry);
+    return {};
+}
+
+bool same_name(const Folder& folder, const std::string& a, const std::string& b) {
+    return a == b || (same_but_for_case(a, b) && ignores_case(folder));
+}
+
 Error open_destination(const std::string& path, Destination& destination) {
-    const std::size_t cut = folder_length(path);
+    const std::size_t cut = path::folder_length(path);
     destination.name = path.substr(cut);
     if (destination.name.empty()) {
         // A path that ends in a separator names a folder, as a shell's `>` finds; an empty one
@@ -385,18 +534,6 @@ Error open_destination(const std::string& path, Destination& destination) {
     }
     return judge_opened(destination);
 }
-
-} // namespace quarlow::file_system
-
-namespace quarlow {
-
-bool is_terminal(Stream stream) {
-    return ::isatty(stream == Stream::output ? STDOUT_FILENO : STDERR_FILENO) == 1;
-}
-
-} // namespace quarlow
-
-namespace quarlow::file_system {
 
 Error current_folder(std::string& path) {
     std::string text(PATH_MAX, '\0');
@@ -455,6 +592,19 @@ Error create_unnamed(const Folder& folder, File& file) {
     static_cast<void>(file);
     return Error{EOPNOTSUPP};
 #endif
+}
+
+Error path_for_programs(const File& file, const Folder&, const std::string&, std::string& path) {
+    const int flags = ::fcntl(file.descriptor(), F_GETFD);
+    if (flags < 0 || ::fcntl(file.descriptor(), F_SETFD, flags & ~FD_CLOEXEC) != 0) {
+        return Error{errno};
+    }
+    path = "/proc/self/fd/" + std::to_string(file.descriptor());
+    // Where no /proc is mounted, no program finds the file so.
+    if (::access(path.c_str(), F_OK) != 0) {
+        return Error{errno};
+    }
+    return {};
 }
 
 Error create_new(const Folder& folder, const std::string& name, File& file) {
@@ -577,10 +727,57 @@ Error rename_new(const Folder& folder, const std::string& from, const std::strin
 #endif
     // Where the file system renames only over what is there: a second name, which is never
     // given over a taken one, then the first one goes.
-    if (::linkat(at, from.c_str(), at, to.c_str(), 0) != 0) {
-        return last_error();
+    const Error linked = add_name(folder, from, to);
+    if (!linked.failed()) {
+        return remove(folder, from);
     }
-    return remove(folder, from);
+    if (!unsupported(linked)) {
+        return linked;
+    }
+    // Without second names either: the name is claimed by a new empty file, which nothing else
+    // can have made meanwhile, and the file renamed over it. The claim is closed first, as FUSE
+    // keeps a file that is open when it is replaced under a hidden name of its own.
+    File claim;
+    if (const Error error = create_new(folder, to, claim); error.failed()) {
+        return error;
+    }
+    Entry claimed;
+    if (const Error error = describe(claim, claimed); error.failed()) {
+        return error;
+    }
+    if (const Error error = close(claim); error.failed()) {
+        return error;
+    }
+    if (const Error error = replace(folder, from, to); error.failed()) {
+        // What a failed removal leaves is an empty file; the failure told of matters more.
+        (void)remove_if_same(folder, to, claimed.identity);
+        return error;
+    }
+    return {};
+}
+
+Error exchange(const Folder& folder, const std::string& a, const std::string& b) {
+#if defined(RENAME_EXCHANGE)
+    const int at = folder.handle.descriptor();
+    return ::renameat2(at, a.c_str(), at, b.c_str(), RENAME_EXCHANGE) == 0 ? Error{} : last_error();
+#else
+    static_cast<void>(folder);
+    static_cast<void>(a);
+    static_cast<void>(b);
+    return Error{EOPNOTSUPP};
+#endif
+}
+
+Error add_name(const Folder& folder, const std::string& from, const std::string& to) {
+    const int at = folder.handle.descriptor();
+    return ::linkat(at, from.c_str(), at, to.c_str(), 0) == 0 ? Error{} : last_error();
+}
+
+bool unsupported(const Error& error) {
+    // EINVAL: a flag of renameat2 that the file system does not take; EPERM: no second names
+    // there (or none for a file that is not the user's); EMLINK: no more of them for the file.
+    return error.number == EINVAL || error.number == ENOSYS || error.number == EOPNOTSUPP ||
+           error.number == EPERM || error.number == EMLINK;
 }
 
 Error remove(const Folder& folder, const std::string& name) {

@@ -2,14 +2,15 @@
 // are UTF-8: the executable's manifest makes that the code page of every narrow Windows call.
 #include "system/file_system.hpp"
 
-#include "system/console.hpp"
 #include "system/descriptor_calls.hpp"
+#include "system/path.hpp"
 
 #include <algorithm>
 #include <cerrno>
 #include <cstdint>
 #include <fcntl.h>
 #include <io.h>
+#include <mutex>
 #include <sys/stat.h>
 #include <sys/types.h>
 #include <windows.h>
@@ -34,6 +35,11 @@ void fill(const struct _stat64& status, Entry& entry) {
     entry.mode = static_cast<unsigned>(status.st_mode) & permission_bits;
     entry.owner = 0;
     entry.group = 0;
+    entry.what = type == _S_IFREG   ? "a regular file"
+                 : type == _S_IFDIR ? "a folder"
+                 : type == _S_IFCHR ? "a character device"
+                 : type == _S_IFIFO ? "a pipe"
+                                    : "a special file";
 }
 
 // The reason for what the last Windows call refused, as the C runtime would number it.
@@ -86,10 +92,29 @@ long long read_some(int descriptor, void* into, std::size_t n) {
 }
 
 long long read_some_at(int descriptor, void* into, std::size_t n, std::uint64_t offset) {
-    if (::_lseeki64(descriptor, static_cast<__int64>(offset), SEEK_SET) < 0) {
+    // A descriptor here has no positioned read: the seek, the read and the seek back are one step
+    // under a lock, so that two threads' reads never mix. Where the file stands stays as it was,
+    // as a positioned read leaves it on POSIX.
+    static std::mutex positioned;
+    const std::lock_guard hold(positioned);
+    const __int64 position = ::_telli64(descriptor);
+    if (position < 0 || ::_lseeki64(descriptor, static_cast<__int64>(offset), SEEK_SET) < 0) {
         return -1;
     }
-    return read_some(descriptor, into, n);
+    const long long got = read_some(descriptor, into, n);
+    const int error = errno;
+    if (::_lseeki64(descriptor, position, SEEK_SET) < 0) {
+        return -1;
+    }
+    errno = error;
+    return got;
+}
+
+long long read_pieces_at(int descriptor, const Piece* pieces, std::size_t count,
+                         std::uint64_t offset) {
+    // Windows reads a file's bytes into one buffer at a time: the first piece, and the caller
+    // goes on with the rest.
+    return count == 0 ? 0 : read_some_at(descriptor, pieces[0].at, pieces[0].size, offset);
 }
 
 long long write_some(int descriptor, const void* from, std::size_t n) {
@@ -102,9 +127,9 @@ int close_descriptor(int descriptor) {
 
 } // namespace calls
 
-std::size_t folder_length(const std::string& path) {
-    const auto separator = path.find_last_of("/\\:");
-    return separator == std::string::npos ? 0 : separator + 1;
+Error open_to_look(const char* path, File& file) {
+    // Nothing on Windows waits at an open for reading.
+    return open_for_reading(path, file);
 }
 
 Error describe(const File& file, Entry& entry) {
@@ -135,7 +160,7 @@ Error copy_some(const File&, const File&, std::uint64_t, std::uint64_t& copied) 
 
 Error open_destination(const std::string& path, Destination& destination) {
     // Links are rare on Windows and renaming onto one replaces the link itself.
-    const std::size_t cut = folder_length(path);
+    const std::size_t cut = path::folder_length(path);
     destination.folder.path = path.substr(0, cut);
     destination.name = path.substr(cut);
     if (destination.name.empty()) {
@@ -169,17 +194,69 @@ Error open_destination(const std::string& path, Destination& destination) {
     return describe(destination.file, destination.entry);
 }
 
-} // namespace quarlow::file_system
-
-namespace quarlow {
-
-bool is_terminal(Stream stream) {
-    return ::_isatty(stream == Stream::output ? 1 : 2) != 0;
+void remove_made(Destination&) {
+    // Windows makes no file at the end of a link here.
 }
 
-} // namespace quarlow
+namespace {
 
-namespace quarlow::file_system {
+// A folder's identity, from a handle that opens it for no access at all.
+Error identity_of_folder(const std::string& path, Identity& identity) {
+    const HANDLE handle =
+        ::CreateFileA(path.empty() ? "." : path.c_str(), 0,
+                      FILE_SHARE_READ | FILE_SHARE_WRITE | FILE_SHARE_DELETE, nullptr,
+                      OPEN_EXISTING, FILE_FLAG_BACKUP_SEMANTICS, nullptr);
+    if (handle == INVALID_HANDLE_VALUE) {
+        return windows_error();
+    }
+    BY_HANDLE_FILE_INFORMATION information{};
+    const bool described = ::GetFileInformationByHandle(handle, &information) != 0;
+    const Error error = described ? Error{} : windows_error();
+    // A handle opened for no access holds nothing a failed close could lose.
+    (void)::CloseHandle(handle);
+    if (described) {
+        identity = {information.dwVolumeSerialNumber,
+                    (std::uint64_t{information.nFileIndexHigh} << 32) | information.nFileIndexLow};
+    }
+    return error;
+}
+
+char lower(char c) {
+    return c >= 'A' && c <= 'Z' ? static_cast<char>(c - 'A' + 'a') : c;
+}
+
+} // namespace
+
+Error folder_identity(const std::string& path, Identity& identity) {
+    return identity_of_folder(path.substr(0, path::folder_length(path)), identity);
+}
+
+Error identify(const Folder& folder, Identity& identity) {
+    return identity_of_folder(folder.path, identity);
+}
+
+Error open_folder_of(const std::string& path, Folder& folder, std::string& name) {
+    const std::size_t cut = path::folder_length(path);
+    folder.path = path.substr(0, cut);
+    name = path.substr(cut);
+    return name.empty() ? Error{path.empty() ? ENOENT : EISDIR} : Error{};
+}
+
+Error look_at(const Folder& folder, const std::string& name, Entry& entry) {
+    struct _stat64 status {};
+    if (::_stat64(path_in(folder, name).c_str(), &status) != 0) {
+        return last_error();
+    }
+    fill(status, entry);
+    entry.identity = {};
+    return {};
+}
+
+bool same_name(const Folder&, const std::string& a, const std::string& b) {
+    // Windows' folders ignore case.
+    return a.size() == b.size() && std::equal(a.begin(), a.end(), b.begin(),
+                                              [](char x, char y) { return lower(x) == lower(y); });
+}
 
 Error current_folder(std::string& path) {
     char text[MAX_PATH * 4];
@@ -197,6 +274,22 @@ bool is_standard_output(const char*) {
 }
 
 FolderRights folder_rights(const Folder&, const Entry&) {
+    return {};
+}
+
+Error path_for_programs(const File&, const Folder& folder, const std::string& name,
+                        std::string& path) {
+    if (name.empty()) {
+        return Error{ENOENT};
+    }
+    path = folder.path + name;
+    if (!path::is_absolute(path)) {
+        std::string working;
+        if (const Error error = current_folder(working); error.failed()) {
+            return error;
+        }
+        path = working + "\\" + path;
+    }
     return {};
 }
 
@@ -248,6 +341,20 @@ Error rename_new(const Folder& folder, const std::string& from, const std::strin
     return ::MoveFileExA(path_in(folder, from).c_str(), path_in(folder, to).c_str(), 0) != 0
                ? Error{}
                : windows_error();
+}
+
+Error exchange(const Folder&, const std::string&, const std::string&) {
+    // Windows exchanges no two files' names at once.
+    return Error{EOPNOTSUPP};
+}
+
+Error add_name(const Folder&, const std::string&, const std::string&) {
+    // Second names are NTFS's alone; the old file is moved aside instead.
+    return Error{EOPNOTSUPP};
+}
+
+bool unsupported(const Error& error) {
+    return error.number == EOPNOTSUPP || error.number == ENOSYS;
 }
 
 Error remove(const Folder& folder, const std::string& name) {

@@ -1,18 +1,13 @@
 #include "system/output_file.hpp"
 
+#include "system/path.hpp"
+
 #include <algorithm>
 #include <cerrno>
 #include <chrono>
 
 namespace quarlow {
 
-namespace {
-
-constexpr int name_attempts = 64;
-constexpr char temporary_prefix[] = ".quarlow-";
-constexpr std::size_t temporary_suffix_length = 8;
-
-// A name for the new file beside the destination, unlikely to be taken.
 std::string temporary_name(int attempt) {
     static constexpr char digits[] = "0123456789abcdefghijklmnopqrstuvwxyz";
     const auto tick =
@@ -30,6 +25,8 @@ std::string temporary_name(int attempt) {
     return name;
 }
 
+namespace {
+
 // A create that the folder's rights refuse: the folder takes no new file, and a file the user may
 // write there is written in place. Any other failure (no room, no inode left) is a failure.
 bool refused_by_rights(const Error& error) {
@@ -37,23 +34,45 @@ bool refused_by_rights(const Error& error) {
 }
 
 Error refusal_of_inputs(const file_system::Destination& destination,
-                        std::span<const Input> inputs) {
+                        const file_system::Identity& folder, std::span<const Input> inputs) {
     if (destination.entry.kind == file_system::Kind::missing) {
         return {};
     }
     for (const Input& input : inputs) {
         if (input.identity == destination.entry.identity ||
-            (destination.backed && input.identity == destination.backing)) {
+            (destination.backed && input.identity == destination.backing) ||
+            (!input.name.empty() && folder != file_system::Identity{} && input.folder == folder &&
+             file_system::same_name(destination.folder, input.name, destination.name))) {
             return own_reason(input.refusal);
         }
     }
     return {};
 }
 
+// Why no other file can take the destination's place, which then is not written in place.
+Error refusal_in_place(const std::string& why) {
+    return own_reason(why + ", and it is never written over in place");
+}
+
 } // namespace
+
+Input input_at(const std::string& path, const file_system::Identity& identity,
+               std::string refusal) {
+    Input input{identity, std::move(refusal), {}, {}};
+    if (!file_system::folder_identity(path, input.folder).failed()) {
+        input.name = path.substr(path::folder_length(path));
+    }
+    return input;
+}
 
 OutputFile::~OutputFile() {
     discard();
+}
+
+void OutputFile::forget_temporary() {
+    signals::forget_file(listed_);
+    listed_ = nullptr;
+    temporary_.clear();
 }
 
 void OutputFile::discard() {
@@ -62,20 +81,25 @@ void OutputFile::discard() {
         const signals::Held held;
         // Only a failed run gets here, and that failure is what it reports.
         (void)file_system::remove(destination_.folder, temporary_);
-        signals::forget_file();
-        temporary_.clear();
+        forget_temporary();
     }
+    file_system::remove_made(destination_);
     held_.reset();
 }
 
-Error OutputFile::open(const char* path, std::span<const Input> inputs, std::uint64_t size) {
+Error OutputFile::open(const char* path, std::span<const Input> inputs, std::uint64_t size,
+                       InPlace in_place) {
     path_ = path;
-    inputs_ = inputs;
+    inputs_.assign(inputs.begin(), inputs.end());
     size_ = size;
     if (const Error error = file_system::open_destination(path_, destination_); error.failed()) {
         return error;
     }
-    if (const Error refusal = refusal_of_inputs(destination_, inputs); refusal.failed()) {
+    // Without it, names are compared by identity alone: the file made there is what fails.
+    if (file_system::identify(destination_.folder, folder_).failed()) {
+        folder_ = {};
+    }
+    if (const Error refusal = refusal_of_inputs(destination_, folder_, inputs); refusal.failed()) {
         return refusal;
     }
     const file_system::Entry& existing = destination_.entry;
@@ -91,6 +115,12 @@ Error OutputFile::open(const char* path, std::span<const Input> inputs, std::uin
         const Error beside = may_replace ? open_beside() : Error{EPERM};
         if (!beside.failed() || !refused_by_rights(beside)) {
             return beside;
+        }
+        if (in_place == InPlace::refused) {
+            return refusal_in_place(!destination_.located      ? "no name of its own was found"
+                                    : destination_.mount_point ? "it is mounted on its name"
+                                    : may_replace              ? "its folder takes no new file"
+                                                  : "its folder lets no other file take its place");
         }
         way_ = Way::in_place;
         file_ = std::move(destination_.file);
@@ -117,6 +147,27 @@ Error OutputFile::open_beside() {
     return {};
 }
 
+Error OutputFile::path_for_programs(std::string& path) const {
+    switch (way_) {
+    case Way::unnamed:
+    case Way::named:
+        return file_system::path_for_programs(file_, destination_.folder, temporary_, path);
+    case Way::direct:
+        if (path::is_absolute(path_)) {
+            path = path_;
+            return {};
+        }
+        if (const Error error = file_system::current_folder(path); error.failed()) {
+            return error;
+        }
+        path += "/" + path_;
+        return {};
+    case Way::in_place:
+        break;
+    }
+    return Error{EINVAL};
+}
+
 Error OutputFile::create_named() {
     for (int attempt = 0; attempt < name_attempts; ++attempt) {
         std::string name = temporary_name(attempt);
@@ -125,7 +176,7 @@ Error OutputFile::create_named() {
         const Error error = file_system::create_new(destination_.folder, name, file_);
         if (!error.failed()) {
             temporary_ = std::move(name);
-            signals::remove_file_on_signal(destination_.folder, temporary_);
+            listed_ = signals::remove_file_on_signal(destination_.folder, temporary_);
             return {};
         }
         if (error.number != EEXIST) {
@@ -172,15 +223,34 @@ transfer::Transfer OutputFile::write_from(const file_system::File& source,
     return done;
 }
 
-Commit OutputFile::commit() {
-    switch (way_) {
-    case Way::unnamed:
-    case Way::named:
-        return commit_new_file();
-    case Way::in_place:
-    case Way::direct:
-        break;
+transfer::Transfer OutputFile::write_part_from(const file_system::File& source,
+                                               std::uint64_t size) {
+    if (const Error error = begin(size); error.failed()) {
+        return {error, transfer::Side::writing, 0};
     }
+    const auto done = transfer::copy_part(source, file_, size);
+    written_ += done.bytes;
+    return done;
+}
+
+Commit OutputFile::commit() {
+    if (way_ == Way::in_place || way_ == Way::direct) {
+        return commit_in_place_or_direct();
+    }
+    if (const Error error = prepare(); error.failed()) {
+        discard();
+        return {error};
+    }
+    // From the first name the new file takes to the replace, a signal would leave it there.
+    const signals::Held held;
+    const Commit placed = place(false);
+    if (placed.error.failed()) {
+        discard();
+    }
+    return placed;
+}
+
+Commit OutputFile::commit_in_place_or_direct() {
     // In place, and in a file that lost its last name: its old bytes past the image go, as
     // a shell's `>` would have cut them.
     Error error;
@@ -194,54 +264,65 @@ Commit OutputFile::commit() {
     return {error};
 }
 
-Commit OutputFile::commit_new_file() {
+Error OutputFile::prepare() {
+    if (way_ == Way::in_place || way_ == Way::direct) {
+        return commit_in_place_or_direct().error;
+    }
     // The new file gets its final mode last, once every byte is in it.
     Error error = replacing()          ? file_system::take_attributes(file_, destination_)
                   : way_ == Way::named ? file_system::give_final_mode(file_)
                                        : Error{};
+    if (!error.failed() && replacing() && way_ == Way::unnamed) {
+        error = name_temporarily();
+    }
+    if (!error.failed() && replacing()) {
+        error = file_system::close(file_);
+    }
+    return error;
+}
+
+Commit OutputFile::place(bool keep_old) {
+    if (way_ == Way::in_place || way_ == Way::direct) {
+        return {};
+    }
     // The old file is written no more; open, it could keep its place on some systems.
     destination_.file = file_system::File();
-    if (!error.failed() && !replacing()) {
+    if (!replacing()) {
         // A new image takes its own name at once, and only where the name is still free.
-        error = way_ == Way::unnamed
-                    ? file_system::name_unnamed(file_, destination_.folder, destination_.name)
-                    : file_system::rename_new(destination_.folder, temporary_, destination_.name);
+        Error error =
+            way_ == Way::unnamed
+                ? file_system::name_unnamed(file_, destination_.folder, destination_.name)
+                : file_system::rename_new(destination_.folder, temporary_, destination_.name);
         if (!error.failed()) {
-            if (way_ == Way::named) {
-                signals::forget_file();
-                temporary_.clear();
-            }
+            forget_temporary();
+            placed_ = Placed::named;
             error = file_system::close(file_);
             if (error.failed()) {
                 // Only a failed run gets here, and that failure is what it reports.
                 (void)file_system::remove(destination_.folder, destination_.name);
+                placed_ = Placed::nothing;
             }
             return {error};
         }
         if (error.number != EEXIST) {
-            discard();
             return {error};
         }
         // A file was made there meanwhile: it is a destination like any other now.
         if (const Commit judged = judge_again(); judged.error.failed()) {
-            discard();
             return judged;
         }
         error = {};
+        if (way_ == Way::unnamed) {
+            error = name_temporarily();
+        }
+        if (!error.failed()) {
+            error = file_system::close(file_);
+        }
+        if (error.failed()) {
+            return {error};
+        }
     }
-    if (!error.failed() && way_ == Way::unnamed) {
-        error = name_temporarily();
-    }
-    if (!error.failed()) {
-        error = file_system::close(file_);
-    }
-    if (!error.failed()) {
-        error = replace_destination();
-    }
-    if (error.failed()) {
-        discard();
-    }
-    return {error};
+    return {replace_destination(keep_old)};
 }
 
 Commit OutputFile::judge_again() {
@@ -249,17 +330,15 @@ Commit OutputFile::judge_again() {
     if (const Error error = file_system::open_destination(path_, now); error.failed()) {
         return {error, true};
     }
-    if (const Error refusal = refusal_of_inputs(now, inputs_); refusal.failed()) {
+    file_system::Identity folder_now;
+    if (file_system::identify(now.folder, folder_now).failed()) {
+        folder_now = {};
+    }
+    if (const Error refusal = refusal_of_inputs(now, folder_now, inputs_); refusal.failed()) {
         return {refusal, true};
     }
     // Only a file the new one may take the place of, in the folder the new one is in.
-    file_system::Entry folder_before;
-    file_system::Entry folder_now;
-    const bool same_folder =
-        !file_system::describe(destination_.folder.handle, folder_before).failed() &&
-        !file_system::describe(now.folder.handle, folder_now).failed() &&
-        folder_before.identity == folder_now.identity &&
-        destination_.folder.path == now.folder.path;
+    const bool same_folder = folder_ == folder_now && destination_.folder.path == now.folder.path;
     if (now.entry.kind != file_system::Kind::regular || !now.located || now.mount_point ||
         !same_folder || !file_system::folder_rights(now.folder, now.entry).replace) {
         return {own_reason("a file was made there while the image was written"), true};
@@ -274,32 +353,150 @@ Commit OutputFile::judge_again() {
 }
 
 Error OutputFile::name_temporarily() {
-    // From the naming to the replace the file has a name a signal would leave behind.
-    held_.emplace();
     Error error{EEXIST};
     for (int attempt = 0; attempt < name_attempts && error.number == EEXIST; ++attempt) {
         std::string name = temporary_name(attempt);
+        // A signal between the naming and the handler's knowing of the name would leave it.
+        const signals::Held held;
         error = file_system::name_unnamed(file_, destination_.folder, name);
         if (!error.failed()) {
             temporary_ = std::move(name);
+            listed_ = signals::remove_file_on_signal(destination_.folder, temporary_);
         }
     }
     return error;
 }
 
-Error OutputFile::replace_destination() {
-    if (!held_) {
-        held_.emplace();
+Error OutputFile::replace_destination(bool keep_old) {
+    const file_system::Folder& folder = destination_.folder;
+    if (!keep_old) {
+        if (const Error error = file_system::replace(folder, temporary_, destination_.name);
+            error.failed()) {
+            return error;
+        }
+        forget_temporary();
+        placed_ = Placed::replaced;
+        return {};
     }
-    if (const Error error =
-            file_system::replace(destination_.folder, temporary_, destination_.name);
-        error.failed()) {
+    // The old file stays whole under a temporary name until the whole set is named: it takes
+    // the new one's name in a single exchange where the file system has one.
+    const Error exchanged = file_system::exchange(folder, temporary_, destination_.name);
+    if (!exchanged.failed()) {
+        kept_ = temporary_;
+        forget_temporary();
+        placed_ = Placed::exchanged;
+        return {};
+    }
+    if (!file_system::unsupported(exchanged)) {
+        return exchanged;
+    }
+    const Error beside = keep_old_beside();
+    if (!beside.failed() || !file_system::unsupported(beside)) {
+        return beside;
+    }
+    return move_old_aside();
+}
+
+Error OutputFile::keep_old_beside() {
+    // A second name for the old file, then the new one renamed over its first.
+    const file_system::Folder& folder = destination_.folder;
+    Error error{EEXIST};
+    std::string aside;
+    for (int attempt = 0; attempt < name_attempts && error.number == EEXIST; ++attempt) {
+        aside = temporary_name(attempt);
+        error = file_system::add_name(folder, destination_.name, aside);
+    }
+    if (error.failed()) {
         return error;
     }
-    signals::forget_file();
-    temporary_.clear();
-    held_.reset();
+    if (const Error replaced = file_system::replace(folder, temporary_, destination_.name);
+        replaced.failed()) {
+        // Only a failed run gets here, and that failure is what it reports.
+        (void)file_system::remove(folder, aside);
+        return replaced;
+    }
+    forget_temporary();
+    kept_ = std::move(aside);
+    placed_ = Placed::beside;
     return {};
+}
+
+Error OutputFile::move_old_aside() {
+    // Without second names: the old file is moved onto a name claimed for it, and the new one
+    // renamed into its place; in between, for an instant, the name has no file.
+    const file_system::Folder& folder = destination_.folder;
+    std::string aside;
+    file_system::File claim;
+    Error error{EEXIST};
+    for (int attempt = 0; attempt < name_attempts && error.number == EEXIST; ++attempt) {
+        aside = temporary_name(attempt);
+        error = file_system::create_new(folder, aside, claim);
+    }
+    if (!error.failed()) {
+        error = file_system::close(claim);
+    }
+    if (!error.failed()) {
+        error = file_system::replace(folder, destination_.name, aside);
+    }
+    if (error.failed()) {
+        // Only a failed run gets here, and that failure is what it reports.
+        (void)file_system::remove(folder, aside);
+        return error;
+    }
+    if (const Error replaced = file_system::replace(folder, temporary_, destination_.name);
+        replaced.failed()) {
+        if (file_system::replace(folder, aside, destination_.name).failed()) {
+            kept_ = std::move(aside); // the old file, which could not be put back
+        }
+        return replaced;
+    }
+    forget_temporary();
+    kept_ = std::move(aside);
+    placed_ = Placed::aside;
+    return {};
+}
+
+Error OutputFile::undo() {
+    const file_system::Folder& folder = destination_.folder;
+    Error error;
+    switch (placed_) {
+    case Placed::nothing:
+    case Placed::replaced:
+        return {};
+    case Placed::named:
+        // The name was free before the new file took it.
+        error = file_system::remove(folder, destination_.name);
+        break;
+    case Placed::exchanged:
+        error = file_system::exchange(folder, kept_, destination_.name);
+        if (!error.failed()) {
+            // The new file, under the temporary name now; what a failed removal leaves is that
+            // file, and the failure that led here matters more.
+            (void)file_system::remove(folder, kept_);
+        }
+        break;
+    case Placed::beside:
+    case Placed::aside:
+        error = file_system::replace(folder, kept_, destination_.name);
+        break;
+    }
+    placed_ = Placed::nothing;
+    if (!error.failed()) {
+        kept_.clear();
+    }
+    return error;
+}
+
+Error OutputFile::finish() {
+    placed_ = Placed::nothing;
+    if (kept_.empty()) {
+        return {};
+    }
+    const Error error = file_system::remove(destination_.folder, kept_);
+    if (!error.failed()) {
+        kept_.clear();
+    }
+    return error;
 }
 
 } // namespace quarlow

@@ -29,6 +29,13 @@
 //   partly written.
 // - direct: no regular file (a device, a FIFO, a terminal, a pipe) or a file with no name left.
 //   The image goes into it as it comes; what was written stays.
+//
+// Where the file system has no second names and renames only over what is there (exFAT and FAT
+// through FUSE), a new image's name is claimed by an empty file first and the image renamed over
+// it: a crash in between leaves that empty file and the temporary one.
+//
+// With InPlace::refused, a file that no other can take the place of is refused at open, before
+// anything is written, with the reason why; the files of an OutputSet are opened so.
 #pragma once
 
 #include "system/file_system.hpp"
@@ -39,14 +46,34 @@
 #include <optional>
 #include <span>
 #include <string>
+#include <vector>
 
 namespace quarlow {
 
 // A file the image is made from, which it must never go into, and what to say if asked to.
 struct Input {
     file_system::Identity identity;
-    const char* refusal;
+    std::string refusal;
+    // Where it is named, for a folder that ignores case, in which a name that differs from it in
+    // case alone is it: its folder and its name there; no name where none is known.
+    file_system::Identity folder;
+    std::string name;
 };
+
+// The input at path, open by the caller and of that identity.
+Input input_at(const std::string& path, const file_system::Identity& identity, std::string refusal);
+
+// A name for a new file beside the destination, unlikely to be taken: .quarlow- and eight
+// characters; each attempt gives another.
+constexpr char temporary_prefix[] = ".quarlow-";
+constexpr std::size_t temporary_suffix_length = 8;
+constexpr int name_attempts = 64;
+std::string temporary_name(int attempt);
+
+// Whether a file that no other can take the place of may be written in place.
+enum class InPlace { allowed, refused };
+
+class OutputSet;
 
 // How a commit ended: refused where the destination turned into one a shell's `>` is refused.
 struct Commit {
@@ -64,40 +91,73 @@ public:
 
     // Opens the way to path for an image of size bytes, 0 where not yet known. Fails where a
     // shell's `>` would, where the destination is one of the inputs (by any name the system
-    // tells), and where nothing can be made to write the image in.
-    Error open(const char* path, std::span<const Input> inputs, std::uint64_t size);
+    // tells, or by its name where the folder ignores case), where nothing can be made to write
+    // the image in, and with InPlace::refused where the image would be written in place.
+    Error open(const char* path, std::span<const Input> inputs, std::uint64_t size,
+               InPlace in_place = InPlace::allowed);
 
     bool writes_in_place() const { return way_ == Way::in_place; }
+    // Into what is there as it comes: a device, a FIFO, a file without a name.
+    bool writes_directly() const { return way_ == Way::direct; }
 
     Error write(std::span<const std::uint8_t> bytes);
-    // Copies source from where it stands to its end, as transfer::copy_to_end does.
+    // Copies source from where it stands to its end, as transfer::copy_to_end does, or only its
+    // next size bytes, as transfer::copy_part does.
     transfer::Transfer write_from(const file_system::File& source, std::uint64_t size_guess);
+    transfer::Transfer write_part_from(const file_system::File& source, std::uint64_t size);
 
     Commit commit();
 
+    // Before commit, a path by which a program this one runs writes the new file itself, as it
+    // would a file it makes, from any folder: the file without a name or under its temporary one
+    // (file_system::path_for_programs), or the destination written directly. Its bytes are then
+    // the program's, and commit names the file as ever. Not in place, where only write may
+    // change the file.
+    Error path_for_programs(std::string& path) const;
+
 private:
+    friend class OutputSet;
     enum class Way { unnamed, named, in_place, direct };
+    // How the new file took its name in the set's naming step, which undo takes back.
+    enum class Placed { nothing, named, replaced, exchanged, beside, aside };
 
     Error open_beside();
     Error create_named();
     Error begin(std::uint64_t size);
-    Commit commit_new_file();
+    Commit commit_in_place_or_direct();
+
+    // The steps of a commit. prepare does all that changes no name; place gives the new file
+    // its name, with the signals held by the caller, keeping the old one under a temporary
+    // name where keep_old; undo puts the old file back where place had named the new one;
+    // finish removes the old file kept.
+    Error prepare();
+    Commit place(bool keep_old);
+    Error undo();
+    Error finish();
+
     Commit judge_again();
     Error name_temporarily();
-    Error replace_destination();
+    Error replace_destination(bool keep_old);
+    Error keep_old_beside();
+    Error move_old_aside();
+    void forget_temporary();
     void discard();
     // Whether the new file takes an existing file's place.
     bool replacing() const { return destination_.entry.kind == file_system::Kind::regular; }
 
     std::string path_;
-    std::span<const Input> inputs_;
+    std::vector<Input> inputs_; // kept, as a name that appears meanwhile is judged at commit
     file_system::Destination destination_;
+    file_system::Identity folder_; // the destination's folder's
     file_system::File file_;
     Way way_ = Way::direct;
-    std::string temporary_;  // the new file's name while it has one of its own
+    std::string temporary_; // the new file's name while it has one of its own
+    signals::Listed* listed_ = nullptr;
     std::uint64_t size_ = 0; // the image's size, where known at open
     std::uint64_t written_ = 0;
     std::optional<signals::Held> held_; // in place, from the first write to commit
+    Placed placed_ = Placed::nothing;
+    std::string kept_; // the old file's temporary name while it is kept
 };
 
 } // namespace quarlow

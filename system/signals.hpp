@@ -12,20 +12,33 @@ namespace quarlow::signals {
 // as any other write does, instead of ending the process. Called once, at start-up.
 void prepare_process();
 
+// A file of the run's own on the list of those that a signal ending the process removes.
+struct Listed;
+
 // Until forget_file, a signal that ends the process removes the file name in folder first, and so
 // does a fault of the process itself (which no mask holds); the process then ends as that signal
-// ends any program. Both must stay as they are until then.
-void remove_file_on_signal(const file_system::Folder& folder, const std::string& name);
-void forget_file();
+// ends any program. Every file on the list goes, however many the run has made; folder and name
+// must stay as they are until forgotten. Called with the signals held, so that none comes between
+// the file's making and its listing.
+Listed* remove_file_on_signal(const file_system::Folder& folder, const std::string& name);
+// Takes the file off the list; nullptr is none.
+void forget_file(Listed* file);
 
 // While one lives, the signals that end a process wait, so that a step cannot be cut in two;
 // one that came meanwhile acts when the last one goes. Every signal whose default action ends the
 // process is among them but SIGKILL and SIGSTOP, which nothing holds, and the two real-time
-// signals that the C library keeps for itself on Linux (32 and 33), which it never sends here. On
-// Windows, where console events come on a thread of their own, it holds nothing.
+// signals that the C library keeps for itself on Linux (32 and 33), which it never sends here. It
+// holds them for the thread that makes it: a thread of the run's own is started inside one, so
+// that it never takes a signal that the run's thread holds. On Windows, where console events come
+// on a thread of their own, it holds nothing.
+//
+// Held(Scope::sent) holds only those that others send, and lets a fault of the thread itself end
+// the process as ever: a thread made while one lives keeps that mask, and so leaves the signals
+// sent to the process to the threads that hold them where they must.
 class Held {
 public:
-    Held();
+    enum class Scope { all, sent };
+    explicit Held(Scope scope = Scope::all);
     ~Held();
     Held(const Held&) = delete;
     Held& operator=(const Held&) = delete;

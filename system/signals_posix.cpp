@@ -6,6 +6,7 @@
 #include <csignal>
 #include <cstring>
 #include <fcntl.h>
+#include <string>
 #include <unistd.h>
 
 namespace quarlow::signals {
@@ -47,15 +48,30 @@ template <typename Action> void for_each_ending_signal(Action action) {
 #endif
 }
 
-std::atomic<int> folder_to_clean{AT_FDCWD};
-std::atomic<const char*> file_to_remove{nullptr};
-static_assert(std::atomic<const char*>::is_always_lock_free, "read from a signal handler");
-static_assert(std::atomic<int>::is_always_lock_free, "read from a signal handler");
+} // namespace
+
+// A file of the list: made once and never freed, as a handler on another thread may be reading it
+// at any time; a forgotten one stays on the list, inactive.
+struct Listed {
+    int folder;
+    std::string name;
+    std::atomic<bool> active{true};
+    Listed* next = nullptr;
+};
+
+namespace {
+
+// The list, newest first, as git keeps its temporary files.
+std::atomic<Listed*> listed{nullptr};
+static_assert(std::atomic<Listed*>::is_always_lock_free, "read from a signal handler");
+static_assert(std::atomic<bool>::is_always_lock_free, "read from a signal handler");
 
 extern "C" void on_ending_signal(int number) {
-    if (const char* name = file_to_remove.load()) {
-        // Nothing is left to tell of a failure here: the process is ending.
-        (void)::unlinkat(folder_to_clean.load(), name, 0);
+    for (const Listed* file = listed.load(); file != nullptr; file = file->next) {
+        if (file->active.load()) {
+            // Nothing is left to tell of a failure here: the process is ending.
+            (void)::unlinkat(file->folder, file->name.c_str(), 0);
+        }
     }
     // The handler ran once (SA_RESETHAND) and does not hold the signal back (SA_NODEFER), so
     // the signal now ends the process as it would have without the handler. A fault of the
@@ -90,6 +106,9 @@ sigset_t ending_set() {
     return set;
 }
 
+// The signals that a thread's own fault raises in it.
+constexpr int fault_signals[] = {SIGBUS, SIGFPE, SIGILL, SIGSEGV, SIGSYS, SIGTRAP};
+
 } // namespace
 
 void prepare_process() {
@@ -97,21 +116,30 @@ void prepare_process() {
     (void)std::signal(SIGXFSZ, SIG_IGN);
 }
 
-void remove_file_on_signal(const file_system::Folder& folder, const std::string& name) {
+Listed* remove_file_on_signal(const file_system::Folder& folder, const std::string& name) {
     install_handlers();
-    file_to_remove.store(nullptr);
-    folder_to_clean.store(folder.handle.descriptor());
-    file_to_remove.store(name.c_str());
+    auto* file = new Listed{folder.handle.descriptor(), name};
+    file->next = listed.load();
+    while (!listed.compare_exchange_weak(file->next, file)) {
+    }
+    return file;
 }
 
-void forget_file() {
-    file_to_remove.store(nullptr);
+void forget_file(Listed* file) {
+    if (file != nullptr) {
+        file->active.store(false);
+    }
 }
 
 static_assert(sizeof(sigset_t) <= sizeof(Held::Saved));
 
-Held::Held() : saved_{} {
-    const sigset_t set = ending_set();
+Held::Held(Scope scope) : saved_{} {
+    sigset_t set = ending_set();
+    if (scope == Scope::sent) {
+        for (const int number : fault_signals) {
+            sigdelset(&set, number);
+        }
+    }
     sigset_t before;
     sigemptyset(&before);
     // sigprocmask fails only for an unknown way of changing the mask.

@@ -1,5 +1,6 @@
 #include "system/transfer.hpp"
 
+#include <algorithm>
 #include <array>
 #include <cerrno>
 #include <cstdint>
@@ -17,11 +18,16 @@ constexpr std::size_t unknown_size_guess = std::size_t{1} << 20;
 
 } // namespace
 
-Transfer copy_to_end(const file_system::File& from, const file_system::File& to,
-                     std::uint64_t size_guess) {
+namespace {
+
+// Copies from where from stands, as much as size_guess says and on to its end, but never more
+// than limit bytes.
+Transfer copy(const file_system::File& from, const file_system::File& to, std::uint64_t size_guess,
+              std::uint64_t limit) {
     Transfer done;
-    for (;;) {
-        const std::uint64_t wanted = done.bytes < size_guess ? size_guess - done.bytes : UINT64_MAX;
+    while (done.bytes < limit) {
+        const std::uint64_t wanted = std::min(
+            done.bytes < size_guess ? size_guess - done.bytes : UINT64_MAX, limit - done.bytes);
         std::uint64_t copied = 0;
         // Whatever the system's copy refuses with (another file system, a pipe, no such call, or
         // a fault of one of the files, which it cannot say), the bytes are read and written
@@ -30,7 +36,7 @@ Transfer copy_to_end(const file_system::File& from, const file_system::File& to,
             break;
         }
         done.bytes += copied;
-        if (copied == wanted) {
+        if (copied == wanted && done.bytes >= size_guess) {
             break;
         }
     }
@@ -39,25 +45,39 @@ Transfer copy_to_end(const file_system::File& from, const file_system::File& to,
     std::array<std::uint8_t, first_piece_size> first_piece;
     std::span<std::uint8_t> piece = first_piece;
     Buffer pieces;
-    for (;;) {
+    while (done.bytes < limit) {
+        const auto wanted = piece.first(
+            static_cast<std::size_t>(std::min<std::uint64_t>(piece.size(), limit - done.bytes)));
         std::size_t got = 0;
-        if (const Error error = file_system::read_up_to(from, piece, got); error.failed()) {
+        if (const Error error = file_system::read_up_to(from, wanted, got); error.failed()) {
             return {error, Side::reading, done.bytes};
         }
-        if (const Error error = file_system::write_all(to, piece.first(got)); error.failed()) {
+        if (const Error error = file_system::write_all(to, wanted.first(got)); error.failed()) {
             return {error, Side::writing, done.bytes};
         }
         done.bytes += got;
-        if (got < piece.size()) {
-            return done;
+        if (got < wanted.size()) {
+            break;
         }
-        if (pieces.capacity() == 0) {
+        if (pieces.capacity() == 0 && done.bytes < limit) {
             if (const Error error = pieces.allocate(piece_size); error.failed()) {
                 return {error, Side::memory, done.bytes};
             }
             piece = pieces.bytes();
         }
     }
+    return done;
+}
+
+} // namespace
+
+Transfer copy_to_end(const file_system::File& from, const file_system::File& to,
+                     std::uint64_t size_guess) {
+    return copy(from, to, size_guess, UINT64_MAX);
+}
+
+Transfer copy_part(const file_system::File& from, const file_system::File& to, std::uint64_t size) {
+    return copy(from, to, size, size);
 }
 
 Transfer read_to_end(const file_system::File& from, Buffer& buffer, std::size_t offset,

@@ -28,6 +28,9 @@ struct Transfer {
 Transfer copy_to_end(const file_system::File& from, const file_system::File& to,
                      std::uint64_t size_guess);
 
+// The same for the next size bytes of from only, fewer only where it ends first.
+Transfer copy_part(const file_system::File& from, const file_system::File& to, std::uint64_t size);
+
 // Reads from where from stands to its end into buffer from offset on, with room for extra
 // bytes after the last one read; size_guess, where the file has a size, is its first guess.
 Transfer read_to_end(const file_system::File& from, Buffer& buffer, std::size_t offset,

@@ -1,0 +1,12 @@
+// The console on Linux and other POSIX systems.
+#include "system/console.hpp"
+
+#include <unistd.h>
+
+namespace quarlow {
+
+bool is_terminal(Stream stream) {
+    return ::isatty(stream == Stream::output ? STDOUT_FILENO : STDERR_FILENO) == 1;
+}
+
+} // namespace quarlow

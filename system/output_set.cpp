@@ -1,0 +1,149 @@
+#include "system/output_set.hpp"
+
+#include <cerrno>
+
+namespace quarlow {
+
+Error OutputSet::open(const char* path, std::span<const Input> inputs, std::uint64_t size) {
+    auto file = std::make_unique<OutputFile>();
+    if (const Error error = file->open(path, inputs, size, InPlace::refused); error.failed()) {
+        return error;
+    }
+    const file_system::Destination& made = file->destination_;
+    for (const auto& other : files_) {
+        const file_system::Destination& before = other->destination_;
+        const bool both = made.entry.kind != file_system::Kind::missing &&
+                          before.entry.kind != file_system::Kind::missing;
+        if ((both && made.entry.identity == before.entry.identity) ||
+            (file->folder_ != file_system::Identity{} && file->folder_ == other->folder_ &&
+             file_system::same_name(made.folder, made.name, before.name))) {
+            return own_reason("it is the same file as " + other->path_);
+        }
+    }
+    files_.push_back(std::move(file));
+    return {};
+}
+
+Error OutputSet::retire(const char* path, std::span<const Input> inputs) {
+    Retired retired;
+    retired.path = path;
+    retired.inputs.assign(inputs.begin(), inputs.end());
+    if (const Error error = file_system::open_folder_of(path, retired.folder, retired.name);
+        error.failed()) {
+        return error;
+    }
+    if (const Error error = file_system::identify(retired.folder, retired.folder_identity);
+        error.failed()) {
+        return error;
+    }
+    retired_.push_back(std::move(retired));
+    return {};
+}
+
+bool OutputSet::is_output(const Retired& retired, const file_system::Entry& entry) const {
+    const auto one = [&](const file_system::Identity& identity, const file_system::Identity& folder,
+                         const std::string& name) {
+        return identity == entry.identity ||
+               (!name.empty() && folder == retired.folder_identity &&
+                file_system::same_name(retired.folder, name, retired.name));
+    };
+    for (const auto& file : files_) {
+        if (one(file->destination_.entry.identity, file->folder_, file->destination_.name)) {
+            return true;
+        }
+    }
+    for (const Input& input : retired.inputs) {
+        if (one(input.identity, input.folder, input.name)) {
+            return true;
+        }
+    }
+    return false;
+}
+
+Error OutputSet::retire_all(std::string& failed) {
+    for (Retired& retired : retired_) {
+        file_system::Entry entry;
+        if (file_system::look_at(retired.folder, retired.name, entry).failed() ||
+            entry.kind != file_system::Kind::regular || is_output(retired, entry)) {
+            continue; // gone, no regular file, or the new set's own
+        }
+        Error error{EEXIST};
+        std::string aside;
+        for (int attempt = 0; attempt < name_attempts && error.number == EEXIST; ++attempt) {
+            aside = temporary_name(attempt);
+            error = file_system::rename_new(retired.folder, retired.name, aside);
+        }
+        if (error.failed()) {
+            failed = retired.path;
+            return error;
+        }
+        retired.aside = std::move(aside);
+    }
+    return {};
+}
+
+void OutputSet::put_back(std::size_t named, SetCommit& result) {
+    for (Retired& retired : retired_) {
+        if (!retired.aside.empty()) {
+            if (file_system::rename_new(retired.folder, retired.aside, retired.name).failed()) {
+                result.kept.push_back({retired.path, retired.aside});
+            }
+            retired.aside.clear();
+        }
+    }
+    for (std::size_t i = named; i-- > 0;) {
+        OutputFile& file = *files_[i];
+        if (file.undo().failed()) {
+            result.kept.push_back({file.path_, file.kept_});
+        }
+    }
+}
+
+SetCommit OutputSet::commit() {
+    SetCommit result;
+    for (const auto& file : files_) {
+        if (const Error error = file->prepare(); error.failed()) {
+            result.error = error;
+            result.failed = file->path_;
+            return result;
+        }
+    }
+    // From the first name to the last, no signal cuts the step in two.
+    const signals::Held held;
+    for (std::size_t i = 0; i < files_.size(); ++i) {
+        OutputFile& file = *files_[i];
+        if (i + 1 == files_.size()) {
+            // The files of the older set that the new one has not go before its last file.
+            if (const Error error = retire_all(result.failed); error.failed()) {
+                put_back(i, result);
+                result.error = error;
+                return result;
+            }
+        }
+        const Commit placed = file.place(true);
+        if (placed.error.failed()) {
+            if (!file.kept_.empty()) {
+                result.kept.push_back({file.path_, file.kept_});
+            }
+            put_back(i, result);
+            result.error = placed.error;
+            result.refused = placed.refused;
+            result.failed = file.path_;
+            return result;
+        }
+    }
+    // The new set is whole: the old files go.
+    for (const auto& file : files_) {
+        if (file->finish().failed()) {
+            result.kept.push_back({file->path_, file->kept_});
+        }
+    }
+    for (Retired& retired : retired_) {
+        if (!retired.aside.empty() && file_system::remove(retired.folder, retired.aside).failed()) {
+            result.kept.push_back({retired.path, retired.aside});
+        }
+    }
+    return result;
+}
+
+} // namespace quarlow

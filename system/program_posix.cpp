@@ -1,0 +1,133 @@
+#include "system/program.hpp"
+
+#include "system/file_system.hpp"
+
+#include <cerrno>
+#include <cstdlib>
+#include <fcntl.h>
+#include <spawn.h>
+#include <sys/stat.h>
+#include <sys/wait.h>
+#include <unistd.h>
+#include <vector>
+
+extern char** environ;
+
+namespace quarlow::program {
+
+namespace {
+
+// What of a program's standard error is kept: its last lines say why it failed.
+constexpr std::size_t kept_errors = 16 * 1024;
+
+bool runnable(const std::string& path) {
+    struct stat status {};
+    return ::stat(path.c_str(), &status) == 0 && S_ISREG(status.st_mode) &&
+           ::access(path.c_str(), X_OK) == 0;
+}
+
+} // namespace
+
+Error find(const std::string& name, std::string& path) {
+    std::string found;
+    if (name.find('/') != std::string::npos) {
+        if (!runnable(name)) {
+            return Error{ENOENT};
+        }
+        found = name;
+    } else {
+        const char* search = std::getenv("PATH");
+        const std::string folders = search != nullptr ? search : "/usr/bin:/bin";
+        for (std::size_t at = 0; at <= folders.size() && found.empty();) {
+            auto end = folders.find(':', at);
+            if (end == std::string::npos) {
+                end = folders.size();
+            }
+            // An empty folder in the PATH is the working folder, as for a shell.
+            const std::string folder = end == at ? "." : folders.substr(at, end - at);
+            if (const std::string candidate = folder + "/" + name; runnable(candidate)) {
+                found = candidate;
+            }
+            at = end + 1;
+        }
+        if (found.empty()) {
+            return Error{ENOENT};
+        }
+    }
+    if (found.front() != '/') {
+        std::string working;
+        if (const Error error = file_system::current_folder(working); error.failed()) {
+            return error;
+        }
+        found = working + "/" + found;
+    }
+    path = std::move(found);
+    return {};
+}
+
+Error run(const std::string& path, std::span<const std::string> words, const std::string& folder,
+          Ran& ran) {
+    int pipe_ends[2];
+    if (::pipe2(pipe_ends, O_CLOEXEC) != 0) {
+        return Error{errno};
+    }
+    std::vector<char*> argv;
+    for (const std::string& word : words) {
+        argv.push_back(const_cast<char*>(word.c_str()));
+    }
+    argv.push_back(nullptr);
+    // Its standard input and output the null device, its standard error the pipe, in folder.
+    // posix_spawn gives the child the signals' default actions before the program starts, so
+    // that no handler of this process runs in it.
+    posix_spawn_file_actions_t actions;
+    int spawned = ::posix_spawn_file_actions_init(&actions);
+    pid_t child = 0;
+    if (spawned == 0) {
+        spawned = ::posix_spawn_file_actions_addopen(&actions, 0, "/dev/null", O_RDONLY, 0);
+        if (spawned == 0) {
+            spawned = ::posix_spawn_file_actions_addopen(&actions, 1, "/dev/null", O_WRONLY, 0);
+        }
+        if (spawned == 0) {
+            spawned = ::posix_spawn_file_actions_adddup2(&actions, pipe_ends[1], 2);
+        }
+        if (spawned == 0 && !folder.empty()) {
+            spawned = ::posix_spawn_file_actions_addchdir_np(&actions, folder.c_str());
+        }
+        if (spawned == 0) {
+            spawned = ::posix_spawn(&child, path.c_str(), &actions, nullptr, argv.data(), environ);
+        }
+        (void)::posix_spawn_file_actions_destroy(&actions); // it fails on no valid object
+    }
+    (void)::close(pipe_ends[1]); // the child's end; nothing was written through this one
+    if (spawned != 0) {
+        (void)::close(pipe_ends[0]); // only read from
+        return Error{spawned};
+    }
+    ran.errors.clear();
+    char piece[4096];
+    for (;;) {
+        const ssize_t got = ::read(pipe_ends[0], piece, sizeof piece);
+        if (got < 0 && errno == EINTR) {
+            continue;
+        }
+        if (got <= 0) {
+            break;
+        }
+        ran.errors.append(piece, static_cast<std::size_t>(got));
+        if (ran.errors.size() > 2 * kept_errors) {
+            ran.errors.erase(0, ran.errors.size() - kept_errors);
+        }
+    }
+    (void)::close(pipe_ends[0]); // only read from
+    int status = 0;
+    while (::waitpid(child, &status, 0) < 0) {
+        if (errno != EINTR) {
+            return Error{errno};
+        }
+    }
+    ran.status = WIFEXITED(status) ? WEXITSTATUS(status) : -1;
+    ran.signal = WIFSIGNALED(status) ? WTERMSIG(status) : 0;
+    return {};
+}
+
+} // namespace quarlow::program
