@@ -10,8 +10,6 @@ namespace {
 
 constexpr std::uint32_t seconds_per_minute = 60;
 constexpr std::uint32_t most_minutes = 999;
-constexpr std::uint32_t user_data_size = 2048;
-constexpr std::uint32_t raw_user_offset = 16; // after the sync pattern and the header
 
 std::string upper(std::string_view word) {
     std::string text(word);
@@ -111,10 +109,11 @@ struct Reader {
                 return fail(line, "more than 99 tracks");
             }
             const std::string mode = upper(words[2]);
-            if (sector_size(mode) == 0) {
+            const auto known = mode_named(mode);
+            if (!known) {
                 return fail(line, "a track of mode " + mode + ", which no disc has");
             }
-            sheet.tracks.push_back({number_read, mode, sheet.files.size() - 1, {}, {}, 0, 0});
+            sheet.tracks.push_back({number_read, *known, sheet.files.size() - 1, {}, {}, 0, 0});
             return true;
         }
         if (name == "INDEX" || name == "PREGAP" || name == "POSTGAP") {
@@ -159,26 +158,14 @@ struct Reader {
 
 } // namespace
 
-std::uint32_t sector_size(std::string_view mode) {
-    struct Size {
-        std::string_view mode;
-        std::uint32_t bytes;
-    };
-    static constexpr Size sizes[] = {
-        {"AUDIO", 2352},      {"MODE1/2048", 2048}, {"MODE1/2352", 2352}, {"MODE2/2048", 2048},
-        {"MODE2/2324", 2324}, {"MODE2/2336", 2336}, {"MODE2/2352", 2352}, {"CDI/2336", 2336},
-        {"CDI/2352", 2352},   {"CDG", 2448},
-    };
-    const auto found = std::ranges::find(sizes, mode, &Size::mode);
-    return found == std::end(sizes) ? 0 : found->bytes;
-}
-
 CueReading read_cue_sheet(std::string_view text) {
     if (text.starts_with("\xEF\xBB\xBF")) {
         text.remove_prefix(3);
     }
-    if (text.find('\0') != std::string_view::npos) {
-        return {{}, "it holds a zero byte, which no sheet's text has"};
+    if (const auto zero = text.find('\0'); zero != std::string_view::npos) {
+        const auto line =
+            std::count(text.begin(), text.begin() + static_cast<std::ptrdiff_t>(zero), '\n') + 1;
+        return {{}, "line " + std::to_string(line) + ": a zero byte, which no sheet's text has"};
     }
     Reader reader;
     std::vector<std::string_view> words;
@@ -213,10 +200,13 @@ CueReading read_cue_sheet(std::string_view text) {
 }
 
 bool looks_like_cue_sheet(std::span<const std::uint8_t> start) {
+    const std::string_view text(reinterpret_cast<const char*>(start.data()), start.size());
+    return text.find('\0') == std::string_view::npos && begins_as_cue_sheet(start);
+}
+
+bool begins_as_cue_sheet(std::span<const std::uint8_t> start) {
     std::string_view text(reinterpret_cast<const char*>(start.data()), start.size());
-    if (text.find('\0') != std::string_view::npos) {
-        return false;
-    }
+    text = text.substr(0, text.find('\0'));
     if (text.starts_with("\xEF\xBB\xBF")) {
         text.remove_prefix(3);
     }
@@ -230,8 +220,8 @@ bool looks_like_cue_sheet(std::span<const std::uint8_t> start) {
 }
 
 const CueTrack* first_data_track_entry(const CueSheet& sheet) {
-    const auto data =
-        std::ranges::find_if(sheet.tracks, [](const CueTrack& t) { return t.mode != "AUDIO"; });
+    const auto data = std::ranges::find_if(
+        sheet.tracks, [](const CueTrack& t) { return t.mode != TrackMode::audio; });
     return data == sheet.tracks.end() ? nullptr : &*data;
 }
 
@@ -243,9 +233,9 @@ DataTrackFinding first_data_track(const CueSheet& sheet, std::uint64_t file_size
     }
     const auto data = tracks.begin() + (entry - tracks.data());
     const std::string name = "track " + std::to_string(data->number);
-    if (data->mode != "MODE1/2048" && data->mode != "MODE1/2352") {
+    if (data->mode != TrackMode::mode1_2048 && data->mode != TrackMode::mode1_2352) {
         return {{},
-                name + ", the first data track, is " + data->mode +
+                name + ", the first data track, is " + std::string(mode_text(data->mode)) +
                     "; the system boots from a Mode 1 track only"};
     }
     // Where each track of the file begins in it: the sectors before it are those of the tracks
@@ -294,7 +284,7 @@ DataTrackFinding first_data_track(const CueSheet& sheet, std::uint64_t file_size
     found.file = data->file;
     found.offset = offset;
     found.sector_size = size;
-    found.user_offset = size == user_data_size ? 0 : raw_user_offset;
+    found.user_offset = static_cast<std::uint32_t>(size == user_data_size ? 0 : user_data_offset);
     found.sectors = (end - offset) / size;
     return {found, {}};
 }

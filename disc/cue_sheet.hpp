@@ -1,7 +1,11 @@
 // CUE sheets as cdrdao, chdman, Mednafen and libcdio read them: the files, the tracks and their
-// index points, read from the sheet's text; and where a disc's first data track starts in its
-// file, from the sizes of the files. Pure code over bytes: no file is opened here.
+// index points, one model that the sheet's text is written from and read back into; and where a
+// disc's first data track starts in its file, from the sizes of the files. Pure code over bytes:
+// no file is opened here.
 #pragma once
+
+#include "disc/sector.hpp"
+#include "disc/track_mode.hpp"
 
 #include <cstddef>
 #include <cstdint>
@@ -13,29 +17,47 @@
 
 namespace quarlow::disc {
 
-// Frames (sectors) of a disc: 75 a second.
-inline constexpr std::uint32_t frames_per_second = 75;
 inline constexpr std::size_t most_tracks = 99;
+// A CUE sheet or a TOC is text, and none of 99 tracks comes near this.
+inline constexpr std::size_t largest_sheet = std::size_t{1} << 20;
 
 struct CueFile {
     std::string name; // as the sheet gives it, relative to the sheet's folder unless absolute
     std::string type; // BINARY, MOTOROLA, WAVE, ...
+    bool operator==(const CueFile&) const = default;
 };
 
 struct CueTrack {
     unsigned number = 0;
-    std::string mode;                    // AUDIO, MODE1/2048, MODE1/2352, ...
-    std::size_t file = 0;                // in CueSheet::files
+    TrackMode mode = TrackMode::audio;
+    std::size_t file = 0;                // in CueSheet::files, one FILE line each
     std::optional<std::uint32_t> index0; // frames from the start of the file
     std::optional<std::uint32_t> index1;
     std::uint32_t pregap = 0; // frames not in the file
     std::uint32_t postgap = 0;
+    bool operator==(const CueTrack&) const = default;
 };
 
 struct CueSheet {
     std::vector<CueFile> files;
-    std::vector<CueTrack> tracks;
+    std::vector<CueTrack> tracks; // in the order of their files
+    bool operator==(const CueSheet&) const = default;
 };
+
+// The sheet's text: each file's FILE line, then its tracks, each a TRACK line and its PREGAP,
+// INDEX 00, INDEX 01 and POSTGAP lines where it has them. Every name is quotable and every type
+// a word; read_cue_sheet reads the text back into the same sheet.
+std::string cue_sheet_text(const CueSheet& sheet);
+
+// "mm:ss:ff" of a count of frames.
+std::string msf_text(std::uint32_t frames);
+
+// A length for a reader, who could take mm:ss:ff's frames for seconds: "1 second (75 frames)",
+// "0.03 seconds (2 frames)".
+std::string seconds_text(std::uint32_t frames);
+
+// Whether a name can stand in a CUE sheet's double quotes.
+bool quotable(std::string_view name);
 
 // The sheet, or why it cannot be read: "line N: ..." or a word on the whole sheet.
 struct CueReading {
@@ -49,8 +71,9 @@ CueReading read_cue_sheet(std::string_view text);
 // first command is one that sheets begin with.
 bool looks_like_cue_sheet(std::span<const std::uint8_t> start);
 
-// The bytes of one sector in a track of this mode; 0 for a mode this reader does not know.
-std::uint32_t sector_size(std::string_view mode);
+// Whether they begin as one, whatever follows the first command: a sheet that holds a zero byte
+// further on, which no sheet has, or a binary image that happens to begin so.
+bool begins_as_cue_sheet(std::span<const std::uint8_t> start);
 
 // Where the first data track's user data lies in its file: from offset on, sectors of
 // sector_size bytes whose 2048 bytes of user data begin user_offset bytes into each.

@@ -1,7 +1,6 @@
 #include "disc/disc_plan.hpp"
 
-#include "disc/cue_sheet.hpp"
-#include "disc/sector.hpp"
+#include "disc/letter_case.hpp"
 
 #include <algorithm>
 #include <cstdio>
@@ -9,6 +8,8 @@
 namespace quarlow::disc {
 
 namespace {
+
+constexpr std::string_view sheet_ending = ".cue";
 
 std::uint32_t frames_of_audio(std::uint64_t bytes) {
     return static_cast<std::uint32_t>(
@@ -24,29 +25,15 @@ PlannedTrack track(TrackKind kind, std::size_t audio, std::uint32_t pregap, std:
     planned.content = content;
     planned.padding = content < shortest_track ? shortest_track - content : 0;
     if (planned.padding != 0 && short_warning) {
-        warnings.push_back("track " + std::to_string(number) + " lasts " + msf_text(content) +
+        warnings.push_back("track " + std::to_string(number) + " lasts " + seconds_text(content) +
                            ", less than the 4 seconds a track needs: it is padded with " +
-                           "silence to 00:04:00");
+                           "silence to " + seconds_text(shortest_track));
     }
     return planned;
 }
 
-} // namespace
-
-std::string msf_text(std::uint32_t frames) {
-    const Msf msf = msf_of(frames);
-    char text[16];
-    std::snprintf(text, sizeof text, "%02u:%02u:%02u", msf.minutes, msf.seconds, msf.frames);
-    return text;
-}
-
-bool quotable(const std::string& name) {
-    return !name.empty() && std::ranges::none_of(name, [](char c) {
-        return c == '"' || static_cast<unsigned char>(c) < 0x20 || c == 0x7f;
-    });
-}
-
-Planning plan_disc(const DiscInputs& inputs) {
+// The tracks of the disc, in frames, or why there can be none.
+Planning plan_frames(const DiscInputs& inputs) {
     Planning planning;
     auto& tracks = planning.plan.emplace().tracks;
     const std::size_t audio_tracks = inputs.audio_bytes.size() - 1;
@@ -88,89 +75,159 @@ Planning plan_disc(const DiscInputs& inputs) {
         planning.error = "the disc would end at " +
                          msf_text(static_cast<std::uint32_t>(
                              std::min<std::uint64_t>(at + address_offset, UINT32_MAX / 2))) +
-                         ", past 99:59:74, the last address a disc has";
+                         " (minutes:seconds:frames), past 99:59:74, the last address a disc has";
         return planning;
     }
     planning.plan->frames = static_cast<std::uint32_t>(at);
     if (at + address_offset - 1 > eighty_minutes_last_address) {
         planning.warnings.push_back("the disc ends at " +
                                     msf_text(static_cast<std::uint32_t>(at + address_offset)) +
-                                    ", past 79:59:74: it fits no 80-minute disc");
+                                    " (minutes:seconds:frames), past 79:59:74: it fits no "
+                                    "80-minute disc");
     }
     return planning;
 }
 
-std::string cue_sheet_text(const DiscPlan& plan, Layout layout,
-                           const std::vector<std::string>& files) {
-    std::string text;
-    const auto line = [&](const std::string& words) { text += words + "\n"; };
+std::string track_file_name(const std::string& disc_name, std::size_t index,
+                            std::string_view ending) {
+    char number[24];
+    std::snprintf(number, sizeof number, "%02zu", index + 1);
+    return disc_name + " (Track " + number + ")" + std::string(ending);
+}
+
+// Which file holds each track, as the sheet and the TOC name it, and which audio has a copy of
+// its own for the TOC.
+void name_track_files(const DiscInputs& inputs, const std::string& disc_name, DiscPlan& plan) {
+    for (std::size_t i = 0; i < plan.tracks.size(); ++i) {
+        PlannedTrack& t = plan.tracks[i];
+        const bool data = t.kind == TrackKind::data;
+        t.file = plan.layout == Layout::single           ? disc_name + ".bin"
+                 : plan.layout == Layout::cooked && data ? inputs.data_name
+                                                         : track_file_name(disc_name, i, ".bin");
+        if (inputs.toc && !data && (t.audio != 0 || inputs.first_track_given)) {
+            t.toc_audio = track_file_name(disc_name, i, ".cdr");
+        }
+    }
+}
+
+// The sheet's model of the tracks: a FILE for each track, or one for the disc; the gaps stored
+// in the files as INDEX 00, or, for the cooked data track, as PREGAP and POSTGAP.
+CueSheet sheet_of(const DiscPlan& plan) {
+    CueSheet sheet;
     for (std::size_t i = 0; i < plan.tracks.size(); ++i) {
         const PlannedTrack& t = plan.tracks[i];
         const bool data = t.kind == TrackKind::data;
-        char number[24];
-        std::snprintf(number, sizeof number, "%02zu", i + 1);
-        if (layout != Layout::single || i == 0) {
-            line("FILE \"" + files[layout == Layout::single ? 0 : i] + "\" BINARY");
+        if (plan.layout != Layout::single || i == 0) {
+            sheet.files.push_back({t.file, "BINARY"});
         }
-        line(std::string("  TRACK ") + number + " " +
-             (!data                      ? "AUDIO"
-              : layout == Layout::cooked ? "MODE1/2048"
-                                         : "MODE1/2352"));
-        // Within its file, where the track begins: 0 for a file of its own.
-        const std::uint32_t base = layout == Layout::single ? t.start : 0;
-        if (layout == Layout::cooked && data) {
-            line("    PREGAP " + msf_text(t.pregap));
-            line("    INDEX 01 00:00:00");
-            if (t.padding + t.postgap != 0) {
-                line("    POSTGAP " + msf_text(t.padding + t.postgap));
+        CueTrack track;
+        track.number = static_cast<unsigned>(i + 1);
+        track.mode = !data                           ? TrackMode::audio
+                     : plan.layout == Layout::cooked ? TrackMode::mode1_2048
+                                                     : TrackMode::mode1_2352;
+        track.file = sheet.files.size() - 1;
+        if (plan.layout == Layout::cooked && data) {
+            track.pregap = t.pregap;
+            track.index1 = 0;
+            track.postgap = t.padding + t.postgap;
+        } else {
+            // Within its file, where the track begins: 0 for a file of its own.
+            const std::uint32_t base = plan.layout == Layout::single ? t.start : 0;
+            if (t.pregap != 0) {
+                track.index0 = base;
             }
-            continue;
+            track.index1 = base + t.pregap;
         }
-        if (t.pregap != 0) {
-            line("    INDEX 00 " + msf_text(base));
-        }
-        line("    INDEX 01 " + msf_text(base + t.pregap));
+        sheet.tracks.push_back(track);
     }
-    return text;
+    return sheet;
 }
 
-std::string toc_text(const DiscPlan& plan, Layout layout, const std::vector<std::string>& files,
-                     const std::vector<std::string>& audio_files) {
-    std::string text = "CD_ROM\n";
-    for (std::size_t i = 0; i < plan.tracks.size(); ++i) {
-        const PlannedTrack& t = plan.tracks[i];
-        text += "\n// Track " + std::to_string(i + 1) + "\n";
-        if (t.kind == TrackKind::audio) {
-            text += "TRACK AUDIO\n";
-            if (t.pregap != 0) {
-                text += "SILENCE " + msf_text(t.pregap) + "\nSTART\n";
-            }
-            if (audio_files[i].empty()) {
-                text += "SILENCE " + msf_text(t.content + t.padding) + "\n";
-            } else {
-                text += "FILE \"" + audio_files[i] + "\" 0\n";
-            }
-            continue;
-        }
-        if (layout == Layout::cooked) {
-            text += "TRACK MODE1\nZERO " + msf_text(t.pregap) + "\nSTART\nDATAFILE \"" + files[i] +
-                    "\"\n";
-            if (t.padding + t.postgap != 0) {
-                text += "ZERO " + msf_text(t.padding + t.postgap) + "\n";
-            }
-            continue;
-        }
-        text += "TRACK MODE1_RAW\n";
-        if (layout == Layout::single) {
-            text += "DATAFILE \"" + files[0] + "\" #" +
-                    std::to_string(std::uint64_t{t.start} * raw_sector_size) + " " +
-                    msf_text(t.frames()) + "\n";
-        } else {
-            text += "DATAFILE \"" + files[i] + "\"\n";
-        }
-        text += "START " + msf_text(t.pregap) + "\n";
+void add(std::vector<Span>& spans, Span span) {
+    if (span_bytes(span) != 0) {
+        spans.push_back(std::move(span));
     }
-    return text;
+}
+
+// An audio track's samples in the order given, the silence after them to its end.
+void add_samples(std::vector<Span>& spans, const DiscInputs& inputs, const PlannedTrack& t,
+                 SampleOrder order) {
+    const std::uint64_t bytes = std::uint64_t{t.content + t.padding} * raw_sector_size;
+    const bool given = t.audio != 0 || inputs.first_track_given;
+    const std::uint64_t held = given ? std::min(inputs.audio_bytes[t.audio], bytes) : 0;
+    add(spans, AudioSamples{t.audio, held, order});
+    add(spans, Zeros{bytes - held});
+}
+
+// A track's frames as its file holds them: pregap, content, padding and post-gap.
+void add_track(std::vector<Span>& spans, const DiscInputs& inputs, const PlannedTrack& t) {
+    if (t.kind == TrackKind::audio) {
+        add(spans, Zeros{std::uint64_t{t.pregap} * raw_sector_size});
+        add_samples(spans, inputs, t, SampleOrder::little_endian);
+        return;
+    }
+    add(spans, Sectors{t.start, t.pregap, 0, 0});
+    add(spans, Sectors{t.index1(), t.content + t.padding + t.postgap, 0, t.content});
+}
+
+std::vector<PlannedFile> files_of(const DiscInputs& inputs, const std::string& disc_name,
+                                  const DiscPlan& plan) {
+    std::vector<PlannedFile> files;
+    for (const PlannedTrack& t : plan.tracks) {
+        if (plan.layout == Layout::cooked && t.kind == TrackKind::data) {
+            continue; // the data image itself
+        }
+        if (plan.layout != Layout::single || files.empty()) {
+            files.push_back({t.file, FileRole::track, {}});
+        }
+        add_track(files.back().spans, inputs, t);
+    }
+    for (const PlannedTrack& t : plan.tracks) {
+        if (!t.toc_audio.empty()) {
+            files.push_back({t.toc_audio, FileRole::toc_audio, {}});
+            add_samples(files.back().spans, inputs, t, SampleOrder::big_endian);
+        }
+    }
+    if (inputs.toc) {
+        files.push_back({disc_name + ".toc", FileRole::toc, {Text{toc_text(plan)}}});
+    }
+    files.push_back({inputs.sheet_name, FileRole::sheet, {Text{cue_sheet_text(plan.sheet)}}});
+    return files;
+}
+
+} // namespace
+
+std::uint64_t PlannedFile::bytes() const {
+    std::uint64_t total = 0;
+    for (const Span& span : spans) {
+        total += span_bytes(span);
+    }
+    return total;
+}
+
+DiscName disc_name_of(std::string_view sheet_name) {
+    if (sheet_name.size() <= sheet_ending.size() || !ends_in_any_case(sheet_name, sheet_ending)) {
+        return {{}, "a CUE sheet's name ends in .cue"};
+    }
+    std::string name(sheet_name.substr(0, sheet_name.size() - sheet_ending.size()));
+    if (!quotable(name)) {
+        return {{}, "its name holds a character that a CUE sheet cannot quote"};
+    }
+    return {std::move(name), {}};
+}
+
+Planning plan_disc(const DiscInputs& inputs) {
+    Planning planning = plan_frames(inputs);
+    if (!planning.plan) {
+        return planning;
+    }
+    DiscPlan& plan = *planning.plan;
+    const std::string disc_name = disc_name_of(inputs.sheet_name).name;
+    plan.layout = inputs.layout;
+    name_track_files(inputs, disc_name, plan);
+    plan.sheet = sheet_of(plan);
+    plan.files = files_of(inputs, disc_name, plan);
+    return planning;
 }
 
 } // namespace quarlow::disc

@@ -2,6 +2,7 @@
 
 #include "disc/sector_parts.hpp"
 
+#include <algorithm>
 #include <array>
 #include <cstring>
 
@@ -56,17 +57,15 @@ const std::uint8_t* backward_table() {
 namespace {
 
 void write_header(std::uint32_t address, std::uint8_t* sector) {
-    static constexpr std::uint8_t sync[12] = {0x00, 0xFF, 0xFF, 0xFF, 0xFF, 0xFF,
-                                              0xFF, 0xFF, 0xFF, 0xFF, 0xFF, 0x00};
-    std::memcpy(sector, sync, sizeof sync);
+    std::memcpy(sector, sync_pattern.data(), sync_pattern.size());
     const Msf msf = msf_of(address + address_offset);
     const auto bcd = [](unsigned value) {
         return static_cast<std::uint8_t>((value / 10) << 4 | value % 10);
     };
-    sector[12] = bcd(msf.minutes);
-    sector[13] = bcd(msf.seconds);
-    sector[14] = bcd(msf.frames);
-    sector[15] = 1;
+    sector[header_offset] = bcd(msf.minutes);
+    sector[header_offset + 1] = bcd(msf.seconds);
+    sector[header_offset + 2] = bcd(msf.frames);
+    sector[mode_offset] = 1;
 }
 
 } // namespace
@@ -128,26 +127,32 @@ void write_parity_plainly(std::uint8_t* sector) {
            sector + q_offset);
 }
 
+void finish_sector(std::uint32_t address, std::uint8_t* sector, EdcWay edc, ParityWay parity) {
+    write_header(address, sector);
+    const std::uint32_t crc = edc(sector, edc_span);
+    for (std::size_t b = 0; b < 4; ++b) {
+        sector[edc_offset + b] = static_cast<std::uint8_t>(crc >> (8 * b));
+    }
+    std::memset(sector + edc_offset + 4, 0, 8);
+    parity(sector);
+}
+
 void encode_sectors(std::uint32_t first_address, std::span<const std::uint8_t> data,
                     std::span<std::uint8_t> out, EdcWay edc, ParityWay parity) {
     const std::size_t count = data.size() / user_data_size;
     for (std::size_t i = 0; i < count; ++i) {
         std::uint8_t* sector = out.data() + i * raw_sector_size;
-        write_header(first_address + static_cast<std::uint32_t>(i), sector);
-        std::memcpy(sector + data_offset, data.data() + i * user_data_size, user_data_size);
-        const std::uint32_t crc = edc(sector, edc_span);
-        for (std::size_t b = 0; b < 4; ++b) {
-            sector[edc_offset + b] = static_cast<std::uint8_t>(crc >> (8 * b));
-        }
-        std::memset(sector + edc_offset + 4, 0, 8);
-        parity(sector);
+        std::memcpy(sector + user_data_offset, data.data() + i * user_data_size, user_data_size);
+        finish_sector(first_address + static_cast<std::uint32_t>(i), sector, edc, parity);
     }
 }
 
 } // namespace parts
 
 Msf msf_of(std::uint32_t frames) {
-    return {frames / 75 / 60, frames / 75 % 60, frames % 75};
+    constexpr std::uint32_t seconds_per_minute = 60;
+    return {frames / frames_per_second / seconds_per_minute,
+            frames / frames_per_second % seconds_per_minute, frames % frames_per_second};
 }
 
 std::uint32_t edc(std::span<const std::uint8_t> bytes) {
@@ -164,8 +169,30 @@ void encode_mode1_sectors(std::uint32_t first_address, std::span<const std::uint
     parts::encode_sectors(first_address, data, out, parts::fastest_edc(), parts::fastest_parity());
 }
 
+void encode_mode1_sectors_in_place(std::uint32_t first_address, std::span<std::uint8_t> sectors) {
+    const parts::EdcWay edc = parts::fastest_edc();
+    const parts::ParityWay parity = parts::fastest_parity();
+    for (std::size_t i = 0; i < sectors.size() / raw_sector_size; ++i) {
+        parts::finish_sector(first_address + static_cast<std::uint32_t>(i),
+                             sectors.data() + i * raw_sector_size, edc, parity);
+    }
+}
+
 void write_rspc_parity(std::span<std::uint8_t, raw_sector_size> sector) {
     parts::fastest_parity()(sector.data());
+}
+
+std::optional<std::span<const std::uint8_t, user_data_size>>
+mode1_user_data(std::span<const std::uint8_t> sector) {
+    if (sector.size() == user_data_size) {
+        return sector.first<user_data_size>();
+    }
+    if (sector.size() != raw_sector_size ||
+        !std::equal(sync_pattern.begin(), sync_pattern.end(), sector.begin()) ||
+        sector[mode_offset] != 1) {
+        return std::nullopt;
+    }
+    return sector.subspan<user_data_offset, user_data_size>();
 }
 
 const char* sector_encoding() {

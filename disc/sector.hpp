@@ -2,16 +2,26 @@
 // sectors of 2352 bytes (sync, header, 2048 bytes of data, EDC, zeros, P and Q parity).
 #pragma once
 
+#include <array>
 #include <cstddef>
 #include <cstdint>
+#include <optional>
 #include <span>
 
 namespace quarlow::disc {
 
+// Frames (sectors) of a disc: 75 a second.
+inline constexpr std::uint32_t frames_per_second = 75;
 inline constexpr std::size_t raw_sector_size = 2352;
 inline constexpr std::size_t user_data_size = 2048;
+// The pattern that begins every raw data sector; the header after it, its mode byte last; then
+// the user data.
+inline constexpr std::array<std::uint8_t, 12> sync_pattern = {0x00, 0xFF, 0xFF, 0xFF, 0xFF, 0xFF,
+                                                              0xFF, 0xFF, 0xFF, 0xFF, 0xFF, 0x00};
+inline constexpr std::size_t mode_offset = 15;
+inline constexpr std::size_t user_data_offset = 16;
 // The header's address counts from the start of the disc plus the 2 seconds before it.
-inline constexpr std::uint32_t address_offset = 150;
+inline constexpr std::uint32_t address_offset = 2 * frames_per_second;
 
 struct Msf {
     unsigned minutes = 0;
@@ -32,6 +42,10 @@ std::uint32_t edc(std::span<const std::uint8_t> bytes);
 void encode_mode1_sectors(std::uint32_t first_address, std::span<const std::uint8_t> data,
                           std::span<std::uint8_t> out);
 
+// The same over raw sectors that hold their user data already, at user_data_offset of each:
+// the rest of each sector is written around it, so that no byte of data is copied.
+void encode_mode1_sectors_in_place(std::uint32_t first_address, std::span<std::uint8_t> sectors);
+
 // The same, a byte at a time: the plain form, which the fast ones must equal.
 void encode_mode1_sectors_plainly(std::uint32_t first_address, std::span<const std::uint8_t> data,
                                   std::span<std::uint8_t> out);
@@ -39,6 +53,12 @@ void encode_mode1_sectors_plainly(std::uint32_t first_address, std::span<const s
 // Computes the P and Q parity of ECMA-130's RSPC over bytes 12 to 2075 of a raw sector into bytes
 // 2076 to 2351, as for Mode 1; a Mode 2 Form 1 sector takes it with its header zeroed first.
 void write_rspc_parity(std::span<std::uint8_t, raw_sector_size> sector);
+
+// The user data of a sector as a track stores it: a cooked sector of 2048 bytes is all user data;
+// a raw one of 2352 holds it after the sync pattern and a header of mode 1. Nothing where the
+// sector is neither.
+std::optional<std::span<const std::uint8_t, user_data_size>>
+mode1_user_data(std::span<const std::uint8_t> sector);
 
 // The name of the way encode_mode1_sectors takes here: "avx2", "sse2" or "plain".
 const char* sector_encoding();

@@ -3,6 +3,10 @@
 
 namespace quarlow::disc::parts {
 
+std::vector<Way> ways_here() {
+    return {{"plain", edc_sliced, write_parity_plainly}};
+}
+
 EdcWay fastest_edc() {
     return edc_sliced;
 }

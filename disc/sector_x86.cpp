@@ -163,7 +163,8 @@ __attribute__((target("avx2"))) void parity_avx2(std::uint8_t* sector) {
 // then the lanes into one, and that one's own CRC, 16 bytes by the tables, is the EDC.
 constexpr std::uint64_t edc_polynomial_normal = 0x8001801B; // x^32 less its top term
 
-// x^n mod P, as a 64-bit operand of PCLMULQDQ: the coefficient of x^d in bit 63 - d.
+} // namespace
+
 std::uint64_t fold_constant(unsigned n) {
     std::uint64_t r = 1;
     for (unsigned i = 0; i < n; ++i) {
@@ -180,6 +181,8 @@ std::uint64_t fold_constant(unsigned n) {
     }
     return reflected;
 }
+
+namespace {
 
 struct FoldConstants {
     __m128i by512;
@@ -247,16 +250,35 @@ bool has_avx2() {
 
 } // namespace
 
+std::vector<Way> ways_here() {
+    std::vector<Way> ways;
+    if (avx512_parity() != nullptr) {
+        ways.push_back({"avx512", avx512_edc(), avx512_parity()});
+    }
+    const EdcWay edc = has_pclmul() ? edc_folded : edc_sliced;
+    if (has_avx2()) {
+        ways.push_back({"avx2", edc, parity_avx2});
+    }
+    ways.push_back({"sse2", edc, parity_sse2});
+    return ways;
+}
+
 EdcWay fastest_edc() {
+    if (const EdcWay wide = avx512_edc()) {
+        return wide;
+    }
     return has_pclmul() ? edc_folded : edc_sliced;
 }
 
 ParityWay fastest_parity() {
+    if (const ParityWay wide = avx512_parity()) {
+        return wide;
+    }
     return has_avx2() ? parity_avx2 : parity_sse2;
 }
 
 const char* fastest_parity_name() {
-    return has_avx2() ? "avx2" : "sse2";
+    return avx512_parity() != nullptr ? "avx512" : has_avx2() ? "avx2" : "sse2";
 }
 
 } // namespace quarlow::disc::parts

@@ -1,0 +1,28 @@
+// A data track in a file of raw 2352-byte sectors, as the split layout and Redump's dumps keep
+// it: the track's pregap first, sectors whose data is all zero (coded as the data track's mode,
+// or, for its first second after an audio track, as audio), then the track's own blocks.
+#pragma once
+
+#include "disc/wav.hpp"
+
+#include <cstdint>
+#include <optional>
+
+namespace quarlow::disc {
+
+// The sectors of a pregap this reader looks through, at the most: more than the 3 seconds of a
+// data track after audio, and its post-gap and padding.
+inline constexpr std::uint64_t longest_pregap = 10 * 75;
+
+struct RawDataTrack {
+    std::uint64_t pregap = 0;  // sectors before the first of the track's blocks
+    std::uint64_t sectors = 0; // from there to the file's end
+};
+
+// Where the data of a file of file_size bytes of raw sectors begins: the first Mode 1 sector
+// whose data is not all zero, after sectors that are all zero or Mode 1 with zero data. Nothing
+// where the file is no such track: not a whole number of sectors, a sector of another kind
+// before the data, or no data in the sectors looked through.
+std::optional<RawDataTrack> find_raw_data_track(const ReadAt& read_at, std::uint64_t file_size);
+
+} // namespace quarlow::disc

@@ -1,0 +1,82 @@
+#include "disc/toc_data_track.hpp"
+
+#include <algorithm>
+#include <array>
+#include <cctype>
+#include <string_view>
+
+namespace quarlow::disc {
+
+namespace {
+
+constexpr std::array<std::string_view, 7> first_words = {"CD_DA",   "CD_ROM",  "CD_ROM_XA", "CD_I",
+                                                         "CATALOG", "CD_TEXT", "TRACK"};
+
+} // namespace
+
+bool looks_like_toc(std::span<const std::uint8_t> start) {
+    std::string_view text(reinterpret_cast<const char*>(start.data()), start.size());
+    if (text.find('\0') != std::string_view::npos) {
+        return false;
+    }
+    for (;;) {
+        const auto first = text.find_first_not_of(" \t\r\n");
+        if (first == std::string_view::npos) {
+            return false;
+        }
+        text.remove_prefix(first);
+        if (!text.starts_with("//")) {
+            break;
+        }
+        const auto end = text.find('\n');
+        text.remove_prefix(end == std::string_view::npos ? text.size() : end);
+    }
+    const std::string_view word = text.substr(0, text.find_first_of(" \t\r\n{"));
+    return std::ranges::find(first_words, word) != first_words.end();
+}
+
+TocDataTrackFinding first_data_track(const Toc& toc) {
+    const auto data = std::ranges::find_if(
+        toc.tracks, [](const TocTrack& track) { return track.mode != TrackMode::audio; });
+    if (data == toc.tracks.end()) {
+        return {{}, "it has no data track"};
+    }
+    const std::size_t index = static_cast<std::size_t>(data - toc.tracks.begin());
+    const std::string name = "track " + std::to_string(index + 1);
+    if (data->mode != TrackMode::mode1_2048 && data->mode != TrackMode::mode1_2352) {
+        return {{},
+                name + ", the first data track, is " + std::string(mode_text(data->mode)) +
+                    "; the system boots from a Mode 1 track only"};
+    }
+    if (data->subchannel) {
+        return {{}, name + ", the first data track, holds sub-channel data in its blocks"};
+    }
+    // The bytes before INDEX 01: the pregap's parts, or its blocks.
+    const std::uint32_t block = data->block_size();
+    std::uint64_t skip = std::uint64_t{data->pregap_frames} * block;
+    for (std::size_t i = 0; i < data->parts.size(); ++i) {
+        const TocPart& part = data->parts[i];
+        if (i < data->pregap_parts) {
+            continue;
+        }
+        if (part.bytes && *part.bytes <= skip) {
+            skip -= *part.bytes;
+            continue;
+        }
+        if (part.source != TocPart::Source::file) {
+            return {{}, name + ", the first data track, begins with no file at its INDEX 01"};
+        }
+        TocDataTrack found;
+        found.track = index;
+        found.file = part.file;
+        found.offset = part.offset + skip;
+        found.sector_size = block;
+        if (part.bytes) {
+            found.bytes = *part.bytes - skip;
+        }
+        return {found, {}};
+    }
+    return {{}, name + ", the first data track, has no block at its INDEX 01"};
+}
+
+} // namespace quarlow::disc
