@@ -1,6 +1,7 @@
 #include "image/boot_checks.hpp"
 
 #include "image/boot_parameters.hpp"
+#include "image/opening.hpp"
 
 #include <algorithm>
 #include <cstdio>
@@ -10,15 +11,68 @@ namespace quarlow {
 namespace {
 
 std::string format(const char* pattern, auto... values) {
-    char text[200]; // room for the longest warning
+    char text[400]; // room for the longest warning
     std::snprintf(text, sizeof text, pattern, values...);
     return text;
 }
 
+bool holds_id_text(std::span<const std::uint8_t> bytes, std::size_t offset) {
+    return bytes.size() >= offset + id_text.size() &&
+           std::equal(id_text.begin(), id_text.end(), bytes.begin() + offset,
+                      [](char text, std::uint8_t byte) { return byte == std::uint8_t(text); });
+}
+
+// What the boot loader finds where the ID text belongs, where it is not the text.
+std::string id_text_warning(std::span<const std::uint8_t, boot_area_size> boot_area) {
+    if (holds_id_text(boot_area, id_text_offset)) {
+        return {};
+    }
+    if (holds_id_text(boot_area, raw_dump_id_text_offset)) {
+        return format("the boot area has the system card's ID text at 0x%zX, not at 0x%zX: it was "
+                      "cut from a raw dump of 2352-byte sectors, whose sector 1 starts at 2352 and "
+                      "its data 16 bytes later; cut it from the data of the first two sectors, "
+                      "bytes 16 to 2063 and 2368 to 4415, and the boot loader finds the text",
+                      raw_dump_id_text_offset, id_text_offset);
+    }
+    std::size_t differs = 0;
+    while (boot_area[id_text_offset + differs] == std::uint8_t(id_text[differs])) {
+        ++differs;
+    }
+    return format("the boot area's 74 bytes at 0x%zX are not the system card's ID text (\"PC "
+                  "Engine CD-ROM SYSTEM\" and its copyright line) from 0x%zX on: the boot loader "
+                  "compares them with it and returns at the first that differs, so no disc "
+                  "boots from it",
+                  id_text_offset, id_text_offset + differs);
+}
+
+// What a load below the window overwrites: the I/O page below $2000, and the system RAM from
+// $2000 with the zero page, the stack and the card's own variables.
+std::string overwritten(std::uint32_t start) {
+    constexpr std::uint32_t system_ram = 0x2000;
+    if (start > 0x2FFF) {
+        return {};
+    }
+    return std::string(": the load overwrites ") + (start < system_ram ? "the I/O page and " : "") +
+           "the system RAM from $2000, which holds the zero page, the stack and the system "
+           "card's own variables (the boot loader moves itself out of the way first)";
+}
+
 } // namespace
 
+bool looks_like_data_track(std::span<const std::uint8_t> start) {
+    if (holds_id_text(start, id_text_offset)) {
+        return true;
+    }
+    if (start.size() < boot_area_size) {
+        return false;
+    }
+    const auto block = start.subspan(parameter_block_offset, parameter_block_size);
+    return block[0] == 0 && block[1] == 0 && block[2] == first_block && block[13] == mode_byte &&
+           std::all_of(block.begin() + 14, block.end(), [](std::uint8_t b) { return b == 0; });
+}
+
 std::vector<std::string> boot_warnings(std::span<const std::uint8_t, boot_area_size> boot_area,
-                                       std::uint64_t size) {
+                                       std::uint64_t size, std::optional<FollowingFile> following) {
     const BootRecord record = read_boot_parameters(boot_area);
     const BootParameters& p = record.Parameters;
     std::vector<std::string> found;
@@ -27,10 +81,24 @@ std::vector<std::string> boot_warnings(std::span<const std::uint8_t, boot_area_s
         found.push_back("the first block of the boot area, which the system card checks, is all "
                         "zero: no disc boots from it");
     }
+    if (const std::string id = id_text_warning(boot_area); !id.empty()) {
+        found.push_back(id);
+    }
     const std::uint64_t blocks = size / block_size;
     if (p.BlockToLoad == 0) {
-        found.push_back("BlockToLoad is 0: the boot loader loads nothing, then starts at "
-                        "StartAddress");
+        // The boot area's sector 1 stands at $3000 in memory.
+        constexpr std::uint32_t sector_1 = 0x3000;
+        const std::uint32_t target = (p.StartAddress + sector_1) & 0xFFFF;
+        found.push_back(
+            target >= sector_1 && target < sector_1 + block_size
+                ? format("BlockToLoad is 0: the boot loader loads nothing and jumps to "
+                         "StartAddress + $3000, $%04X, the boot area's own code at image offset "
+                         "0x%X",
+                         target, static_cast<unsigned>(parameter_block_offset + target - sector_1))
+                : format("BlockToLoad is 0: the boot loader loads nothing and jumps to "
+                         "StartAddress + $3000, $%04X, outside the boot area's sector 1 at $3000 "
+                         "to $37FF",
+                         target));
     } else {
         const std::uint64_t loaded_end =
             (std::uint64_t{record.FirstBlock} + p.BlockToLoad) * block_size;
@@ -42,6 +110,15 @@ std::vector<std::string> boot_warnings(std::span<const std::uint8_t, boot_area_s
                                    static_cast<unsigned long long>(held), held == 1 ? "" : "s",
                                    record.FirstBlock));
         }
+        if (following && loaded_end > following->block * block_size &&
+            record.FirstBlock < following->block) {
+            // The name, of any length, goes beside the formatted words.
+            found.push_back(format("the blocks to load, %u from block %u, reach into ",
+                                   p.BlockToLoad, record.FirstBlock) +
+                            std::string(following->name) +
+                            format(", which begins at block %llu",
+                                   static_cast<unsigned long long>(following->block)));
+        }
         const std::uint32_t start = p.LoadAddress;
         const std::uint32_t end = start + std::uint32_t{p.BlockToLoad} * block_size;
         const char* blocks_to_load = p.BlockToLoad == 1 ? "block" : "blocks";
@@ -51,7 +128,8 @@ std::vector<std::string> boot_warnings(std::span<const std::uint8_t, boot_area_s
         } else if (start < load_window_start || end > load_window_end) {
             found.push_back(format("the %u %s to load at $%04X reach $%04X, outside $4000 to "
                                    "$DFFF, the window that MPR2 to MPR6 map",
-                                   p.BlockToLoad, blocks_to_load, start, end - 1));
+                                   p.BlockToLoad, blocks_to_load, start, end - 1) +
+                            overwritten(start));
         }
         if (p.StartAddress < start || p.StartAddress >= end) {
             found.push_back(format("StartAddress $%04X lies outside what is loaded, $%04X to $%X",
@@ -60,10 +138,41 @@ std::vector<std::string> boot_warnings(std::span<const std::uint8_t, boot_area_s
     }
     const std::uint8_t mprs[] = {p.MPR2, p.MPR3, p.MPR4, p.MPR5, p.MPR6};
     for (int i = 0; i < 5; ++i) {
-        if (mprs[i] > highest_mpr_value) {
+        if (mprs[i] >= first_super_ram_value) {
+            found.push_back(format("MPR%d is %u, bank $%02X of the Super System Card's RAM: the "
+                                   "disc needs System Card 3.0, which alone has it",
+                                   i + 2, mprs[i], (mprs[i] + first_cd_ram_bank) & 0xFF));
+        } else if (mprs[i] > highest_mpr_value) {
             found.push_back(format("MPR%d is %u; the boot loader takes 0 to 7, the CD-ROM RAM "
                                    "banks $80 to $87",
                                    i + 2, mprs[i]));
+        }
+    }
+    const Opening opening = opening_of(record);
+    if (const auto& graphics = opening.graphics) {
+        if (graphics->blocks == 0 || graphics->blocks > most_graphics_blocks) {
+            found.push_back(format("the mode byte loads opening graphics, and GRPBLN is %u: the "
+                                   "boot loader takes 1 to %u blocks",
+                                   graphics->blocks, most_graphics_blocks));
+        }
+        if (last_graphics_block(*graphics) >= blocks) {
+            found.push_back(format("the opening graphics end at block %u, past the end of the "
+                                   "image, which holds %llu blocks",
+                                   last_graphics_block(*graphics),
+                                   static_cast<unsigned long long>(blocks)));
+        }
+    }
+    if (const auto& adpcm = opening.adpcm) {
+        if (adpcm->blocks == 0 || adpcm->blocks > most_adpcm_blocks) {
+            found.push_back(format("the mode byte loads opening ADPCM, and ADPBLN is %u: the boot "
+                                   "loader takes 1 to %u blocks",
+                                   adpcm->blocks, most_adpcm_blocks));
+        }
+        if (adpcm->blocks != 0 && adpcm->block + adpcm->blocks > blocks) {
+            found.push_back(format("the opening ADPCM ends at block %u, past the end of the "
+                                   "image, which holds %llu blocks",
+                                   adpcm->block + adpcm->blocks - 1,
+                                   static_cast<unsigned long long>(blocks)));
         }
     }
     if (size % block_size != 0) {

@@ -4,6 +4,7 @@
 
 #include <cstddef>
 #include <cstdint>
+#include <string_view>
 
 namespace quarlow {
 
@@ -17,10 +18,24 @@ inline constexpr std::size_t rom_data_offset = boot_area_size;
 inline constexpr std::size_t parameter_block_offset = 2048;
 inline constexpr std::size_t parameter_block_size = 32;
 
+// The text that every disc of this system carries between the boot parameter block and the
+// program name. It identifies the disc to the system card, whose boot loader compares these 74
+// bytes with its own copy and boots nothing where one differs: it is kept here, once, only so
+// that the tools can tell whether a boot area will be taken, as discs and cards must agree.
+inline constexpr std::string_view id_text{
+    "PC Engine CD-ROM SYSTEM\0Copyright HUDSON SOFT / NEC Home Electronics,Ltd.\0", 74};
+inline constexpr std::size_t id_text_offset = parameter_block_offset + parameter_block_size;
+
 // The program name field: the name's first bytes, then zeros.
 inline constexpr std::size_t program_name_offset = 2154;
 inline constexpr std::size_t program_name_field_size = 22;
 inline constexpr std::size_t program_name_max = 16;
+static_assert(id_text_offset + id_text.size() == program_name_offset);
+
+// Where the ID text stands in a template cut from a raw dump of 2352-byte sectors instead of
+// from their user data: sector 1 starts at 2352 there, and its user data 16 bytes later, behind
+// the sync and the header, so the text is at 2352 + 16 + 32.
+inline constexpr std::size_t raw_dump_id_text_offset = 0x960;
 
 // The bits of the mode byte.
 inline constexpr std::uint8_t mode_loads_opening_picture = 0x01;

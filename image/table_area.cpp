@@ -1,0 +1,86 @@
+#include "image/table_area.hpp"
+
+#include <algorithm>
+
+namespace quarlow {
+
+void TableMarkFinder::add(std::span<const std::uint8_t> piece) {
+    for (const std::uint8_t byte : piece) {
+        // The mark's first byte appears in it only once, so a mismatch starts it again at this
+        // byte.
+        if (byte == table_area_mark[matched_]) {
+            ++matched_;
+        } else {
+            matched_ = byte == table_area_mark[0] ? 1 : 0;
+        }
+        ++offset_;
+        if (matched_ == table_area_mark.size()) {
+            marks_.push_back(offset_ - table_area_mark.size());
+            matched_ = 0;
+        }
+    }
+}
+
+AreaFault check_table_area(std::span<const std::uint8_t> area, std::size_t count) {
+    if (area.size() < table_area_head) {
+        return AreaFault::cut_short;
+    }
+    const std::size_t room = area[table_area_mark.size()];
+    if (area.size() < table_area_size(room)) {
+        return AreaFault::cut_short;
+    }
+    if (room < count) {
+        return AreaFault::too_small;
+    }
+    const auto rest = area.subspan(table_area_head, table_area_size(room) - table_area_head);
+    if (!std::ranges::all_of(rest, [](std::uint8_t b) { return b == 0; })) {
+        return AreaFault::not_zero;
+    }
+    return AreaFault::none;
+}
+
+std::optional<std::size_t> first_file_past_table(std::span<const PlacedFile> added) {
+    for (std::size_t i = 0; i < added.size(); ++i) {
+        if (added[i].sector > table_area_most_sector ||
+            added[i].sectors > table_area_most_sectors) {
+            return i;
+        }
+    }
+    return std::nullopt;
+}
+
+void fill_table_area(std::span<std::uint8_t> area, std::span<const PlacedFile> added) {
+    const std::size_t room = area[table_area_mark.size()];
+    area[table_area_head] = static_cast<std::uint8_t>(added.size());
+    const auto arrays = area.subspan(table_area_head + 1);
+    for (std::size_t i = 0; i < added.size(); ++i) {
+        const std::uint64_t sector = added[i].sector;
+        const std::uint64_t sectors = added[i].sectors;
+        arrays[i] = static_cast<std::uint8_t>(sector >> 16);
+        arrays[room + i] = static_cast<std::uint8_t>(sector >> 8);
+        arrays[2 * room + i] = static_cast<std::uint8_t>(sector);
+        arrays[3 * room + i] = static_cast<std::uint8_t>(sectors);
+        arrays[4 * room + i] = static_cast<std::uint8_t>(sectors >> 8);
+    }
+}
+
+std::optional<TableAreaListing> read_table_area(std::span<const std::uint8_t> area) {
+    if (area.size() < table_area_head ||
+        area.size() < table_area_size(area[table_area_mark.size()]) ||
+        area[table_area_head] > area[table_area_mark.size()]) {
+        return std::nullopt;
+    }
+    TableAreaListing listing;
+    listing.room = area[table_area_mark.size()];
+    const std::size_t room = listing.room;
+    const auto arrays = area.subspan(table_area_head + 1);
+    for (std::size_t i = 0; i < area[table_area_head]; ++i) {
+        listing.entries.push_back(
+            {static_cast<std::uint32_t>(arrays[i] << 16 | arrays[room + i] << 8 |
+                                        arrays[2 * room + i]),
+             static_cast<std::uint16_t>(arrays[3 * room + i] | arrays[4 * room + i] << 8)});
+    }
+    return listing;
+}
+
+} // namespace quarlow

@@ -1,0 +1,55 @@
+// The table of a data track's files, as include files and listings give it: a symbol for each
+// file, and for each the entries NAME_SECTOR (its first sector from the track's start),
+// NAME_SECTORS (the sectors its bytes fill) and NAME_BYTES, the ROM first, then the track's total.
+#pragma once
+
+#include "image/track_layout.hpp"
+
+#include <cstddef>
+#include <cstdint>
+#include <optional>
+#include <span>
+#include <string>
+#include <string_view>
+#include <vector>
+
+namespace quarlow {
+
+// One named number of a table.
+struct TableEntry {
+    std::string name;
+    std::uint64_t value = 0;
+
+    bool operator==(const TableEntry&) const = default;
+};
+
+// The ROM's symbol, whatever its file is called, so that a table written before the program is
+// built names it the same.
+inline constexpr std::string_view rom_symbol = "ROM";
+// The track's total, its sectors from the start, boot area included.
+inline constexpr std::string_view track_total_name = "TRACK_SECTORS";
+
+// Where a file's symbol would give a name that another entry has: TRACK, whose NAME_SECTORS is
+// the track's total, and TRACK_ and two digits, whose NAME_SECTORS is a track of the disc's table
+// (TRACK_01_SECTORS), which a program includes beside this one. Empty for any other symbol.
+std::string name_taken_by(std::string_view symbol);
+
+// A file's symbol: its name without its folder (after the last / or \, on every system alike) and
+// without its last ending (from its last dot, unless that is its first byte), upper case, every
+// byte outside A-Z and 0-9 made _, a _ in front where it begins with a digit.
+std::string table_symbol(std::string_view path);
+
+// Where two files share a symbol: the earlier one and the later.
+struct SymbolClash {
+    std::size_t earlier = 0;
+    std::size_t later = 0;
+};
+
+// The first clash among symbols, by the later file's place; none where every symbol is its own.
+std::optional<SymbolClash> first_symbol_clash(std::span<const std::string> symbols);
+
+// The entries of a track, a symbol for each of its files, in track order, the total last.
+std::vector<TableEntry> track_entries(std::span<const std::string> symbols,
+                                      const TrackLayout& layout);
+
+} // namespace quarlow
