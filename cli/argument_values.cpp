@@ -106,7 +106,31 @@ std::string check_hex_text(std::string_view label, const char* text) {
     if (significant != std::string_view::npos && digits.size() - significant > 4) {
         return name + " has more than four hexadecimal digits: it is stored as " + stored;
     }
+    // A shell, and make, read the $ and the first digit of $4000 as a parameter, which is empty,
+    // and pass on the three digits after it.
+    constexpr std::size_t eaten = 3;
+    if (digits.size() == eaten && digits.size() == std::string_view(text).size()) {
+        const std::string word = "$4" + std::string(digits);
+        return name + " has three digits, as a shell or make leaves of a word such as " + word +
+               ", whose $4 it takes for a parameter: it is stored as " + stored + "; quote it, '" +
+               word + "' ($$" + word.substr(1) + " in a Makefile), or leave out the $";
+    }
     return {};
+}
+
+std::optional<std::uint64_t> parse_block_count(const char* text, std::uint64_t most) {
+    const std::string_view digits = text;
+    std::uint64_t value = 0;
+    for (const char c : digits) {
+        if (c < '0' || c > '9') {
+            return std::nullopt;
+        }
+        value = value * 10 + static_cast<std::uint64_t>(c - '0');
+        if (value > most) {
+            return std::nullopt;
+        }
+    }
+    return digits.empty() ? std::nullopt : std::optional(value);
 }
 
 } // namespace quarlow

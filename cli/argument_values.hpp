@@ -3,6 +3,7 @@
 #pragma once
 
 #include <cstdint>
+#include <optional>
 #include <string>
 #include <string_view>
 
@@ -21,6 +22,11 @@ std::string check_decimal_text(std::string_view label, const char* text);
 
 // Why the text of the hexadecimal argument labelled label is not four hexadecimal digits at
 // most, after one leading 0x or $, and what is read and stored instead; empty where it is so.
+// Three digits alone are what a shell leaves of a $ word, and are told so.
 std::string check_hex_text(std::string_view label, const char* text);
+
+// A number of blocks: decimal digits alone, nothing before or after them, at most most; none
+// where the text is not such a number.
+std::optional<std::uint64_t> parse_block_count(const char* text, std::uint64_t most);
 
 } // namespace quarlow

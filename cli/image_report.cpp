@@ -1,10 +1,12 @@
 #include "cli/image_report.hpp"
 
+#include "cli/json_text.hpp"
 #include "cli/shell_word.hpp"
 #include "cli/utf8.hpp"
 
 #include "image/boot_checks.hpp"
 #include "image/layout.hpp"
+#include "image/opening.hpp"
 
 #include <algorithm>
 #include <cstdio>
@@ -30,7 +32,7 @@ void add_line(std::string& out, std::string_view label, const std::string& value
 
 // The bytes between double quotes: printable ASCII and valid UTF-8 as they are, a double quote
 // as \" and a backslash as \\, any other byte as \xNN.
-std::string quoted(std::string_view bytes) {
+std::string between_quotes(std::string_view bytes) {
     std::string text = "\"";
     for (std::size_t i = 0; i < bytes.size();) {
         const std::size_t length = printable_character(bytes, i);
@@ -44,37 +46,6 @@ std::string quoted(std::string_view bytes) {
         } else {
             text += format("\\x%02x", static_cast<unsigned char>(bytes[i]));
             ++i;
-        }
-    }
-    return text + "\"";
-}
-
-// The bytes as a JSON string: valid UTF-8 as it is, each byte that is no UTF-8 as U+FFFD.
-std::string json_string(std::string_view bytes) {
-    std::string text = "\"";
-    for (std::size_t i = 0; i < bytes.size();) {
-        const auto byte = static_cast<unsigned char>(bytes[i]);
-        const std::size_t length = printable_character(bytes, i);
-        if (byte == '"' || byte == '\\') {
-            text += '\\';
-            text += bytes[i];
-            ++i;
-        } else if (length > 0) {
-            text.append(bytes.substr(i, length));
-            i += length;
-        } else if (byte < 0x80) {
-            text += format("\\u%04x", byte);
-            ++i;
-        } else {
-            // A C1 control character is valid UTF-8 too, and goes escaped.
-            const std::size_t control =
-                byte == 0xC2 && i + 1 < bytes.size() &&
-                        (static_cast<unsigned char>(bytes[i + 1]) & 0xE0) == 0x80
-                    ? 2
-                    : 0;
-            text += control != 0 ? format("\\u%04x", static_cast<unsigned char>(bytes[i + 1]))
-                                 : std::string("\xEF\xBF\xBD");
-            i += control != 0 ? control : 1;
         }
     }
     return text + "\"";
@@ -110,6 +81,10 @@ std::string loaded_blocks(const BootRecord& record) {
 }
 
 std::string bank(std::uint8_t value) {
+    if (value >= first_super_ram_value) {
+        return format("%u: bank $%02X, the Super System Card's RAM", value,
+                      (first_cd_ram_bank + value) & 0xFF);
+    }
     if (value > highest_mpr_value) {
         return format("%u: no CD-ROM RAM bank", value);
     }
@@ -130,8 +105,12 @@ constexpr ModeBit mode_bits[] = {
     {mode_sound_repeated, "sound repeated", "sound not repeated"},
 };
 
-void add_mode_lines(std::string& out, std::uint8_t mode) {
-    add_line(out, "ModeByte", format("0x%02X", mode));
+void add_mode_lines(std::string& out, const BootRecord& record) {
+    const std::uint8_t byte = record.ModeByte;
+    const std::uint8_t mode = opening_of(record).mode;
+    add_line(out, "ModeByte",
+             mode == byte ? format("0x%02X", byte)
+                          : format("0x%02X: the boot loader takes it as 0x%02X", byte, mode));
     for (int i = 0; i < 8; ++i) {
         const auto bit = static_cast<std::uint8_t>(1u << i);
         const auto meaning = std::ranges::find(mode_bits, bit, &ModeBit::bit);
@@ -142,6 +121,26 @@ void add_mode_lines(std::string& out, std::uint8_t mode) {
         } else if (set) {
             add_line(out, format("  bit %d", i), "1: of no known meaning");
         }
+    }
+}
+
+// What the loader shows and plays before the program, where the mode byte asks for it.
+void add_opening_loads(std::string& out, const BootRecord& record) {
+    const Opening opening = opening_of(record);
+    if (const auto& g = opening.graphics) {
+        add_line(out, "graphics",
+                 format("palettes from block %u, block %u to video memory $0000, then %u "
+                        "block%s to video memory $%04X",
+                        g->palettes_block, g->palettes_block + 1, g->blocks,
+                        g->blocks == 1 ? "" : "s", g->address));
+    }
+    if (const auto& a = opening.adpcm) {
+        add_line(out, "ADPCM",
+                 format("%u block%s from block %u at rate %u, %s", a->blocks,
+                        a->blocks == 1 ? "" : "s", a->block, a->rate,
+                        !a->played    ? "not played"
+                        : a->repeated ? "played again and again"
+                                      : "played once"));
     }
 }
 
@@ -231,14 +230,6 @@ std::string rebuild_command(std::string_view path, const BootRecord& record) {
     return command;
 }
 
-std::string json_list(const std::vector<std::string>& items) {
-    std::string text = "[";
-    for (std::size_t i = 0; i < items.size(); ++i) {
-        text += (i == 0 ? "" : ", ") + json_string(items[i]);
-    }
-    return text + "]";
-}
-
 std::string hex_bytes(std::span<const std::uint8_t> bytes) {
     std::string text;
     for (const auto b : bytes) {
@@ -247,73 +238,151 @@ std::string hex_bytes(std::span<const std::uint8_t> bytes) {
     return text;
 }
 
-// The report as one JSON object; its keys are those the manual page lists.
+// The report as one JSON document; its keys are those the manual page lists, in its order.
+// The table area's lines: where it is, then each file it lists.
+void add_table_lines(std::string& out, const FoundTableArea& table) {
+    const std::string where =
+        format("block %llu at byte %llu", static_cast<unsigned long long>(table.block),
+               static_cast<unsigned long long>(table.offset));
+    if (!table.listing) {
+        add_line(out, "table area", where + ": its bytes hold no whole area");
+        return;
+    }
+    const auto& entries = table.listing->entries;
+    add_line(out, "table area",
+             where + ": room for " + plural(table.listing->room, "file", "files") + ", " +
+                 plural(entries.size(), "file", "files") + " listed");
+    for (std::size_t i = 0; i < entries.size(); ++i) {
+        add_line(out, format("  file %zu", i + 1),
+                 format("sector %u, ", entries[i].sector) +
+                     plural(entries[i].sectors, "sector", "sectors"));
+    }
+}
+
+JsonDocument table_json(const std::optional<FoundTableArea>& table) {
+    if (!table) {
+        return nullptr;
+    }
+    JsonDocument area = {{"block", table->block}, {"offset", table->offset}};
+    area["room"] = nullptr;
+    area["entries"] = nullptr;
+    if (table->listing) {
+        area["room"] = table->listing->room;
+        area["entries"] = JsonDocument::array();
+        for (const auto& entry : table->listing->entries) {
+            area["entries"].push_back({{"sector", entry.sector}, {"sectors", entry.sectors}});
+        }
+    }
+    return area;
+}
+
 std::string json_report(const ImageSource& source, std::uint64_t size, const BootRecord& record,
+                        const std::optional<FoundTableArea>& table,
                         const std::vector<std::string>& warnings,
                         const std::vector<std::string>& why) {
     const auto& p = record.Parameters;
-    const auto number = [](std::string_view key, std::uint64_t value) {
-        return format("  \"%.*s\": %llu,\n", static_cast<int>(key.size()), key.data(),
-                      static_cast<unsigned long long>(value));
-    };
-    std::string out = "{\n  \"image\": " + json_string(source.path) + ",\n";
+    JsonDocument report;
+    report["image"] = valid_utf8(source.path);
+    report["track"] = nullptr;
     if (source.track) {
-        out +=
-            "  \"track\": {\"file\": " + json_string(source.track->file) +
-            format(", \"number\": %u, ", source.track->number) +
-            "\"mode\": " + json_string(source.track->mode) +
-            format(", \"offset\": %llu},\n", static_cast<unsigned long long>(source.track->offset));
-    } else {
-        out += "  \"track\": null,\n";
+        report["track"] = {{"file", valid_utf8(source.track->file)},
+                           {"number", source.track->number != 0 ? JsonDocument(source.track->number)
+                                                                : JsonDocument(nullptr)},
+                           {"mode", valid_utf8(source.track->mode)},
+                           {"offset", source.track->offset},
+                           {"pregap_blocks", source.track->pregap},
+                           {"zero_blocks_after", source.track->zeros_after}};
     }
-    out += number("size", size) + number("blocks", size / block_size) +
-           number("short_block", size % block_size) + number("FirstBlock", record.FirstBlock) +
-           number("BlockToLoad", p.BlockToLoad) + number("LoadAddress", p.LoadAddress) +
-           number("StartAddress", p.StartAddress) + number("MPR2", p.MPR2) +
-           number("MPR3", p.MPR3) + number("MPR4", p.MPR4) + number("MPR5", p.MPR5) +
-           number("MPR6", p.MPR6) + number("ModeByte", record.ModeByte) +
-           number("OpeningPictureBlock", record.OpeningPictureBlock) +
-           number("OpeningPictureLength", record.OpeningPictureLength) +
-           number("OpeningPictureAddress", record.OpeningPictureAddress) +
-           number("OpeningSoundBlock", record.OpeningSoundBlock) +
-           number("OpeningSoundLength", record.OpeningSoundLength) +
-           number("OpeningSoundRate", record.OpeningSoundRate);
-    out += "  \"Reserved\": \"" + hex_bytes(record.Reserved) + "\",\n";
-    out += "  \"ProgramName\": " + json_string(p.ProgramName) + ",\n";
-    out += "  \"NameField\": \"" + hex_bytes(record.NameField) + "\",\n";
-    out += "  \"warnings\": " + json_list(warnings) + ",\n";
-    out += std::string("  \"rebuildable\": ") + (why.empty() ? "true" : "false") + ",\n";
-    out += "  \"not_rebuildable\": " + json_list(why) + ",\n";
-    out += "  \"rebuild\": " +
-           (why.empty() ? json_string(rebuild_command(source.path, record)) : "null") + "\n}\n";
-    return out;
+    report["size"] = size;
+    report["blocks"] = size / block_size;
+    report["short_block"] = size % block_size;
+    report["FirstBlock"] = record.FirstBlock;
+    report["BlockToLoad"] = p.BlockToLoad;
+    report["LoadAddress"] = p.LoadAddress;
+    report["StartAddress"] = p.StartAddress;
+    report["MPR2"] = p.MPR2;
+    report["MPR3"] = p.MPR3;
+    report["MPR4"] = p.MPR4;
+    report["MPR5"] = p.MPR5;
+    report["MPR6"] = p.MPR6;
+    report["ModeByte"] = record.ModeByte;
+    report["OpeningPictureBlock"] = record.OpeningPictureBlock;
+    report["OpeningPictureLength"] = record.OpeningPictureLength;
+    report["OpeningPictureAddress"] = record.OpeningPictureAddress;
+    report["OpeningSoundBlock"] = record.OpeningSoundBlock;
+    report["OpeningSoundLength"] = record.OpeningSoundLength;
+    report["OpeningSoundRate"] = record.OpeningSoundRate;
+    const Opening opening = opening_of(record);
+    report["OpenMode"] = opening.mode;
+    report["background_display"] = opening.background_display;
+    report["opening_graphics"] = nullptr;
+    if (const auto& g = opening.graphics) {
+        report["opening_graphics"] = {
+            {"palettes_block", g->palettes_block}, {"blocks", g->blocks}, {"address", g->address}};
+    }
+    report["opening_adpcm"] = nullptr;
+    if (const auto& a = opening.adpcm) {
+        report["opening_adpcm"] = {{"block", a->block},
+                                   {"blocks", a->blocks},
+                                   {"rate", a->rate},
+                                   {"played", a->played},
+                                   {"repeated", a->repeated}};
+    }
+    report["Reserved"] = hex_bytes(record.Reserved);
+    report["ProgramName"] = valid_utf8(p.ProgramName);
+    report["NameField"] = hex_bytes(record.NameField);
+    report["table_area"] = table_json(table);
+    report["warnings"] = warnings;
+    report["rebuildable"] = why.empty();
+    report["not_rebuildable"] = why;
+    report["rebuild"] = nullptr;
+    if (why.empty()) {
+        report["rebuild"] = rebuild_command(source.path, record);
+    }
+    return json_text(report);
 }
 
 } // namespace
 
 ImageReport report_image(const ImageSource& source, std::uint64_t size,
                          std::span<const std::uint8_t, boot_area_size> boot_area,
-                         ReportFormat report_format) {
+                         const std::optional<FoundTableArea>& table, ReportFormat report_format) {
     const BootRecord record = read_boot_parameters(boot_area);
-    const auto warnings = boot_warnings(boot_area, size);
+    // On a disc, the zeros after the image's blocks are there to be read too.
+    const std::uint64_t readable =
+        size + (source.track ? source.track->zeros_after * block_size : 0);
+    const auto warnings = boot_warnings(boot_area, readable);
     const auto why = not_rebuildable(size, record);
     ImageReport report;
     report.warned = !warnings.empty();
     if (report_format == ReportFormat::json) {
-        report.text = json_report(source, size, record, warnings, why);
+        report.text = json_report(source, size, record, table, warnings, why);
         return report;
     }
     std::string& out = report.text;
     const auto& p = record.Parameters;
     add_line(out, "image", std::string(source.path));
-    if (source.track) {
+    if (source.track && source.track->number == 0) {
+        add_line(out, "data track",
+                 format("%s, a track file of raw sectors, its data from byte %llu, after %llu "
+                        "sectors of pregap",
+                        source.track->mode.c_str(),
+                        static_cast<unsigned long long>(source.track->offset),
+                        static_cast<unsigned long long>(source.track->pregap)));
+    } else if (source.track) {
         add_line(
             out, "data track",
             format("%u, %s, in ", source.track->number, source.track->mode.c_str()) +
-                quoted(source.track->file) +
+                between_quotes(source.track->file) +
                 format(" from byte %llu", static_cast<unsigned long long>(source.track->offset)));
     }
     add_line(out, "size", size_line(size));
+    if (source.track) {
+        add_line(out, "beside them",
+                 plural(source.track->pregap, "block", "blocks") + " of pregap before, " +
+                     plural(source.track->zeros_after, "block", "blocks") +
+                     " of zeros after, to the track's end");
+    }
     add_line(out, "FirstBlock", format("%u", record.FirstBlock));
     add_line(out, "BlockToLoad", loaded_blocks(record));
     add_line(out, "LoadAddress", format("0x%04X", p.LoadAddress));
@@ -323,13 +392,17 @@ ImageReport report_image(const ImageSource& source, std::uint64_t size,
     add_line(out, "MPR4", bank(p.MPR4));
     add_line(out, "MPR5", bank(p.MPR5));
     add_line(out, "MPR6", bank(p.MPR6));
-    add_mode_lines(out, record.ModeByte);
+    add_mode_lines(out, record);
+    add_opening_loads(out, record);
     add_opening_lines(out, record);
-    add_line(out, "ProgramName", quoted(p.ProgramName));
+    add_line(out, "ProgramName", between_quotes(p.ProgramName));
     if (!name_field_is_plain(record)) {
         const std::string_view field(reinterpret_cast<const char*>(record.NameField.data()),
                                      record.NameField.size());
-        add_line(out, "name field", quoted(field));
+        add_line(out, "name field", between_quotes(field));
+    }
+    if (table) {
+        add_table_lines(out, *table);
     }
     for (const auto& warning : warnings) {
         out += "warning: " + warning + "\n";

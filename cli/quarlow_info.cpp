@@ -1,16 +1,24 @@
 #include "cli/quarlow_info.hpp"
 
+#include "cli/call_reader.hpp"
 #include "cli/diagnostics.hpp"
 #include "cli/image_report.hpp"
 #include "cli/version.hpp"
 #include "disc/cue_sheet.hpp"
+#include "disc/letter_case.hpp"
+#include "disc/raw_track.hpp"
+#include "disc/sector.hpp"
+#include "disc/toc_data_track.hpp"
 #include "image/boot_parameters.hpp"
+#include "image/table_area.hpp"
 #include "system/console.hpp"
 #include "system/file_system.hpp"
+#include "system/path.hpp"
 
 #include <algorithm>
 #include <array>
 #include <cstdlib>
+#include <optional>
 #include <string>
 #include <string_view>
 #include <vector>
@@ -31,45 +39,89 @@ constexpr std::string_view usage_text =
     "  --help, -h   this text\n"
     "  --version    the version line\n";
 
-// A CUE sheet is text, and no sheet of 99 tracks comes near this.
-constexpr std::size_t largest_sheet = std::size_t{1} << 20;
 // What begins a CHD, whose tracks are compressed.
 constexpr std::string_view chd_signature = "MComprHD";
-// The sync pattern that begins every raw data sector, and where the mode byte stands after it.
-constexpr std::array<std::uint8_t, 12> sync_pattern = {0x00, 0xFF, 0xFF, 0xFF, 0xFF, 0xFF,
-                                                       0xFF, 0xFF, 0xFF, 0xFF, 0xFF, 0x00};
-constexpr std::size_t mode_byte_offset = 15;
 
-// How the reading ended, and what failed and why where it did.
-struct Result {
-    bool ok = true;
-    Failure failure = Failure::not_found;
-    std::string subject;
-    Error reason;
-    std::string why; // the reason in words, where it is the tool's own
-};
-
-Result failed(Failure failure, std::string subject, const Error& reason) {
-    return {false, failure, std::move(subject), reason, {}};
-}
-
-Result failed(Failure failure, std::string subject, std::string why) {
-    return {false, failure, std::move(subject), {}, std::move(why)};
-}
-
-// What was read: the boot area, the size, and for a disc where its data track lies.
+// What was read: the boot area, the size, for a disc where its data track lies, and a table
+// area in the blocks the boot loader loads.
 struct Reading {
     std::array<std::uint8_t, boot_area_size> area{};
     std::uint64_t size = 0;
     ImageSource source;
+    std::optional<FoundTableArea> table;
+    std::uint64_t zeros = 0; // for a disc, the blocks of zeros at the end of its data track's file
 };
 
-// The boot area of a raw or a cooked data track: the user data of its first two sectors.
-Result read_track_start(const std::string& path, const disc::DataTrack& track, Reading& reading) {
-    file_system::File file;
-    if (const Error error = file_system::open_for_reading(path.c_str(), file); error.failed()) {
-        return failed(Failure::not_found, path, error);
+// The first QRLTABLE area in the blocks the boot loader loads, in the open file whose track lies
+// as track says (a plain image's blocks are a track of 2048-byte sectors from byte 0).
+Result find_table_area(const std::string& path, const file_system::File& file,
+                       const disc::DataTrack& track, Reading& reading) {
+    const BootRecord record = read_boot_parameters(reading.area);
+    const std::uint64_t first = record.FirstBlock;
+    const std::uint64_t end =
+        std::min<std::uint64_t>(first + record.Parameters.BlockToLoad, track.sectors);
+    std::vector<std::uint8_t> loaded;
+    std::vector<std::uint8_t> sector(track.sector_size);
+    for (std::uint64_t block = first; block < end; ++block) {
+        std::size_t got = 0;
+        if (const Error error =
+                file_system::read_at(file, track.offset + block * track.sector_size, sector, got);
+            error.failed()) {
+            return failed(Failure::cannot_read, path, error);
+        }
+        const auto data = disc::mode1_user_data(std::span(sector).first(got));
+        if (!data) {
+            break;
+        }
+        loaded.insert(loaded.end(), data->begin(), data->end());
     }
+    TableMarkFinder finder;
+    finder.add(loaded);
+    if (!finder.marks().empty()) {
+        const std::uint64_t at = finder.marks().front();
+        reading.table = FoundTableArea{first + at / block_size, at % block_size,
+                                       read_table_area(std::span(loaded).subspan(at))};
+    }
+    return {};
+}
+
+// How many of the data track's last blocks in its file hold zeros alone, up to the last that does
+// not: the padding and post-gap a disc's layout puts after an image's blocks. The two blocks of
+// the boot area are the image's own, whatever they hold.
+Result count_zero_blocks(const std::string& path, const file_system::File& file,
+                         const disc::DataTrack& track, std::uint64_t& zeros) {
+    constexpr std::uint64_t piece = 64;
+    std::vector<std::uint8_t> sectors(piece * track.sector_size);
+    zeros = 0;
+    std::uint64_t end = track.sectors;
+    while (end > 2) {
+        const std::uint64_t first = std::max<std::uint64_t>(2, end > piece ? end - piece : 0);
+        const auto bytes = std::span(sectors).first((end - first) * track.sector_size);
+        std::size_t got = 0;
+        if (const Error error =
+                file_system::read_at(file, track.offset + first * track.sector_size, bytes, got);
+            error.failed()) {
+            return failed(Failure::cannot_read, path, error);
+        }
+        for (std::uint64_t n = end; n > first; --n) {
+            const std::uint64_t at = (n - 1 - first) * track.sector_size;
+            const auto data = at + track.sector_size <= got
+                                  ? disc::mode1_user_data(bytes.subspan(at, track.sector_size))
+                                  : std::nullopt;
+            if (!data || std::ranges::any_of(*data, [](std::uint8_t b) { return b != 0; })) {
+                return {};
+            }
+            ++zeros;
+        }
+        end = first;
+    }
+    return {};
+}
+
+// The boot area of a raw or a cooked data track, in the open file at path: the user data of its
+// first two sectors.
+Result read_track_start(const std::string& path, file_system::File& file,
+                        const disc::DataTrack& track, Reading& reading) {
     std::vector<std::uint8_t> sectors(2 * std::size_t{track.sector_size});
     std::size_t got = 0;
     if (const Error error = file_system::read_at(file, track.offset, sectors, got);
@@ -77,19 +129,25 @@ Result read_track_start(const std::string& path, const disc::DataTrack& track, R
         return failed(Failure::cannot_read, path, error);
     }
     if (got < sectors.size()) {
-        return failed(Failure::cannot_read, path, "it ends before the data track's second block");
+        return failed(Failure::cannot_read, path,
+                      own_reason("it ends before the data track's second block"));
     }
     for (std::size_t i = 0; i < 2; ++i) {
-        const auto sector = std::span(sectors).subspan(i * track.sector_size, track.sector_size);
-        if (track.user_offset != 0 &&
-            (!std::ranges::equal(sector.first(sync_pattern.size()), sync_pattern) ||
-             sector[mode_byte_offset] != 1)) {
+        const auto data = disc::mode1_user_data(std::span<const std::uint8_t>(sectors).subspan(
+            i * track.sector_size, track.sector_size));
+        if (!data) {
             return failed(Failure::cannot_read, path,
-                          "its data track holds no Mode 1 sector at byte " +
-                              std::to_string(track.offset + i * track.sector_size));
+                          own_reason("its data track holds no Mode 1 sector at byte " +
+                                     std::to_string(track.offset + i * track.sector_size)));
         }
-        std::copy_n(sector.begin() + track.user_offset, block_size,
-                    reading.area.begin() + static_cast<std::ptrdiff_t>(i * block_size));
+        std::ranges::copy(*data,
+                          reading.area.begin() + static_cast<std::ptrdiff_t>(i * block_size));
+    }
+    if (const Result found = find_table_area(path, file, track, reading); !found.ok()) {
+        return found;
+    }
+    if (const Result counted = count_zero_blocks(path, file, track, reading.zeros); !counted.ok()) {
+        return counted;
     }
     if (const Error error = file_system::close(file); error.failed()) {
         return failed(Failure::cannot_read, path, error);
@@ -97,52 +155,219 @@ Result read_track_start(const std::string& path, const disc::DataTrack& track, R
     return {};
 }
 
-// A CUE sheet's first data track, as the system card finds it.
-Result read_sheet(const char* path, file_system::File& file, std::string text, Reading& reading) {
+// The rest of a sheet's or a TOC's text, after its start.
+Result read_text(const char* path, file_system::File& file, std::string& text, const char* what) {
     std::array<std::uint8_t, 1 << 16> more;
     for (std::size_t got = more.size(); got == more.size();) {
         if (const Error error = file_system::read_up_to(file, more, got); error.failed()) {
             return failed(Failure::cannot_read, path, error);
         }
         text.append(reinterpret_cast<const char*>(more.data()), got);
-        if (text.size() > largest_sheet) {
-            return failed(Failure::cannot_read, path, "it is too large for a CUE sheet");
+        if (text.size() > disc::largest_sheet) {
+            return failed(Failure::cannot_read, path,
+                          own_reason(std::string("it is too large for ") + what));
         }
+    }
+    return {};
+}
+
+// A file that a sheet or a TOC names, beside it unless the name has a folder, opened without
+// waiting: a sheet from elsewhere may name a FIFO or a device, which is refused.
+Result open_named_file(const char* path, const std::string& name, std::string& named,
+                       file_system::File& file, file_system::Entry& entry) {
+    const std::string from = path;
+    named = path::is_absolute(name) ? name : from.substr(0, path::folder_length(from)) + name;
+    if (const Error error = file_system::open_to_look(named.c_str(), file); error.failed()) {
+        return failed(Failure::not_found, named, error);
+    }
+    if (const Error error = file_system::describe(file, entry); error.failed()) {
+        return failed(Failure::cannot_read, named, error);
+    }
+    if (entry.kind != file_system::Kind::regular) {
+        return failed(Failure::cannot_read, named,
+                      own_reason("it is " + std::string(entry.what) +
+                                 ", and a disc's tracks are read from regular files"));
+    }
+    return {};
+}
+
+// A TOC track's pregap, in blocks: START's time, or the parts before it.
+std::uint64_t toc_pregap(const disc::TocTrack& track) {
+    std::uint64_t bytes = 0;
+    for (std::size_t i = 0; i < track.pregap_parts && i < track.parts.size(); ++i) {
+        bytes += track.parts[i].bytes.value_or(0);
+    }
+    return track.pregap_frames + bytes / track.block_size();
+}
+
+// The blocks of zeros that a TOC track's last parts make up, after its files.
+std::uint64_t toc_zeros_after(const disc::TocTrack& track) {
+    std::uint64_t bytes = 0;
+    for (auto part = track.parts.rbegin();
+         part != track.parts.rend() && part->source == disc::TocPart::Source::zeros; ++part) {
+        bytes += part->bytes.value_or(0);
+    }
+    return bytes / track.block_size();
+}
+
+// A cdrdao TOC's first data track, as the system card finds it.
+Result read_toc(const char* path, file_system::File& file, std::string text, Reading& reading) {
+    if (const Result read = read_text(path, file, text, "a TOC"); !read.ok()) {
+        return read;
+    }
+    const auto toc = disc::read_toc(text);
+    if (!toc.toc) {
+        return failed(Failure::cannot_read, path, own_reason(toc.error));
+    }
+    const auto found = disc::first_data_track(*toc.toc);
+    if (!found.track) {
+        return failed(Failure::cannot_read, path, own_reason(found.error));
+    }
+    const disc::TocDataTrack& data = *found.track;
+    std::string track_path;
+    file_system::File track_file;
+    file_system::Entry track_entry;
+    if (const Result opened = open_named_file(path, data.file, track_path, track_file, track_entry);
+        !opened.ok()) {
+        return opened;
+    }
+    const std::uint64_t in_file =
+        track_entry.size > data.offset ? track_entry.size - data.offset : 0;
+    disc::DataTrack track;
+    track.offset = data.offset;
+    track.sector_size = data.sector_size;
+    track.user_offset = data.sector_size == disc::raw_sector_size
+                            ? static_cast<std::uint32_t>(disc::user_data_offset)
+                            : 0;
+    track.sectors = std::min(data.bytes.value_or(in_file), in_file) / data.sector_size;
+    if (track.sectors < 2) {
+        return failed(Failure::cannot_read, path,
+                      own_reason("track " + std::to_string(data.track + 1) +
+                                 " holds fewer than the 2 blocks of a boot area in its file"));
+    }
+    if (const Result read = read_track_start(track_path, track_file, track, reading); !read.ok()) {
+        return read;
+    }
+    // The same disc gives the same report as from its sheet: the image's own blocks, and beside
+    // them the pregap and the zeros after them, in the file or the TOC's ZERO lines.
+    const disc::TocTrack& toc_track = toc.toc->tracks[data.track];
+    reading.size = (track.sectors - reading.zeros) * block_size;
+    reading.source.track = ImageSource::Track{data.file,
+                                              static_cast<unsigned>(data.track + 1),
+                                              std::string(disc::mode_text(toc_track.mode)),
+                                              data.offset,
+                                              toc_pregap(toc_track),
+                                              reading.zeros + toc_zeros_after(toc_track)};
+    return {};
+}
+
+// A CUE sheet's first data track, as the system card finds it.
+Result read_sheet(const char* path, file_system::File& file, std::string text, Reading& reading) {
+    if (const Result read = read_text(path, file, text, "a CUE sheet"); !read.ok()) {
+        return read;
     }
     const auto sheet = disc::read_cue_sheet(text);
     if (!sheet.sheet) {
-        return failed(Failure::cannot_read, path, sheet.error);
+        return failed(Failure::cannot_read, path, own_reason(sheet.error));
     }
     const disc::CueTrack* entry = disc::first_data_track_entry(*sheet.sheet);
     if (entry == nullptr) {
-        return failed(Failure::cannot_read, path, "it has no data track");
+        return failed(Failure::cannot_read, path, own_reason("it has no data track"));
     }
-    // The files a sheet names lie beside it unless it names a folder.
     const std::string& name = sheet.sheet->files[entry->file].name;
-    const std::string sheet_path = path;
-    const bool absolute =
-        name.starts_with('/') || name.starts_with('\\') || (name.size() > 1 && name[1] == ':');
-    const std::string track_path =
-        absolute ? name : sheet_path.substr(0, file_system::folder_length(sheet_path)) + name;
+    std::string track_path;
     file_system::File track_file;
-    if (const Error error = file_system::open_for_reading(track_path.c_str(), track_file);
-        error.failed()) {
-        return failed(Failure::not_found, track_path, error);
-    }
     file_system::Entry track_entry;
-    if (const Error error = file_system::describe(track_file, track_entry); error.failed()) {
-        return failed(Failure::cannot_read, track_path, error);
+    if (const Result opened = open_named_file(path, name, track_path, track_file, track_entry);
+        !opened.ok()) {
+        return opened;
     }
     const auto found = disc::first_data_track(*sheet.sheet, track_entry.size);
     if (!found.track) {
-        return failed(Failure::cannot_read, path, found.error);
+        return failed(Failure::cannot_read, path, own_reason(found.error));
     }
-    if (const Result read = read_track_start(track_path, *found.track, reading); !read.ok) {
+    if (const Result read = read_track_start(track_path, track_file, *found.track, reading);
+        !read.ok()) {
         return read;
     }
-    reading.size = found.track->sectors * block_size;
-    reading.source.track =
-        ImageSource::Track{name, entry->number, entry->mode, found.track->offset};
+    // The same disc gives the same report in every layout: the image's own blocks, and beside
+    // them the pregap and the zeros after them, stored in the file or named by the sheet.
+    reading.size = (found.track->sectors - reading.zeros) * block_size;
+    reading.source.track = ImageSource::Track{
+        name,
+        entry->number,
+        std::string(disc::mode_text(entry->mode)),
+        found.track->offset,
+        entry->pregap + (*entry->index1 - entry->index0.value_or(*entry->index1)),
+        reading.zeros + entry->postgap};
+    return {};
+}
+
+// A track file of raw sectors read alone, as a split disc or a dump keeps its data track: its
+// boot area from the first two sectors of data, after the pregap.
+Result read_raw_track(const char* path, file_system::File& file, const disc::RawDataTrack& raw,
+                      Reading& reading) {
+    disc::DataTrack track;
+    track.offset = raw.pregap * disc::raw_sector_size;
+    track.sector_size = static_cast<std::uint32_t>(disc::raw_sector_size);
+    track.user_offset = static_cast<std::uint32_t>(disc::user_data_offset);
+    track.sectors = raw.sectors;
+    if (const Result read = read_track_start(path, file, track, reading); !read.ok()) {
+        return read;
+    }
+    reading.size = (raw.sectors - reading.zeros) * block_size;
+    reading.source.track = ImageSource::Track{
+        path,         0,          std::string(disc::mode_text(disc::TrackMode::mode1_2352)),
+        track.offset, raw.pregap, reading.zeros};
+    return {};
+}
+
+bool named_as_sheet(std::string_view path) {
+    constexpr std::string_view ending = ".cue";
+    return path.size() > ending.size() && disc::ends_in_any_case(path, ending);
+}
+
+// A regular file read as a track of raw sectors where it is one: its report, or why it could
+// not be read; nothing where it is no such track.
+std::optional<Result> as_raw_track(const char* path, file_system::File& file,
+                                   const file_system::Entry& entry, Reading& reading) {
+    Error failure;
+    const auto raw = disc::find_raw_data_track(
+        [&](std::uint64_t offset, std::span<std::uint8_t> into) {
+            std::size_t read = 0;
+            if (const Error e = file_system::read_at(file, offset, into, read); e.failed()) {
+                failure = e;
+            }
+            return read;
+        },
+        entry.size);
+    if (failure.failed()) {
+        return failed(Failure::cannot_read, path, failure);
+    }
+    if (raw) {
+        return read_raw_track(path, file, *raw, reading);
+    }
+    return std::nullopt;
+}
+
+// The size of what is read as a stream, got bytes of it read already: read to its end, or to
+// past any disc's size.
+Result read_to_end(const char* path, const file_system::File& file, std::size_t got,
+                   Reading& reading) {
+    reading.size = got;
+    std::array<std::uint8_t, 1 << 16> rest;
+    std::size_t more = rest.size();
+    while (more == rest.size()) {
+        if (const Error failure = file_system::read_up_to(file, rest, more); failure.failed()) {
+            return failed(Failure::cannot_read, path, failure);
+        }
+        reading.size += more;
+        if (reading.size > largest_disc_size) {
+            return failed(Failure::endless, path,
+                          own_reason("it goes on past the " + std::to_string(largest_disc_blocks) +
+                                     " blocks of the largest disc"));
+        }
+    }
     return {};
 }
 
@@ -166,102 +391,83 @@ Result read_image(const char* path, Reading& reading) {
     const auto start = std::span(reading.area).first(got);
     if (std::string_view(reinterpret_cast<const char*>(start.data()), got)
             .starts_with(chd_signature)) {
-        return failed(Failure::compressed, path, "a CHD holds its tracks compressed");
+        return failed(Failure::compressed, path, own_reason("a CHD holds its tracks compressed"));
     }
-    if (disc::looks_like_cue_sheet(start)) {
+    // A sheet with a zero byte further on is a sheet all the same where no image could be.
+    if (disc::looks_like_cue_sheet(start) ||
+        (disc::begins_as_cue_sheet(start) && (got < boot_area_size || named_as_sheet(path)))) {
         return read_sheet(path, file, std::string(reinterpret_cast<const char*>(start.data()), got),
                           reading);
     }
+    if (disc::looks_like_toc(start)) {
+        return read_toc(path, file, std::string(reinterpret_cast<const char*>(start.data()), got),
+                        reading);
+    }
+    if (entry.kind == file_system::Kind::regular) {
+        if (std::optional<Result> raw = as_raw_track(path, file, entry, reading)) {
+            return std::move(*raw);
+        }
+    }
     reading.size = entry.size;
     if (entry.kind != file_system::Kind::regular || got > entry.size) {
-        reading.size = got;
-        std::array<std::uint8_t, 1 << 16> rest;
-        std::size_t more = rest.size();
-        while (more == rest.size()) {
-            if (const Error failure = file_system::read_up_to(file, rest, more); failure.failed()) {
-                return failed(Failure::cannot_read, path, failure);
-            }
-            reading.size += more;
-            if (reading.size > largest_disc_size) {
-                return failed(Failure::endless, path,
-                              "it goes on past the " + std::to_string(largest_disc_blocks) +
-                                  " blocks of the largest disc");
-            }
+        if (const Result read = read_to_end(path, file, got, reading); !read.ok()) {
+            return read;
+        }
+    }
+    if (entry.kind == file_system::Kind::regular && got == boot_area_size &&
+        reading.size == entry.size) {
+        disc::DataTrack blocks;
+        blocks.sector_size = static_cast<std::uint32_t>(block_size);
+        blocks.sectors = entry.size / block_size;
+        if (const Result found = find_table_area(path, file, blocks, reading); !found.ok()) {
+            return found;
         }
     }
     if (const Error failure = file_system::close(file); failure.failed()) {
         return failed(Failure::cannot_read, path, failure);
     }
     if (got < boot_area_size) {
-        return failed(Failure::too_short, path, got == 0 ? "it is empty" : "it ends early");
+        return failed(Failure::too_short, path,
+                      own_reason(got == 0 ? "it is empty" : "it ends early"));
     }
     return {};
 }
 
-struct Call {
-    const char* image = nullptr;
-    bool strict = false;
-    bool json = false;
-    bool usage = false;            // print the usage
-    bool version = false;          // print the version line
-    bool valid = true;             // a call the usage describes
-    const char* refused = nullptr; // an option that is none
+constexpr Option options_table[] = {
+    {"--strict", ""},
+    {"--json", ""},
 };
-
-Call read_call(int argc, char** argv) {
-    Call call;
-    bool options = true;
-    for (int i = 1; i < argc; ++i) {
-        const std::string_view word = argv[i];
-        if (options && word == "--") {
-            options = false;
-        } else if (options && word == "--strict") {
-            call.strict = true;
-        } else if (options && word == "--json") {
-            call.json = true;
-        } else if (options && (word == "--help" || word == "-h")) {
-            call.usage = true;
-        } else if (options && word == "--version") {
-            call.version = true;
-        } else if (options && word.size() > 1 && word.front() == '-') {
-            call.valid = false;
-            call.refused = call.refused != nullptr ? call.refused : argv[i];
-        } else if (call.image != nullptr) {
-            call.valid = false;
-        } else {
-            call.image = argv[i];
-        }
-    }
-    call.usage = call.usage || argc == 1;
-    call.valid = call.valid && (call.image != nullptr || call.usage || call.version);
-    return call;
-}
+constexpr std::string_view word_labels[] = {"IMAGE"};
+constexpr Usage usage = {.program = program,
+                         .text = usage_text,
+                         .help = {},
+                         .labels = word_labels,
+                         .needed = 1,
+                         .most = 1};
 
 } // namespace
 
 int run_quarlow_info(int argc, char** argv) {
-    const Call call = read_call(argc, argv);
-    if (!call.valid || call.usage) {
-        say(Stream::output, usage_text);
-        if (call.refused != nullptr) {
-            say_reason(program, call.refused, own_reason("no such option"));
-        }
-        return call.valid ? EXIT_SUCCESS : EXIT_FAILURE;
+    const Arguments call = read_arguments(options_table, argc, argv);
+    if (call.asks == Asks::version) {
+        return say_answer(program, version_line);
     }
-    if (call.version) {
-        say(Stream::output, version_line);
-        return EXIT_SUCCESS;
+    if (const auto status = answer_without_run(usage, call, argc)) {
+        return *status;
     }
+    const char* image = call.words.front();
     Reading reading;
-    reading.source.path = call.image;
-    if (const auto result = read_image(call.image, reading); !result.ok) {
-        const Error reason = result.why.empty() ? result.reason : own_reason(result.why.c_str());
-        return report_failure(program, Stream::output, result.failure, result.subject, reason);
+    reading.source.path = image;
+    if (const Result result = read_image(image, reading); !result.ok()) {
+        return report_failure(program, Stream::output, result);
     }
-    const auto image = report_image(reading.source, reading.size, reading.area,
-                                    call.json ? ReportFormat::json : ReportFormat::text);
-    say(Stream::output, image.text);
-    return call.strict && image.warned ? EXIT_FAILURE : EXIT_SUCCESS;
+    const auto report =
+        report_image(reading.source, reading.size, reading.area, reading.table,
+                     call.given("--json") ? ReportFormat::json : ReportFormat::text);
+    if (say_answer(program, report.text) != EXIT_SUCCESS) {
+        return EXIT_FAILURE;
+    }
+    return call.given("--strict") && report.warned ? EXIT_FAILURE : EXIT_SUCCESS;
 }
 
 } // namespace quarlow

@@ -1,0 +1,27 @@
+// What an audio input that is no CD audio holds, by its first bytes, and the command that makes CD
+// audio of it: sox for what Debian's sox reads (WAV, FLAC, AIFF), ffmpeg for the rest (MP3, Ogg,
+// MP4 and anything unknown), writing a WAV whose name is no input's and no other hint's.
+#pragma once
+
+#include <cstdint>
+#include <span>
+#include <string>
+#include <string_view>
+
+namespace quarlow {
+
+enum class AudioKind { wav, flac, aiff, mp3, ogg, mp4, unknown };
+
+// The kind of audio file that begins with start, known by its signature.
+AudioKind audio_kind(std::span<const std::uint8_t> start);
+
+// "an MP3 file", ...; empty for WAV and unknown files, which the WAV reader names.
+std::string_view audio_kind_words(AudioKind kind);
+
+// The command that makes CD audio of the input at inputs[which], a POSIX shell's line. Its WAV is
+// named after the input, "song-cd.wav" for "song.flac", or "song-flac-cd.wav" where another of
+// inputs has the same name but for its ending; never one of inputs.
+std::string conversion_command(std::span<const std::string> inputs, std::size_t which,
+                               AudioKind kind);
+
+} // namespace quarlow

@@ -1,0 +1,238 @@
+#include "cli/call_reader.hpp"
+
+#include "system/buffer.hpp"
+#include "system/console.hpp"
+#include "system/transfer.hpp"
+
+#include <algorithm>
+#include <cstdlib>
+
+namespace quarlow {
+
+namespace {
+
+const Option* find(std::span<const Option> table, std::string_view word) {
+    const auto found = std::ranges::find(table, word, &Option::name);
+    return found == table.end() ? nullptr : &*found;
+}
+
+bool is_option_word(std::string_view word) {
+    return word.size() > 1 && word.front() == '-';
+}
+
+bool answers_anywhere(std::string_view word) {
+    return word == "--help" || word == "-h" || word == "--version";
+}
+
+// The option a word names: all of it, or what comes before an `=` in --name=value.
+std::string_view option_name(std::string_view word) {
+    return word.starts_with("--") ? word.substr(0, word.find('=')) : word;
+}
+
+bool is_list_word(std::string_view word) {
+    return word.size() > 1 && word.front() == '@';
+}
+
+// The words of the list file path, a line each, into words; the failure where it cannot be read.
+Result read_list(const char* path, std::deque<std::string>& words,
+                 std::vector<file_system::Identity>& lists) {
+    file_system::File file;
+    if (const Error error = file_system::open_for_reading(path, file); error.failed()) {
+        return failed(Failure::not_found, path, error);
+    }
+    file_system::Entry entry;
+    if (const Error error = file_system::describe(file, entry); error.failed()) {
+        return failed(Failure::cannot_read, path, error);
+    }
+    Buffer text;
+    const auto read = transfer::read_to_end(
+        file, text, 0, entry.kind == file_system::Kind::regular ? entry.size : 0, 0);
+    if (read.failed()) {
+        return failed(read.side == transfer::Side::memory ? Failure::no_memory
+                                                          : Failure::cannot_read,
+                      path, read.error);
+    }
+    if (const Error error = file_system::close(file); error.failed()) {
+        return failed(Failure::cannot_read, path, error);
+    }
+    lists.push_back(entry.identity);
+    const std::string_view all(reinterpret_cast<const char*>(text.bytes().data()),
+                               static_cast<std::size_t>(read.bytes));
+    for (std::size_t start = 0; start < all.size();) {
+        const std::size_t end = std::min(all.find('\n', start), all.size());
+        std::string_view line = all.substr(start, end - start);
+        if (!line.empty() && line.back() == '\r') {
+            line.remove_suffix(1);
+        }
+        if (!line.empty()) {
+            words.emplace_back(line);
+        }
+        start = end + 1;
+    }
+    return {};
+}
+
+// Puts the words of the list that words[at] names in its place; listed_until, the index past
+// them. False where the list could not be read, its failure in call.
+bool put_list_in_place(std::vector<const char*>& words, std::size_t at, Arguments& call,
+                       std::size_t& listed_until) {
+    if (!call.list_words) {
+        call.list_words = std::make_shared<std::deque<std::string>>();
+    }
+    const std::size_t before = call.list_words->size();
+    call.list_failure = read_list(words[at] + 1, *call.list_words, call.lists);
+    if (!call.list_failure.ok()) {
+        return false;
+    }
+    std::vector<const char*> listed;
+    for (std::size_t i = before; i < call.list_words->size(); ++i) {
+        listed.push_back((*call.list_words)[i].c_str());
+    }
+    words.erase(words.begin() + static_cast<std::ptrdiff_t>(at));
+    words.insert(words.begin() + static_cast<std::ptrdiff_t>(at), listed.begin(), listed.end());
+    listed_until = at + listed.size();
+    return true;
+}
+
+// The positional words, the first option among them where no `--` ended the options, and the
+// options given together that exclude each other.
+void take_words(std::span<const Option> table, std::span<const char* const> words, bool ended,
+                Arguments& call) {
+    for (const char* word : words) {
+        call.words.push_back(word);
+        if (!ended && call.late_option == nullptr &&
+            (find(table, option_name(word)) != nullptr || answers_anywhere(word))) {
+            call.late_option = word;
+        }
+    }
+    for (const Option& option : table) {
+        if (!option.excludes.empty() && call.given(option.name) && call.given(option.excludes)) {
+            call.asks = Asks::refused;
+            call.refused = option.name.data();
+            call.refusal = option.conflict;
+            return;
+        }
+    }
+}
+
+} // namespace
+
+bool Arguments::given(std::string_view name) const {
+    return std::ranges::any_of(options, [&](const Given& g) { return g.name == name; });
+}
+
+const char* Arguments::last(std::string_view name) const {
+    const char* value = nullptr;
+    for (const Given& g : options) {
+        if (g.name == name) {
+            value = g.value;
+        }
+    }
+    return value;
+}
+
+std::vector<const char*> Arguments::all(std::string_view name) const {
+    std::vector<const char*> values;
+    for (const Given& g : options) {
+        if (g.name == name) {
+            values.push_back(g.value);
+        }
+    }
+    return values;
+}
+
+Arguments read_arguments(std::span<const Option> table, int argc, char** argv, Lists lists) {
+    Arguments call;
+    std::vector<const char*> words(argv + std::min(argc, 1), argv + argc);
+    std::size_t listed_until = 0; // the words before it came from a list, and are none
+    std::size_t at = 0;
+    bool ended = false; // by `--`, after which no word is an option
+    for (; at < words.size(); ++at) {
+        const std::string_view word = words[at];
+        if (lists == Lists::read && at >= listed_until && is_list_word(word)) {
+            if (!put_list_in_place(words, at, call, listed_until)) {
+                return call;
+            }
+            --at;
+            continue;
+        }
+        if (!is_option_word(word)) {
+            break;
+        }
+        if (word == "--") {
+            ++at;
+            ended = true;
+            break;
+        }
+        if (answers_anywhere(word)) {
+            call.asks = word == "--version" ? Asks::version : Asks::help;
+            return call;
+        }
+        const std::string_view name = option_name(word);
+        const Option* option = find(table, name);
+        const bool joined = name.size() < word.size();
+        if (option == nullptr || (option->needs.empty() && joined) ||
+            (!option->needs.empty() && !joined && at + 1 >= words.size())) {
+            // The first word refused is told, unless --help or --version follows among the
+            // options: they answer wherever they stand.
+            if (call.asks != Asks::refused) {
+                call.asks = Asks::refused;
+                call.refused = words[at];
+                call.refusal = option == nullptr       ? "no such option"
+                               : option->needs.empty() ? "the option takes no value"
+                                                       : std::string(option->needs);
+            }
+            continue;
+        }
+        const char* value = option->needs.empty() ? nullptr
+                            : joined              ? words[at] + name.size() + 1
+                                                  : words[++at];
+        call.options.push_back({option->name, value});
+    }
+    if (call.asks != Asks::refused) {
+        take_words(table, std::span(words).subspan(at), ended, call);
+    }
+    return call;
+}
+
+int say_answer(std::string_view program, std::string_view text) {
+    if (const Error error = say_result(Stream::output, text); error.failed()) {
+        say_reason(program, "standard output", error);
+        return EXIT_FAILURE;
+    }
+    return EXIT_SUCCESS;
+}
+
+std::optional<int> answer_without_run(const Usage& usage, const Arguments& arguments, int argc) {
+    const std::size_t words = arguments.words.size();
+    const bool late = usage.refuses_late_options && arguments.late_option != nullptr;
+    if (arguments.asks == Asks::run && words >= usage.needed && words <= usage.most && !late) {
+        return std::nullopt;
+    }
+    // The usage that was asked for is the run's answer; after a call that runs nothing, it is
+    // said beside the reason.
+    if (arguments.asks == Asks::help) {
+        return say_answer(usage.program, std::string(usage.text).append(usage.help));
+    }
+    if (argc == 1) {
+        return say_answer(usage.program, usage.text);
+    }
+    say(Stream::output, usage.text);
+    if (arguments.asks == Asks::refused) {
+        say_reason(usage.program, arguments.refused, own_reason(arguments.refusal));
+    } else if (late) {
+        say_reason(usage.program, arguments.late_option,
+                   own_reason("options come before " + std::string(usage.labels.front())));
+    } else if (words > usage.most) {
+        say_reason(usage.program, arguments.words[usage.most],
+                   own_reason("one " + std::string(usage.labels[usage.most - 1]) + " at a time"));
+    } else if (words < usage.needed &&
+               (!usage.missing_told_with_options || !arguments.options.empty())) {
+        std::string line(usage.program);
+        line.append(": no ").append(usage.labels[words]).append(" given\n");
+        say(Stream::errors, line);
+    }
+    return EXIT_FAILURE;
+}
+
+} // namespace quarlow

@@ -1,0 +1,106 @@
+#include "cli/disc_chd.hpp"
+
+#include "system/path.hpp"
+#include "system/program.hpp"
+#include "system/scratch_file.hpp"
+
+#include <string_view>
+#include <utility>
+#include <vector>
+
+namespace quarlow {
+
+namespace {
+
+// The line of chdman's standard error that says why it failed: the last that is no progress
+// report and no closing word, with the paths it was given put back as the user knows them.
+std::string chdman_reason(const std::string& errors,
+                          const std::vector<std::pair<std::string, std::string>>& names) {
+    std::string reason;
+    for (std::size_t at = 0; at < errors.size();) {
+        auto end = errors.find_first_of("\r\n", at);
+        if (end == std::string::npos) {
+            end = errors.size();
+        }
+        const std::string_view line(errors.data() + at, end - at);
+        if (!line.empty() && line.find("% complete") == std::string_view::npos &&
+            !line.starts_with("Fatal error occurred")) {
+            reason = line;
+        }
+        at = end + 1;
+    }
+    for (const auto& [given, known] : names) {
+        for (auto at = reason.find(given); at != std::string::npos;
+             at = reason.find(given, at + known.size())) {
+            reason.replace(at, given.size(), known);
+        }
+    }
+    return reason.empty() ? std::string("it said nothing more") : reason;
+}
+
+} // namespace
+
+Result find_chdman(const std::string& chd, std::string& chdman) {
+    if (program::find("chdman", chdman).failed()) {
+        return failed(Failure::cannot_make, chd,
+                      own_reason("chdman, which makes a CHD, is not on the PATH: it is in Debian's "
+                                 "and Ubuntu's mame-tools (apt-get install mame-tools), and comes "
+                                 "with MAME elsewhere"));
+    }
+    return {};
+}
+
+Result write_chd(const std::string& chdman, const std::string& sheet_path,
+                 const disc::DiscPlan& plan, std::span<const Output> files, const Output& chd) {
+    // The sheet as chdman is to read it: each FILE the track file's new file.
+    disc::CueSheet sheet = plan.sheet;
+    std::vector<std::pair<std::string, std::string>> names;
+    for (disc::CueFile& file : sheet.files) {
+        for (std::size_t i = 0; i < plan.files.size(); ++i) {
+            if (plan.files[i].role == disc::FileRole::track && plan.files[i].name == file.name) {
+                std::string path;
+                if (const Error error = files[i].file->path_for_programs(path); error.failed()) {
+                    return failed(Failure::cannot_make, chd.path, error);
+                }
+                names.emplace_back(path, files[i].path);
+                file.name = path;
+            }
+        }
+    }
+    const std::string text = disc::cue_sheet_text(sheet);
+    ScratchFile scratch;
+    if (const Error error = scratch.create(
+            sheet_path, ".cue", {reinterpret_cast<const std::uint8_t*>(text.data()), text.size()});
+        error.failed()) {
+        return failed(Failure::cannot_make, chd.path, error);
+    }
+    names.emplace_back(scratch.path(), sheet_path);
+    names.emplace_back(scratch.name(), sheet_path);
+    std::string into;
+    if (const Error error = chd.file->path_for_programs(into); error.failed()) {
+        return failed(Failure::cannot_make, chd.path, error);
+    }
+    names.emplace_back(into, chd.path);
+    // chdman puts the sheet's folder before every name it gives, even a path from the root: it
+    // runs in that folder, and is given the sheet by its bare name.
+    const std::string words[] = {"chdman", "createcd", "-f", "-i", scratch.name(), "-o", into};
+    const std::string folder = sheet_path.substr(0, path::folder_length(sheet_path));
+    program::Ran ran;
+    if (const Error error = program::run(chdman, words, folder, ran); error.failed()) {
+        return failed(Failure::cannot_make, chd.path, error);
+    }
+    const std::string scratch_path = scratch.path();
+    if (const Error error = scratch.remove(); error.failed()) {
+        return failed(Failure::cannot_remove, scratch_path, error);
+    }
+    if (ran.status != 0) {
+        return failed(
+            Failure::cannot_make, chd.path,
+            own_reason(ran.signal != 0
+                           ? "chdman createcd ended at signal " + std::to_string(ran.signal)
+                           : "chdman createcd failed: " + chdman_reason(ran.errors, names)));
+    }
+    return {};
+}
+
+} // namespace quarlow

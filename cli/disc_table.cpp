@@ -1,0 +1,65 @@
+#include "cli/disc_table.hpp"
+
+#include "cli/json_text.hpp"
+#include "disc/sector.hpp"
+
+#include <cstdio>
+
+namespace quarlow {
+
+namespace {
+
+constexpr std::string_view table_about =
+    "The tracks of the disc, by quarlow-disc: sectors from track 1's INDEX 01, and its time.";
+
+// A disc's times count from 150 frames before the first track's INDEX 01.
+disc::Msf time_of(std::uint32_t lba) {
+    return disc::msf_of(lba + disc::address_offset);
+}
+
+std::string two_digits(unsigned number) {
+    char text[16];
+    std::snprintf(text, sizeof text, "%02u", number);
+    return text;
+}
+
+} // namespace
+
+std::vector<TableEntry> disc_table_entries(std::span<const DiscTrackPlace> tracks) {
+    std::vector<TableEntry> entries;
+    for (const DiscTrackPlace& track : tracks) {
+        const std::string name = "TRACK_" + two_digits(track.number);
+        const disc::Msf time = time_of(track.lba);
+        entries.push_back({name + "_LBA", track.lba});
+        entries.push_back({name + "_M", time.minutes});
+        entries.push_back({name + "_S", time.seconds});
+        entries.push_back({name + "_F", time.frames});
+        entries.push_back({name + "_SECTORS", track.sectors});
+    }
+    return entries;
+}
+
+std::string disc_table_text(TableKind kind, std::span<const DiscTrackPlace> tracks) {
+    if (kind != TableKind::json) {
+        const auto entries = disc_table_entries(tracks);
+        return kind == TableKind::assembler ? assembler_table(table_about, entries)
+                                            : c_header_table(table_about, entries);
+    }
+    JsonDocument list = JsonDocument::array();
+    for (const DiscTrackPlace& track : tracks) {
+        const disc::Msf time = time_of(track.lba);
+        JsonDocument entry;
+        entry["number"] = track.number;
+        entry["kind"] = track.kind == DiscTrackKind::audio ? "audio" : "data";
+        entry["lba"] = track.lba;
+        entry["msf"] = two_digits(time.minutes) + ":" + two_digits(time.seconds) + ":" +
+                       two_digits(time.frames);
+        entry["sectors"] = track.sectors;
+        list.push_back(std::move(entry));
+    }
+    JsonDocument table;
+    table["tracks"] = std::move(list);
+    return json_text(table);
+}
+
+} // namespace quarlow

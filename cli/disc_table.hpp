@@ -1,0 +1,31 @@
+// The table of a disc's tracks, which quarlow-disc writes for a program that plays its CD audio:
+// for each track TRACK_NN_LBA (its INDEX 01, 0 at track 1's), TRACK_NN_M, _S and _F (its
+// absolute time, the LBA plus 150 frames, in minutes, seconds and frames) and TRACK_NN_SECTORS;
+// as JSON, `tracks`, each with its `number`, `kind`, `lba`, `msf` and `sectors`.
+#pragma once
+
+#include "cli/table_text.hpp"
+#include "image/track_table.hpp"
+
+#include <cstdint>
+#include <span>
+#include <string>
+#include <vector>
+
+namespace quarlow {
+
+enum class DiscTrackKind { audio, data };
+
+struct DiscTrackPlace {
+    unsigned number = 1;
+    DiscTrackKind kind = DiscTrackKind::audio;
+    std::uint32_t lba = 0;     // of its INDEX 01
+    std::uint32_t sectors = 0; // from there to its end
+};
+
+std::vector<TableEntry> disc_table_entries(std::span<const DiscTrackPlace> tracks);
+
+// The table's text in the kind.
+std::string disc_table_text(TableKind kind, std::span<const DiscTrackPlace> tracks);
+
+} // namespace quarlow

@@ -1,0 +1,130 @@
+#include "cli/quarlow_call.hpp"
+
+#include "cli/argument_values.hpp"
+#include "cli/shell_word.hpp"
+#include "image/layout.hpp"
+
+#include <string_view>
+
+namespace quarlow {
+
+namespace {
+
+// Refuses the call at word, as the call reader refuses one, with the usage and why.
+void refuse(Arguments& arguments, const char* word, std::string why) {
+    if (arguments.asks == Asks::run) {
+        arguments.asks = Asks::refused;
+        arguments.refused = word;
+        arguments.refusal = std::move(why);
+    }
+}
+
+// The files in the order given, each --reserve for the file added before it, or for the ROM
+// before any.
+void read_files(Arguments& arguments, Call& call) {
+    for (const Arguments::Given& given : arguments.options) {
+        if (given.name == "--add") {
+            call.added.push_back({given.value, std::nullopt});
+        } else if (given.name == "--reserve") {
+            const auto blocks = parse_block_count(given.value, largest_disc_blocks);
+            if (!blocks) {
+                refuse(arguments, "--reserve",
+                       shell_word(given.value) + " is no number of blocks from 0 to " +
+                           std::to_string(largest_disc_blocks) + ", the most a disc holds");
+                continue;
+            }
+            (call.added.empty() ? call.rom_reserved : call.added.back().reserved) = blocks;
+        }
+    }
+}
+
+} // namespace
+
+Call read_quarlow_call(Arguments& arguments) {
+    const Arguments& read = arguments;
+    Call call;
+    call.strict = read.given("--strict");
+    call.quiet = read.given("--quiet");
+    if (const char* file = read.last("--ipl")) {
+        call.boot_area_file = file;
+    }
+    read_files(arguments, call);
+    call.tables = read.all("--table");
+    call.tables_in = read.all("--table-in");
+    call.lists = read.lists;
+    if (read.words.empty() && !call.tables.empty()) {
+        call.tables_only = true;
+        if (!call.tables_in.empty()) {
+            refuse(arguments, "--table-in",
+                   "a call without rom.raw writes no image to fill a table in");
+        } else if (!call.rom_reserved) {
+            refuse(arguments, "--table",
+                   "a call without rom.raw needs the ROM's reservation, --reserve BLOCKS "
+                   "before any --add");
+        }
+        return call;
+    }
+    if (read.words.size() < quarlow_argument_count) {
+        return call;
+    }
+    call.arguments = read.words;
+    const auto words = call.arguments;
+    call.rom = words[0];
+    call.image = words[1];
+    BootParameters& p = call.parameters;
+    p.BlockToLoad = parse_decimal_byte(words[2]);
+    p.LoadAddress = static_cast<std::uint16_t>(parse_hex_value(words[3]));
+    p.StartAddress = static_cast<std::uint16_t>(parse_hex_value(words[4]));
+    p.MPR2 = parse_decimal_byte(words[5]);
+    p.MPR3 = parse_decimal_byte(words[6]);
+    p.MPR4 = parse_decimal_byte(words[7]);
+    p.MPR5 = parse_decimal_byte(words[8]);
+    p.MPR6 = parse_decimal_byte(words[9]);
+    p.ProgramName = words[10];
+    call.extra = words.subspan(quarlow_argument_count);
+    return call;
+}
+
+namespace {
+
+// The labels of the usage text for the numbers, the third argument to the tenth.
+constexpr const char* number_labels[] = {
+    "BlockToLoad", "LoadAddressHex", "StartAddressHex", "MPR2", "MPR3", "MPR4", "MPR5", "MPR6"};
+
+} // namespace
+
+void warn_of_call(const Call& call, Warnings& warnings) {
+    for (std::size_t i = 0; i < std::size(number_labels); ++i) {
+        const char* text = call.arguments[2 + i];
+        warnings.add(i == 1 || i == 2 ? check_hex_text(number_labels[i], text)
+                                      : check_decimal_text(number_labels[i], text));
+    }
+    if (!call.extra.empty()) {
+        const std::size_t extra = call.extra.size();
+        std::string words;
+        std::string name(call.parameters.ProgramName);
+        for (const char* word : call.extra) {
+            if (!words.empty()) {
+                words += ' ';
+            }
+            words += shell_word(word);
+            name += ' ';
+            name += word;
+        }
+        warnings.add("the " + std::to_string(extra) + " argument" + (extra == 1 ? "" : "s") +
+                     " after the eleventh " + (extra == 1 ? "is" : "are") + " ignored: " + words);
+        warnings.add("a program name with spaces is one argument only when quoted, as " +
+                     shell_word(name));
+    }
+    const std::string_view name = call.parameters.ProgramName;
+    if (name.size() > program_name_max) {
+        const bool inside_character =
+            (static_cast<unsigned char>(name[program_name_max]) & 0xC0) == 0x80;
+        warnings.add("the program name is " + std::to_string(name.size()) +
+                     " bytes long; only its first " + std::to_string(program_name_max) +
+                     " are kept: " + shell_word(name.substr(0, program_name_max)) +
+                     (inside_character ? ", and the cut falls inside a UTF-8 character" : ""));
+    }
+}
+
+} // namespace quarlow

@@ -1,0 +1,58 @@
+// What a call of quarlow asks for, read once from its options and its eleven arguments, and the
+// warnings on the call's own text.
+#pragma once
+
+#include "cli/call_reader.hpp"
+#include "cli/diagnostics.hpp"
+#include "image/boot_parameters.hpp"
+#include "system/file_system.hpp"
+
+#include <cstddef>
+#include <cstdint>
+#include <optional>
+#include <span>
+#include <string>
+#include <vector>
+
+namespace quarlow {
+
+inline constexpr std::size_t quarlow_argument_count = 11;
+
+// A file the track holds after the ROM, and the blocks reserved for it where the call says so.
+struct AddedFile {
+    const char* path = nullptr;
+    std::optional<std::uint64_t> reserved;
+};
+
+struct Call {
+    bool strict = false;
+    bool quiet = false;
+    const char* boot_area_file = "ipl.bin";
+    std::span<const char* const> arguments; // the eleven, then any after them
+    const char* rom = nullptr;
+    const char* image = nullptr;
+    BootParameters parameters;
+    std::span<const char* const> extra; // the words after the eleventh, which are ignored
+    std::optional<std::uint64_t> rom_reserved;
+    std::vector<AddedFile> added;       // in the order given
+    std::vector<const char*> tables;    // --table, in the order given
+    std::vector<const char*> tables_in; // --table-in
+    std::vector<file_system::Identity> lists;
+    // A call that writes its tables alone, before the program is built: options with --table,
+    // no arguments.
+    bool tables_only = false;
+
+    // Whether anything but the image of the ROM is asked for.
+    bool lays_out_files() const {
+        return rom_reserved || !added.empty() || !tables.empty() || !tables_in.empty();
+    }
+};
+
+// The options, then the arguments; no image where fewer than eleven follow. A value the call
+// cannot take is refused in arguments, by the option and why, as the call reader refuses.
+Call read_quarlow_call(Arguments& arguments);
+
+// The warnings on the call's text: the numbers, the words after the eleventh, a long name.
+void warn_of_call(const Call& call, Warnings& warnings);
+
+} // namespace quarlow

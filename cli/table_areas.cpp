@@ -1,0 +1,174 @@
+#include "cli/table_areas.hpp"
+
+#include "image/table_area.hpp"
+
+#include <algorithm>
+#include <array>
+#include <string>
+#include <string_view>
+
+namespace quarlow {
+
+namespace {
+
+// The piece a file is read in while its mark is looked for.
+constexpr std::size_t search_piece_size = std::size_t{128} << 10;
+
+std::string at_byte(std::uint64_t offset) {
+    return "its QRLTABLE area at byte " + std::to_string(offset);
+}
+
+// The source the call means by path: the ROM or an added file by the same words, else by the
+// file it opens; none where it is neither.
+Result find_source(const char* path, TrackInputs& inputs, Source*& found) {
+    found = nullptr;
+    for (Source& source : inputs.sources) {
+        if (source.path != nullptr && std::string_view(source.path) == path) {
+            found = &source;
+            return {};
+        }
+    }
+    file_system::File file;
+    file_system::Entry entry;
+    if (const Error error = file_system::open_for_reading(path, file); error.failed()) {
+        return failed(Failure::not_found, path, error);
+    }
+    if (const Error error = file_system::describe(file, entry); error.failed()) {
+        return failed(Failure::cannot_read, path, error);
+    }
+    for (Source& source : inputs.sources) {
+        if (source.path != nullptr && source.entry.identity == entry.identity) {
+            found = &source;
+            return {};
+        }
+    }
+    return failed(Failure::cannot_fill, path,
+                  own_reason("it is neither the ROM nor a file added with --add"));
+}
+
+// The offsets of every mark in the source's bytes.
+Result find_marks(Source& source, std::vector<std::uint64_t>& marks) {
+    TableMarkFinder finder;
+    if (source.held) {
+        finder.add(source.held_bytes());
+    } else {
+        Buffer piece;
+        if (const Error error = piece.allocate(search_piece_size); error.failed()) {
+            return failed(Failure::no_memory, source.path, error);
+        }
+        for (std::uint64_t offset = 0; offset < source.size;) {
+            std::size_t got = 0;
+            const auto room = piece.bytes().first(static_cast<std::size_t>(
+                std::min<std::uint64_t>(search_piece_size, source.size - offset)));
+            if (const Error error = file_system::read_at(source.file, offset, room, got);
+                error.failed()) {
+                return failed(Failure::cannot_read, source.path, error);
+            }
+            if (got == 0) {
+                break;
+            }
+            finder.add(room.first(got));
+            offset += got;
+        }
+    }
+    marks = finder.marks();
+    return {};
+}
+
+// The bytes from the mark on, as many as the largest area takes and the file has.
+Result read_area(Source& source, std::uint64_t offset, std::vector<std::uint8_t>& area) {
+    area.assign(table_area_size(table_area_most_entries), 0);
+    std::size_t got = 0;
+    if (source.held) {
+        const auto bytes = source.held_bytes().subspan(static_cast<std::size_t>(offset));
+        got = std::min(bytes.size(), area.size());
+        std::copy_n(bytes.begin(), got, area.begin());
+    } else if (const Error error = file_system::read_at(source.file, offset, area, got);
+               error.failed()) {
+        return failed(Failure::cannot_read, source.path, error);
+    }
+    area.resize(std::min<std::uint64_t>(got, source.size - offset));
+    return {};
+}
+
+Result fill_area(Source& source, std::span<const PlacedFile> added) {
+    std::vector<std::uint64_t> marks;
+    if (const Result found = find_marks(source, marks); !found.ok()) {
+        return found;
+    }
+    if (marks.empty()) {
+        return failed(Failure::cannot_fill, source.path, own_reason("it holds no QRLTABLE area"));
+    }
+    if (marks.size() > 1) {
+        std::string where;
+        for (std::size_t i = 0; i < marks.size(); ++i) {
+            where += (i == 0                  ? ""
+                      : i + 1 == marks.size() ? " and "
+                                              : ", ") +
+                     std::to_string(marks[i]);
+        }
+        return failed(Failure::cannot_fill, source.path,
+                      own_reason("it holds " + std::to_string(marks.size()) +
+                                 " QRLTABLE areas, at bytes " + where + "; a table goes in one"));
+    }
+    std::vector<std::uint8_t> area;
+    if (const Result read = read_area(source, marks[0], area); !read.ok()) {
+        return read;
+    }
+    switch (check_table_area(area, added.size())) {
+    case AreaFault::none:
+        break;
+    case AreaFault::cut_short:
+        return failed(Failure::cannot_fill, source.path,
+                      own_reason(at_byte(marks[0]) + " runs past the end of the file"));
+    case AreaFault::too_small:
+        return failed(Failure::cannot_fill, source.path,
+                      own_reason(at_byte(marks[0]) + " has room for " +
+                                 std::to_string(area[table_area_mark.size()]) +
+                                 " files, fewer than the " + std::to_string(added.size()) +
+                                 " added"));
+    case AreaFault::not_zero:
+        return failed(
+            Failure::cannot_fill, source.path,
+            own_reason(at_byte(marks[0]) + " holds other bytes than zeros after its room byte"));
+    }
+    area.resize(table_area_size(area[table_area_mark.size()]));
+    fill_table_area(area, added);
+    source.area_offset = marks[0];
+    source.area = std::move(area);
+    return {};
+}
+
+} // namespace
+
+Result prepare_table_areas(const Call& call, TrackInputs& inputs, const TrackLayout& layout) {
+    if (call.tables_in.empty()) {
+        return {};
+    }
+    const auto added = std::span(layout.files).subspan(1);
+    if (const auto past = first_file_past_table(added)) {
+        const PlacedFile& file = added[*past];
+        return failed(Failure::cannot_fill, call.tables_in.front(),
+                      own_reason(std::string(call.added[*past].path) + " is at sector " +
+                                 std::to_string(file.sector) + " with " +
+                                 std::to_string(file.sectors) +
+                                 " sectors, more than a table entry holds (sector " +
+                                 std::to_string(table_area_most_sector) + " and " +
+                                 std::to_string(table_area_most_sectors) + " sectors at most)"));
+    }
+    for (const char* path : call.tables_in) {
+        Source* source = nullptr;
+        if (const Result found = find_source(path, inputs, source); !found.ok()) {
+            return found;
+        }
+        if (source->area_offset) {
+            continue; // named twice
+        }
+        if (const Result filled = fill_area(*source, added); !filled.ok()) {
+            return filled;
+        }
+    }
+    return {};
+}
+
+} // namespace quarlow

@@ -1,0 +1,30 @@
+// The include files a table is written as, the kind chosen by the file's ending: lines of
+// `NAME = $hex` for ca65 and PCEAS (.inc, .s, .asm), a C header of #defines (.h), or a JSON
+// listing (.json), whose keys each program gives. The same entries give the same bytes on every
+// system: a line feed ends each line.
+#pragma once
+
+#include "image/track_table.hpp"
+
+#include <optional>
+#include <span>
+#include <string>
+#include <string_view>
+
+namespace quarlow {
+
+enum class TableKind { assembler, c_header, json };
+
+// The kind of table a path's ending asks for, in either case; none for another ending.
+std::optional<TableKind> table_kind(std::string_view path);
+
+// The kinds there are, by their endings, in words: what a path with another ending is told.
+inline constexpr std::string_view table_kinds =
+    "no kind of table ends so: .inc, .s or .asm for an assembler, .h for C, .json for a listing";
+
+// The entries as assembler lines, `NAME = $hex`, or a C header, `#define NAME decimal`, after a
+// comment line that says what they are.
+std::string assembler_table(std::string_view about, std::span<const TableEntry> entries);
+std::string c_header_table(std::string_view about, std::span<const TableEntry> entries);
+
+} // namespace quarlow

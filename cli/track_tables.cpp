@@ -1,0 +1,78 @@
+#include "cli/track_tables.hpp"
+
+#include "cli/json_text.hpp"
+#include "cli/utf8.hpp"
+#include "image/track_table.hpp"
+
+namespace quarlow {
+
+namespace {
+
+constexpr std::string_view table_about =
+    "The files of the data track, by quarlow: sectors of 2048 bytes from the track's start.";
+
+} // namespace
+
+Result check_table_kinds(const Call& call) {
+    for (const char* path : call.tables) {
+        if (!table_kind(path)) {
+            return failed(Failure::cannot_create, path, own_reason(std::string(table_kinds)));
+        }
+    }
+    return {};
+}
+
+Result track_symbols(const Call& call, std::vector<std::string>& symbols) {
+    symbols = {std::string(rom_symbol)};
+    for (const AddedFile& added : call.added) {
+        symbols.push_back(table_symbol(added.path));
+    }
+    const auto path_of = [&](std::size_t i) {
+        return i == 0 ? std::string(call.rom != nullptr ? call.rom : "the ROM")
+                      : std::string(call.added[i - 1].path);
+    };
+    for (std::size_t i = 1; i < symbols.size(); ++i) {
+        if (const std::string taken = name_taken_by(symbols[i]); !taken.empty()) {
+            return failed(
+                Failure::cannot_place, path_of(i),
+                own_reason("its symbol, " + symbols[i] + ", would give " + taken + ", " +
+                           (taken == track_total_name ? "the track's total"
+                                                      : "a track of quarlow-disc's table")));
+        }
+    }
+    if (const auto clash = first_symbol_clash(symbols)) {
+        const std::string earlier =
+            clash->earlier == 0 ? "the ROM's" : path_of(clash->earlier) + "'s";
+        return failed(
+            Failure::cannot_place, path_of(clash->later),
+            own_reason("its symbol, " + symbols[clash->later] + ", is " + earlier + " too"));
+    }
+    return {};
+}
+
+std::string track_table_text(TableKind kind, const Call& call, std::span<const std::string> symbols,
+                             const TrackLayout& layout) {
+    if (kind != TableKind::json) {
+        const auto entries = track_entries(symbols, layout);
+        return kind == TableKind::assembler ? assembler_table(table_about, entries)
+                                            : c_header_table(table_about, entries);
+    }
+    JsonDocument files = JsonDocument::array();
+    for (std::size_t i = 0; i < layout.files.size(); ++i) {
+        const PlacedFile& file = layout.files[i];
+        const char* path = i == 0 ? call.rom : call.added[i - 1].path;
+        JsonDocument entry;
+        entry["name"] = symbols[i];
+        entry["path"] = path != nullptr ? JsonDocument(valid_utf8(path)) : JsonDocument(nullptr);
+        entry["sector"] = file.sector;
+        entry["sectors"] = file.sectors;
+        entry["bytes"] = file.bytes;
+        files.push_back(std::move(entry));
+    }
+    JsonDocument table;
+    table["files"] = std::move(files);
+    table["track_sectors"] = layout.sectors;
+    return json_text(table);
+}
+
+} // namespace quarlow
