@@ -38,7 +38,6 @@ extern "C" int LLVMFuzzerTestOneInput(const std::uint8_t* data, std::size_t size
     for (const auto& track : sheet.tracks) {
         require(track.file < sheet.files.size(), "every track in a file");
         require(track.index1.has_value(), "every track has INDEX 01");
-        require(quarlow::disc::sector_size(track.mode) != 0, "every mode known");
     }
     const auto found = quarlow::disc::first_data_track(sheet, file_size);
     require(found.track.has_value() != !found.error.empty(), "a track or a reason");

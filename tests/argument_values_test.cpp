@@ -117,6 +117,13 @@ TEST(CheckHexText, SaysWhatIsReadAndStoredWhereTheTextIsNoFourDigitNumber) {
         {"-1", " is not a hexadecimal number: it is read as 0x1 and stored as 0x0001"},
         {"12345", " has more than four hexadecimal digits: it is stored as 0x2345"},
         {"0x10000", " has more than four hexadecimal digits: it is stored as 0x0000"},
+        {"000", " has three digits, as a shell or make leaves of a word such as $4000, whose $4 it "
+                "takes for a parameter: it is stored as 0x0000; quote it, '$4000' ($$4000 in a "
+                "Makefile), or leave out the $"},
+        {"070", " has three digits, as a shell or make leaves of a word such as $4070, whose $4 it "
+                "takes for a parameter: it is stored as 0x0070; quote it, '$4070' ($$4070 in a "
+                "Makefile), or leave out the $"},
+        {"0x070", ""},
     };
     for (const auto& c : cases) {
         SCOPED_TRACE(c.text);

@@ -13,6 +13,16 @@ namespace {
 
 using namespace quarlow;
 
+// A boot area of filler bytes with the system card's ID text at offset, none where it is 0.
+std::array<std::uint8_t, boot_area_size> boot_area_with(std::size_t offset) {
+    std::array<std::uint8_t, boot_area_size> area;
+    area.fill(0xa5);
+    if (offset != 0) {
+        std::copy(id_text.begin(), id_text.end(), area.begin() + offset);
+    }
+    return area;
+}
+
 struct CheckCase {
     const char* what;
     BootParameters parameters;
@@ -28,7 +38,13 @@ TEST(BootWarnings, NameEachValueTheBootLoaderCannotUse) {
         {"nothing to load",
          {0, 0x4000, 0x4000, 0, 1, 2, 3, 4, ""},
          3 * blocks,
-         {"BlockToLoad is 0: the boot loader loads nothing, then starts at StartAddress"}},
+         {"BlockToLoad is 0: the boot loader loads nothing and jumps to StartAddress + $3000, "
+          "$7000, outside the boot area's sector 1 at $3000 to $37FF"}},
+        {"nothing to load, code in the boot area",
+         {0, 0x4000, 0x07FF, 0, 1, 2, 3, 4, ""},
+         3 * blocks,
+         {"BlockToLoad is 0: the boot loader loads nothing and jumps to StartAddress + $3000, "
+          "$37FF, the boot area's own code at image offset 0xFFF"}},
         {"more than the image holds",
          {4, 0x4000, 0x4000, 0, 1, 2, 3, 4, ""},
          5 * blocks,
@@ -43,8 +59,22 @@ TEST(BootWarnings, NameEachValueTheBootLoaderCannotUse) {
          {1, 0x2000, 0x2800, 0, 1, 2, 3, 4, ""},
          3 * blocks,
          {"the 1 block to load at $2000 reach $27FF, outside $4000 to $DFFF, the window that "
-          "MPR2 to MPR6 map",
+          "MPR2 to MPR6 map: the load overwrites the system RAM from $2000, which holds the zero "
+          "page, the stack and the system card's own variables (the boot loader moves itself out "
+          "of the way first)",
           "StartAddress $2800 lies outside what is loaded, $2000 to $27FF"}},
+        {"the I/O page",
+         {1, 0x1800, 0x1800, 0, 1, 2, 3, 4, ""},
+         3 * blocks,
+         {"the 1 block to load at $1800 reach $1FFF, outside $4000 to $DFFF, the window that "
+          "MPR2 to MPR6 map: the load overwrites the I/O page and the system RAM from $2000, "
+          "which holds the zero page, the stack and the system card's own variables (the boot "
+          "loader moves itself out of the way first)"}},
+        {"above the loader, below the window",
+         {1, 0x3000, 0x3000, 0, 1, 2, 3, 4, ""},
+         3 * blocks,
+         {"the 1 block to load at $3000 reach $37FF, outside $4000 to $DFFF, the window that "
+          "MPR2 to MPR6 map"}},
         {"past the top of memory",
          {5, 0xE000, 0xE000, 0, 1, 2, 3, 4, ""},
          7 * blocks,
@@ -58,6 +88,14 @@ TEST(BootWarnings, NameEachValueTheBootLoaderCannotUse) {
          3 * blocks,
          {"MPR2 is 128; the boot loader takes 0 to 7, the CD-ROM RAM banks $80 to $87",
           "MPR4 is 8; the boot loader takes 0 to 7, the CD-ROM RAM banks $80 to $87"}},
+        {"the Super System Card's RAM, and the value before it",
+         {1, 0x4000, 0x4000, 232, 231, 255, 3, 4, ""},
+         3 * blocks,
+         {"MPR2 is 232, bank $68 of the Super System Card's RAM: the disc needs System Card 3.0, "
+          "which alone has it",
+          "MPR3 is 231; the boot loader takes 0 to 7, the CD-ROM RAM banks $80 to $87",
+          "MPR4 is 255, bank $7F of the Super System Card's RAM: the disc needs System Card 3.0, "
+          "which alone has it"}},
         {"a short last block",
          {1, 0x4000, 0x4000, 0, 1, 2, 3, 4, ""},
          3 * blocks + 1,
@@ -70,16 +108,68 @@ TEST(BootWarnings, NameEachValueTheBootLoaderCannotUse) {
     };
     for (const auto& c : cases) {
         SCOPED_TRACE(c.what);
-        std::array<std::uint8_t, boot_area_size> area;
-        area.fill(0xa5);
+        auto area = boot_area_with(id_text_offset);
         write_boot_parameters(area, c.parameters);
         EXPECT_EQ(boot_warnings(area, c.size), c.warnings);
     }
-    std::array<std::uint8_t, boot_area_size> blank{};
-    write_boot_parameters(blank, cases[0].parameters);
-    EXPECT_EQ(boot_warnings(blank, cases[0].size),
-              (std::vector<std::string>{"the first block of the boot area, which the system card "
-                                        "checks, is all zero: no disc boots from it"}));
+}
+
+const std::string no_id_text_from =
+    "the boot area's 74 bytes at 0x820 are not the system card's ID text (\"PC Engine CD-ROM "
+    "SYSTEM\" and its copyright line) from ";
+const std::string compares = " on: the boot loader compares them with it and returns at the "
+                             "first that differs, so no disc boots from it";
+
+struct TemplateCase {
+    const char* what;
+    std::array<std::uint8_t, boot_area_size> area;
+    std::vector<std::string> warnings;
+};
+
+TEST(BootWarnings, TellWhereTheBootAreaLacksTheIdTextTheLoaderComparesAndWhy) {
+    std::array<std::uint8_t, boot_area_size> zero{};
+    auto one_wrong = boot_area_with(id_text_offset);
+    one_wrong[id_text_offset + 10] ^= 0x20; // "CD-ROM" in lower case
+    const TemplateCase cases[] = {
+        {"the text in place", boot_area_with(id_text_offset), {}},
+        {"a filler", boot_area_with(0), {no_id_text_from + "0x820" + compares}},
+        {"a raw dump's",
+         boot_area_with(raw_dump_id_text_offset),
+         {"the boot area has the system card's ID text at 0x960, not at 0x820: it was cut from a "
+          "raw dump of 2352-byte sectors, whose sector 1 starts at 2352 and its data 16 bytes "
+          "later; cut it from the data of the first two sectors, bytes 16 to 2063 and 2368 to "
+          "4415, and the boot loader finds the text"}},
+        {"one byte wrong", one_wrong, {no_id_text_from + "0x82A" + compares}},
+        {"all zero",
+         zero,
+         {"the first block of the boot area, which the system card checks, is all zero: no disc "
+          "boots from it",
+          no_id_text_from + "0x820" + compares}},
+    };
+    for (auto c : cases) {
+        SCOPED_TRACE(c.what);
+        write_boot_parameters(c.area, {16, 0x4000, 0x4070, 0, 1, 2, 3, 4, "GAME"});
+        EXPECT_EQ(boot_warnings(c.area, 18 * 2048), c.warnings);
+        EXPECT_EQ(looks_like_data_track(c.area), true) << "the parameter block quarlow writes";
+    }
+    // What is not a data track: a ROM's bytes, and bytes too few for a boot area.
+    const auto filler = boot_area_with(0);
+    EXPECT_FALSE(looks_like_data_track(filler));
+    EXPECT_FALSE(looks_like_data_track(std::span(filler).first(2000)));
+    const auto with_text = boot_area_with(id_text_offset);
+    EXPECT_TRUE(looks_like_data_track(std::span(with_text).first(0x86A)));
+}
+
+TEST(BootWarnings, NameTheFileAfterTheRomThatTheBlocksToLoadReachInto) {
+    auto area = boot_area_with(id_text_offset);
+    write_boot_parameters(area, {16, 0x4000, 0x4070, 0, 1, 2, 3, 4, "GAME"});
+    const std::uint64_t size = 40 * block_size;
+    EXPECT_EQ(boot_warnings(area, size, FollowingFile{12, "data/overlay.bin"}),
+              (std::vector<std::string>{"the blocks to load, 16 from block 2, reach into "
+                                        "data/overlay.bin, which begins at block 12"}));
+    // Up to the file's first block, and on a track of the ROM alone, there is none.
+    EXPECT_TRUE(boot_warnings(area, size, FollowingFile{18, "data/overlay.bin"}).empty());
+    EXPECT_TRUE(boot_warnings(area, size).empty());
 }
 
 } // namespace

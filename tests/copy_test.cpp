@@ -98,4 +98,60 @@ TEST_F(Copies, OnAFileSystemThatSharesBlocksTheRomPartIsShared) {
     EXPECT_TRUE(shared_from(scratch / "xfs" / "out.iso", 4096, why)) << why;
 }
 
+TEST_F(Copies, FilesAfterTheRomAreReadAndWrittenWhereTheSystemRefusesToCopy) {
+    // The ROM's table area lies after the first pieces read; the file after it begins mid-block.
+    std::string program = test_bytes(200000, 34);
+    const std::string area = std::string("QRLTABLE\1") + std::string(6, '\0');
+    program.replace(150001, area.size(), area);
+    write_file(scratch / "game.raw", program);
+    const std::string overlay = test_bytes(5000, 35);
+    write_file(scratch / "overlay.bin", overlay);
+    std::string expected = expected_image(ipl, program, example_block, hello_field) + overlay;
+    expected.replace(4096 + 150001 + 9, 6, std::string("\1\0\0\x64\x03\0", 6));
+    expected.resize(expected.size() + 2048 * 3 - overlay.size(), '\0');
+    for (const char* refusal : {"", "38"}) {
+        SCOPED_TRACE(refusal);
+        fs::remove(scratch / "out.iso");
+        auto arguments = with_paths("game.raw", "out.iso");
+        arguments.insert(arguments.begin(), {"--add", "overlay.bin", "--table-in", "game.raw"});
+        const auto environment =
+            *refusal == '\0'
+                ? std::vector<std::string>{}
+                : shim_environment({std::string("QUARLOW_SHIM_FAIL=copy_file_range:") + refusal});
+        const auto result = run(arguments, {.environment = environment});
+        EXPECT_EQ(result.status, 0);
+        EXPECT_TRUE(same_bytes(read_file(scratch / "out.iso"), expected));
+    }
+}
+
+TEST_F(Copies, OnAFileSystemThatSharesBlocksEveryFileOnABlockOfItsOwnIsShared) {
+    fs::create_directory(scratch / "xfs");
+    const LoopMount xfs(scratch / "xfs", "xfs", 320, {"-m", "reflink=1"});
+    if (!xfs.unavailable().empty()) {
+        GTEST_SKIP() << xfs.unavailable() << " (XFS with reflink, from Debian's xfsprogs)";
+    }
+    // Files of whole blocks of the file system's 4096 bytes, each beginning on one.
+    write_file(scratch / "xfs" / "ipl.bin", ipl);
+    std::string expected = ipl.substr(0, 4096);
+    std::vector<std::string> arguments;
+    for (unsigned i = 0; i < 4; ++i) {
+        const std::string name = "file" + std::to_string(i) + ".bin";
+        const std::string bytes = test_bytes((1 + i) << 20, 40 + i);
+        write_file(scratch / "xfs" / name, bytes);
+        if (i > 0) {
+            arguments.insert(arguments.end(), {"--add", name});
+        }
+        expected += bytes;
+    }
+    const auto call = with_paths("file0.bin", "out.iso");
+    arguments.insert(arguments.end(), call.begin(), call.end());
+    const auto result = run_tool(scratch / "xfs", arguments);
+    EXPECT_EQ(result.status, 0) << result.errors;
+    const std::string image = read_file(scratch / "xfs" / "out.iso");
+    EXPECT_EQ(image.size(), expected.size());
+    EXPECT_EQ(image.substr(4096), expected.substr(4096));
+    std::string why;
+    EXPECT_TRUE(shared_from(scratch / "xfs" / "out.iso", 4096, why)) << why;
+}
+
 } // namespace

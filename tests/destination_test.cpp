@@ -1,6 +1,7 @@
 // Where a destination leads and what it may be, judged as the kernel judges a shell's `>`:
 // planted links and files, standard output and files without a name, the inputs by any name,
 // folders that refuse to let a file go, and what a replace keeps.
+#include "support/kernel_setting.hpp"
 #include "support/mount.hpp"
 #include "support/tool_test.hpp"
 
@@ -477,6 +478,54 @@ TEST_F(Destinations, AFailedReservationGivesTheSpaceBack) {
         EXPECT_TRUE(same_bytes(read_file(old), bytes));
     }
     fs::permissions(scratch / "small", fs::perms(0755));
+}
+
+TEST_F(Destinations, AnExfatCardTakesANewImageAReplacedOneAndNoneOverItsRom) {
+    // The SD card of an FPGA console: exFAT through FUSE, with no second names, no renames that
+    // refuse to replace, and names that are one whatever their case.
+    fs::create_directory(scratch / "card");
+    const LoopMount card(scratch / "card", "exfat", 16);
+    if (!card.unavailable().empty()) {
+        GTEST_SKIP() << card.unavailable() << " (Debian's exfat-fuse and exfatprogs)";
+    }
+    const fs::path folder = scratch / "card";
+    write_file(folder / "ipl.bin", ipl);
+    write_file(folder / "Rom.raw", rom);
+    expect_written(run_tool(folder, with_paths("Rom.raw", "new.iso")));
+    EXPECT_TRUE(same_bytes(read_file(folder / "new.iso"), example_image()));
+    write_file(folder / "old.iso", "old image");
+    expect_written(run_tool(folder, with_paths("Rom.raw", "old.iso")));
+    EXPECT_TRUE(same_bytes(read_file(folder / "old.iso"), example_image()));
+    EXPECT_EQ(list_folder(folder),
+              (std::vector<std::string>{"Rom.raw", "ipl.bin", "new.iso", "old.iso"}));
+
+    // A name that appears while the new image takes its own: judged as any destination.
+    fs::create_directory(scratch / "shim");
+    auto tool = start_tool(
+        folder, with_paths("Rom.raw", "late.iso"),
+        {.environment = shim_environment(
+             {"QUARLOW_SHIM_WAIT=linkat", "QUARLOW_SHIM_DIR=" + (scratch / "shim").string()})});
+    ASSERT_TRUE(wait_for_shim(scratch / "shim"));
+    write_file(folder / "late.iso", "made meanwhile");
+    write_file(scratch / "shim" / "go", "");
+    expect_written(wait_for_tool(tool));
+    EXPECT_TRUE(same_bytes(read_file(folder / "late.iso"), example_image()));
+
+    // The ROM and the template by their names in another case are the ROM and the template.
+    const std::pair<std::string, std::string> cases[] = {
+        {"rom.raw", "the image would go into its own ROM"},
+        {"IPL.BIN", "the image would go into ipl.bin, which it is made from"},
+    };
+    const auto before = list_folder(folder);
+    for (const auto& [destination, reason] : cases) {
+        SCOPED_TRACE(destination);
+        expect_failure(run_tool(folder, with_paths("Rom.raw", destination)),
+                       "can't create " + destination + "\n",
+                       "quarlow: " + destination + ": " + reason + "\n");
+        EXPECT_TRUE(same_bytes(read_file(folder / "Rom.raw"), rom));
+        EXPECT_TRUE(same_bytes(read_file(folder / "ipl.bin"), ipl));
+        EXPECT_EQ(list_folder(folder), before);
+    }
 }
 
 } // namespace

@@ -1,6 +1,7 @@
 // quarlow-disc as its users see it: a data image and audio in, a CUE sheet and its tracks out,
 // every sector sound at its address, and read back the same by the CD software that takes them.
 #include "disc/sector.hpp"
+#include "support/disc_inputs.hpp"
 #include "support/json.hpp"
 #include "support/sector_check.hpp"
 #include "support/tool_test.hpp"
@@ -8,9 +9,13 @@
 #include <array>
 #include <cstring>
 #include <fstream>
-#include <regex>
 #include <string>
 #include <vector>
+
+#if !defined(_WIN32)
+#include <sys/stat.h>
+#include <sys/sysmacros.h>
+#endif
 
 namespace {
 
@@ -19,31 +24,6 @@ using namespace quarlow_test;
 namespace fs = std::filesystem;
 
 constexpr std::size_t frame = 2352;
-
-std::string le32(std::uint32_t v) {
-    return {static_cast<char>(v), static_cast<char>(v >> 8), static_cast<char>(v >> 16),
-            static_cast<char>(v >> 24)};
-}
-
-// Samples that show their byte order: the left channel counts up from 1, the right down.
-std::string ramp(std::size_t samples) {
-    std::string bytes;
-    for (std::size_t i = 1; i <= samples; ++i) {
-        const auto left = static_cast<std::uint16_t>(i);
-        const auto right = static_cast<std::uint16_t>(-static_cast<int>(i));
-        bytes += {static_cast<char>(left), static_cast<char>(left >> 8), static_cast<char>(right),
-                  static_cast<char>(right >> 8)};
-    }
-    return bytes;
-}
-
-std::string wav(const std::string& samples) {
-    const std::string format =
-        "\x01\x00\x02\x00"s + le32(44100) + le32(44100 * 4) + "\x04\x00\x10\x00"s;
-    const std::string body = "WAVEfmt " + le32(16) + format + "data" +
-                             le32(static_cast<std::uint32_t>(samples.size())) + samples;
-    return "RIFF" + le32(static_cast<std::uint32_t>(body.size())) + body;
-}
 
 // A folder with a data image quarlow made of a 300 KiB ROM: 152 blocks, fewer than a track's 300.
 class Discs : public ToolTest {
@@ -111,9 +91,9 @@ TEST_F(Discs, WritesEachLayoutWithEveryGapInItsPlace) {
          "FILE \"d.bin\" BINARY\n  TRACK 01 AUDIO\n    INDEX 01 00:00:00\n"
          "  TRACK 02 MODE1/2352\n    INDEX 00 00:04:00\n    INDEX 01 00:07:00\n"
          "  TRACK 03 AUDIO\n    INDEX 00 00:13:00\n    INDEX 01 00:15:00\n"},
-        {"the image itself",
-         {"--cooked"},
-         {"d (Track 01).bin", "d (Track 03).bin", "d.cue"},
+        {"the image itself, and a TOC",
+         {"--cooked", "--toc"},
+         {"d (Track 01).bin", "d (Track 03).bin", "d (Track 03).cdr", "d.cue", "d.toc"},
          "FILE \"d (Track 01).bin\" BINARY\n  TRACK 01 AUDIO\n    INDEX 01 00:00:00\n"
          "FILE \"game.iso\" BINARY\n  TRACK 02 MODE1/2048\n    PREGAP 00:03:00\n"
          "    INDEX 01 00:00:00\n    POSTGAP 00:03:73\n"
@@ -148,10 +128,27 @@ TEST_F(Discs, WritesEachLayoutWithEveryGapInItsPlace) {
         const auto json = run_info_tool(scratch.path(), {"--json", "d.cue"});
         Json report;
         ASSERT_TRUE(parse_json(json.output, report)) << json.output << json.errors;
-        for (const char* key : {"FirstBlock", "BlockToLoad", "LoadAddress", "StartAddress", "MPR6",
-                                "ModeByte", "ProgramName", "NameField", "rebuild"}) {
+        for (const char* key :
+             {"FirstBlock", "BlockToLoad", "LoadAddress", "StartAddress", "MPR6", "ModeByte",
+              "ProgramName", "NameField", "rebuild", "size", "blocks"}) {
             EXPECT_EQ(report[key].number, expected[key].number) << key;
             EXPECT_EQ(report[key].string, expected[key].string) << key;
+        }
+        // In every layout the image's own blocks, and beside them its pregap and the zeros
+        // after them, padding and post-gap, in the file or in the sheet.
+        EXPECT_EQ(report["track"]["pregap_blocks"].number, 225);
+        EXPECT_EQ(report["track"]["zero_blocks_after"].number, 148 + 150);
+        for (const char* read : {"d.cue", "d.toc", "d (Track 02).bin"}) {
+            if (!fs::exists(scratch / read)) {
+                continue;
+            }
+            const auto text = run_info_tool(scratch.path(), {read}).output;
+            EXPECT_NE(text.find("size          311296 bytes, 152 whole blocks of 2048 bytes\n"
+                                "beside them   225 blocks of pregap before, 298 blocks of zeros "
+                                "after, to the track's end\n"),
+                      std::string::npos)
+                << read << ":\n"
+                << text;
         }
         // Audio: silence, then the pregap's silence and the samples, padded to whole frames.
         const std::string& audio3 = track3; // 150 frames, then 375 of samples
@@ -197,9 +194,9 @@ TEST_F(Discs, TakesCdAudioByItsContentAndNamesWhatElseItFinds) {
         {"f.bin", samples, ""},
         {"g.anything", wav(samples), ""},
         {"h.mp3", "ID3\x04" + samples,
-         "not a WAV file" + cd + "sox 'h.mp3' -r 44100 -b 16 -c 2 'h-cd.wav'"},
+         "an MP3 file" + cd + "ffmpeg -i 'h.mp3' -ar 44100 -ac 2 -c:a pcm_s16le 'h-cd.wav'"},
         {"i.wav", "not a riff",
-         "not a WAV file" + cd + "sox 'i.wav' -r 44100 -b 16 -c 2 'i-cd.wav'"},
+         "not a WAV file" + cd + "ffmpeg -i 'i.wav' -ar 44100 -ac 2 -c:a pcm_s16le 'i-cd.wav'"},
         {"j.wav", mono,
          "a WAV file of 44100 Hz, 16 bits, 1 channel" + cd +
              "sox 'j.wav' -r 44100 -b 16 -c 2 'j-cd.wav'"},
@@ -222,17 +219,70 @@ TEST_F(Discs, TakesCdAudioByItsContentAndNamesWhatElseItFinds) {
             EXPECT_FALSE(fs::exists(scratch / "a (Track 03).bin"));
         }
     }
-    // A track under 4 seconds is padded, with a warning; track 1 may be given.
+    // A track under 4 seconds is padded, with a warning that no reader takes for seconds; track 1
+    // may be given.
     write_file(scratch / "short.pcm", samples.substr(0, 75 * frame));
+    write_file(scratch / "shorter.pcm", samples.substr(0, 2 * frame));
+    const auto frames = disc({"c.cue", "game.iso", "shorter.pcm"});
+    EXPECT_EQ(frames.errors,
+              "quarlow-disc: warning: track 3 lasts 0.03 seconds (2 frames), less than the 4 "
+              "seconds a track needs: it is padded with silence to 4 seconds (300 frames)\n");
     const auto result = disc({"--first-track", "short.pcm", "b.cue", "game.iso", "short.pcm"});
     EXPECT_EQ(result.status, 0);
-    EXPECT_EQ(result.errors,
-              "quarlow-disc: warning: track 1 lasts 00:01:00, less than the 4 seconds a track "
-              "needs: it is padded with silence to 00:04:00\n"
-              "quarlow-disc: warning: track 3 lasts 00:01:00, less than the 4 seconds a track "
-              "needs: it is padded with silence to 00:04:00\n");
+    EXPECT_EQ(result.errors, "quarlow-disc: warning: track 1 lasts 1 second (75 frames), less than "
+                             "the 4 seconds a track "
+                             "needs: it is padded with silence to 4 seconds (300 frames)\n"
+                             "quarlow-disc: warning: track 3 lasts 1 second (75 frames), less than "
+                             "the 4 seconds a track "
+                             "needs: it is padded with silence to 4 seconds (300 frames)\n");
     EXPECT_TRUE(same_bytes(read_file(scratch / "b (Track 01).bin"),
                            samples.substr(0, 75 * frame) + std::string(225 * frame, '\0')));
+}
+
+TEST_F(Discs, TheCommandForAudioItCannotTakeMakesCdAudioOfIt) {
+    if (!have("ffmpeg") || !have("sox")) {
+        GTEST_SKIP() << "ffmpeg or sox is missing (Debian's ffmpeg, sox)";
+    }
+    // Music as users have it, made by ffmpeg: each refused with a command that, run as it is
+    // printed, makes a WAV that is taken; a FLAC and an MP3 of one name get WAVs of their own.
+    const std::string make = "ffmpeg -v error -f lavfi -i sine=frequency=440:duration=5 ";
+    ASSERT_EQ(run_shell(scratch.path(), make + "-ar 48000 -ac 1 song.flac"), 0);
+    ASSERT_EQ(run_shell(scratch.path(), make + "-ar 44100 -ac 2 -b:a 128k song.mp3"), 0);
+    ASSERT_EQ(run_shell(scratch.path(), make + "-ar 22050 -ac 1 -c:a libvorbis title.ogg"), 0);
+    ASSERT_EQ(run_shell(scratch.path(), make + "-ar 44100 -ac 2 -c:a pcm_s24le loud.wav"), 0);
+    const std::vector<std::string> inputs = {"song.flac", "song.mp3", "title.ogg", "loud.wav"};
+    std::vector<std::string> made;
+    for (const auto& input : inputs) {
+        SCOPED_TRACE(input);
+        // The input that fails first is the one asked about: those before it are taken.
+        std::vector<std::string> call = {"d.cue", "game.iso"};
+        call.insert(call.end(), made.begin(), made.end());
+        call.insert(call.end(), inputs.begin() + static_cast<std::ptrdiff_t>(made.size()),
+                    inputs.end());
+        const auto refused = disc(call);
+        EXPECT_EQ(refused.status, 1);
+        EXPECT_EQ(refused.output, input + " is no CD audio\n");
+        const auto at = refused.errors.find("as this makes it: ");
+        ASSERT_NE(at, std::string::npos) << refused.errors;
+        const std::string command = refused.errors.substr(at + 18, refused.errors.size() - at - 19);
+        ASSERT_EQ(run_shell(scratch.path(), command + " > /dev/null 2>&1"), 0) << command;
+        const auto name = command.substr(command.rfind(' ') + 2, std::string::npos);
+        made.push_back(name.substr(0, name.size() - 1));
+        EXPECT_TRUE(fs::exists(scratch / made.back())) << command;
+    }
+    // Once the FLAC is converted, the MP3's stem is its own.
+    EXPECT_EQ(made, (std::vector<std::string>{"song-flac-cd.wav", "song-cd.wav", "title-cd.wav",
+                                              "loud-cd.wav"}));
+    const auto mp3_first = disc({"e.cue", "game.iso", "song.mp3", "song.flac"});
+    EXPECT_NE(mp3_first.errors.find("ffmpeg -i 'song.mp3' -ar 44100 -ac 2 -c:a pcm_s16le "
+                                    "'song-mp3-cd.wav'\n"),
+              std::string::npos)
+        << mp3_first.errors;
+    std::vector<std::string> call = {"d.cue", "game.iso"};
+    call.insert(call.end(), made.begin(), made.end());
+    const auto taken = disc(call);
+    EXPECT_EQ(taken.status, 0) << taken.errors;
+    EXPECT_EQ(taken.errors, "");
 }
 
 TEST_F(Discs, RefusesWhatNoDiscHoldsAndWritesNothing) {
@@ -252,8 +302,7 @@ TEST_F(Discs, RefusesWhatNoDiscHoldsAndWritesNothing) {
     const RefusalCase cases[] = {
         {{"d.cue", "odd.iso"},
          "odd.iso is no data image\n",
-         "quarlow-disc: odd.iso: it has 311297 bytes, no whole number of 2048-byte blocks from a "
-         "boot area on\n"},
+         "quarlow-disc: odd.iso: it has 311297 bytes, no whole number of 2048-byte blocks\n"},
         {{"d.txt", "game.iso"},
          "can't make d.txt\n",
          "quarlow-disc: d.txt: a CUE sheet's name ends in .cue\n"},
@@ -265,7 +314,8 @@ TEST_F(Discs, RefusesWhatNoDiscHoldsAndWritesNothing) {
          "quarlow-disc: many.cue: a disc holds 99 tracks at most, and this one would have 100\n"},
         {{"long.cue", "game.iso", "long.pcm"},
          "can't make long.cue\n",
-         "quarlow-disc: long.cue: the disc would end at 100:17:00, past 99:59:74, the last "
+         "quarlow-disc: long.cue: the disc would end at 100:17:00 (minutes:seconds:frames), past "
+         "99:59:74, the last "
          "address a disc has\n"},
         {{"missing.cue", "missing.iso"},
          "missing.iso not found\n",
@@ -320,19 +370,263 @@ TEST_F(Discs, AFailureLeavesEveryFileOfAnOlderDiscAsItWas) {
     EXPECT_TRUE(now == old) << "an older disc's files changed or others were left";
 }
 
-// The tracks a CD program lists, by their start: the numbers after each pattern's match.
-std::vector<unsigned> numbers(const std::string& text, const std::string& pattern) {
-    std::vector<unsigned> found;
-    const std::regex expression(pattern);
-    for (auto it = std::sregex_iterator(text.begin(), text.end(), expression);
-         it != std::sregex_iterator(); ++it) {
-        found.push_back(static_cast<unsigned>(std::stoul((*it)[1])));
+TEST_F(Discs, AnOutputThatIsAnInputIsRefusedWithItsReason) {
+    // The data image as the one file of the disc, an audio input as a track's file, and an input
+    // linked to a track's name while the disc is written: each refused, its reason whole.
+    write_file(scratch / "g (Track 03).bin", ramp(5 * 44100));
+    struct Case {
+        std::vector<std::string> arguments;
+        std::string output;
+        std::string input;
+    };
+    const Case cases[] = {
+        {{"--single", "game.cue", "game.bin"}, "game.bin", "game.bin"},
+        {{"g.cue", "game.iso", "g (Track 03).bin"}, "g (Track 03).bin", "g (Track 03).bin"},
+    };
+    fs::copy_file(scratch / "game.iso", scratch / "game.bin");
+    const auto before = list_folder(scratch.path());
+    for (const auto& c : cases) {
+        SCOPED_TRACE(c.output);
+        const auto result = disc(c.arguments);
+        EXPECT_EQ(result.status, 1);
+        EXPECT_EQ(result.output, "can't create " + c.output + "\n");
+        EXPECT_EQ(result.errors, "quarlow-disc: " + c.output + ": the disc would go into " +
+                                     c.input + ", which it is made from\n");
+        EXPECT_EQ(list_folder(scratch.path()), before);
     }
-    return found;
+    fs::create_directory(scratch / "shim");
+    auto tool = start_disc_tool(
+        scratch.path(), {"n.cue", "game.iso"},
+        {.environment = shim_environment(
+             {"QUARLOW_SHIM_WAIT=linkat", "QUARLOW_SHIM_DIR=" + (scratch / "shim").string()})});
+    ASSERT_TRUE(wait_for_shim(scratch / "shim"));
+    fs::create_hard_link(scratch / "game.iso", scratch / "n (Track 01).bin");
+    write_file(scratch / "shim" / "go", "");
+    const auto result = wait_for_tool(tool);
+    EXPECT_EQ(result.status, 1);
+    EXPECT_EQ(result.output, "can't create n (Track 01).bin\n");
+    EXPECT_EQ(result.errors, "quarlow-disc: n (Track 01).bin: the disc would go into game.iso, "
+                             "which it is made from\n");
+    EXPECT_EQ(read_file(scratch / "game.iso"), image);
 }
 
-bool have(const char* program) {
-    return run_program({"sh", "-c", std::string("command -v ") + program + " >/dev/null"}) == 0;
+TEST_F(Discs, ABackslashIsPartOfANameWhereItSeparatesNoFolders) {
+    // On Linux `we\ird.iso` is one name in this folder: the sheet names it so, from its own
+    // folder and from another, with a warning for Mednafen and chdman, and another where the
+    // name has a folder. The TOC writes it as cdrdao reads it.
+    fs::copy_file(scratch / "game.iso", scratch / "we\\ird.iso");
+    fs::create_directory(scratch / "out");
+    const std::string backslash =
+        "quarlow-disc: warning: we\\ird.iso holds a backslash, which Mednafen refuses in a "
+        "sheet's names unless told otherwise, and chdman takes for the end of a folder\n";
+    const auto beside = disc({"--cooked", "--toc", "w.cue", "we\\ird.iso"});
+    EXPECT_EQ(beside.status, 0) << beside.errors;
+    EXPECT_EQ(beside.errors, backslash);
+    EXPECT_NE(read_file(scratch / "w.cue").find("FILE \"we\\ird.iso\" BINARY\n"),
+              std::string::npos);
+    EXPECT_NE(read_file(scratch / "w.toc").find("DATAFILE \"we\\134ird.iso\" #0 "),
+              std::string::npos);
+    const auto elsewhere = disc({"--cooked", "out/w.cue", "we\\ird.iso"});
+    EXPECT_EQ(elsewhere.status, 0) << elsewhere.errors;
+    EXPECT_EQ(elsewhere.errors,
+              "quarlow-disc: warning: ../we\\ird.iso holds a backslash, which Mednafen refuses "
+              "in a sheet's names unless told otherwise, and chdman takes for the end of a "
+              "folder\n"
+              "quarlow-disc: warning: the sheet names ../we\\ird.iso with its folder, which "
+              "Mednafen refuses unless told otherwise; put the sheet beside we\\ird.iso for it\n");
+    EXPECT_NE(read_file(scratch / "out" / "w.cue").find("FILE \"../we\\ird.iso\" BINARY\n"),
+              std::string::npos);
+    for (const char* sheet : {"w.cue", "out/w.cue"}) {
+        const auto info = run_info_tool(scratch.path(), {sheet});
+        EXPECT_EQ(info.status, 0) << sheet << ": " << info.errors;
+    }
+    // A sheet named with a backslash: cdrdao finds every file its TOC names.
+    write_file(scratch / "t3.pcm", ramp(5 * 44100));
+    const auto named = disc({"--toc", "x\\101y.cue", "game.iso", "t3.pcm"});
+    EXPECT_EQ(named.status, 0) << named.errors;
+    if (have("cdrdao")) {
+        EXPECT_NE(output_of("cdrdao read-test 'x\\101y.toc'").find("Read 1500 blocks."),
+                  std::string::npos);
+    }
+}
+
+TEST_F(Discs, ANameTheSheetCannotHoldIsRefusedAndTheOthersLeadFromTheSheetsOwnFolder) {
+    // The image's name goes into the cooked sheet: one that no sheet can quote is refused before
+    // anything is written.
+    fs::copy_file(scratch / "game.iso", scratch / "DA\"TA.iso");
+    fs::copy_file(scratch / "game.iso", scratch / "line\nfeed.iso");
+    const auto before = list_folder(scratch.path());
+    for (const char* name : {"DA\"TA.iso", "line\nfeed.iso"}) {
+        SCOPED_TRACE(name);
+        const auto refused = disc({"--cooked", "--toc", "DISC.cue", name});
+        EXPECT_EQ(refused.status, 1);
+        EXPECT_EQ(refused.output, "can't make DISC.cue\n");
+        EXPECT_EQ(
+            refused.errors.rfind("quarlow-disc: DISC.cue: the sheet would name the image as ", 0),
+            0u)
+            << refused.errors;
+        EXPECT_NE(refused.errors.find(", which holds a character that a CUE sheet cannot quote\n"),
+                  std::string::npos)
+            << refused.errors;
+        EXPECT_EQ(list_folder(scratch.path()), before);
+    }
+    // A path to the image through the sheet's own folder is the image's bare name.
+    const auto plain = disc({"--cooked", "c.cue", "./game.iso"});
+    EXPECT_EQ(plain.status, 0) << plain.errors;
+    EXPECT_EQ(plain.errors, "");
+    EXPECT_NE(read_file(scratch / "c.cue").find("FILE \"game.iso\" BINARY\n"), std::string::npos);
+    // A folder reached through a link: the name is right from the folder the sheet is in, by
+    // a relative name where that leads to the image, else by its absolute path.
+    fs::create_directories(scratch / "far" / "deep");
+    fs::create_directory(scratch / "near");
+    fs::create_directory_symlink(scratch / "far" / "deep", scratch / "out");
+    fs::create_directory_symlink("near", scratch / "next");
+    const auto linked = disc({"--cooked", "out/e.cue", "game.iso"});
+    EXPECT_EQ(linked.status, 0) << linked.errors;
+    const std::string absolute = fs::canonical(scratch.path()).string() + "/game.iso";
+    EXPECT_NE(
+        read_file(scratch / "far" / "deep" / "e.cue").find("FILE \"" + absolute + "\" BINARY\n"),
+        std::string::npos)
+        << read_file(scratch / "far" / "deep" / "e.cue");
+    const auto sibling = disc({"--cooked", "next/e.cue", "game.iso"});
+    EXPECT_EQ(sibling.status, 0) << sibling.errors;
+    EXPECT_NE(read_file(scratch / "near" / "e.cue").find("FILE \"../game.iso\" BINARY\n"),
+              std::string::npos);
+    for (const auto& sheet : {scratch / "far" / "deep" / "e.cue", scratch / "near" / "e.cue"}) {
+        const auto info = run_info_tool(sheet.parent_path(), {"e.cue"});
+        EXPECT_EQ(info.status, 0) << sheet << ": " << info.errors;
+    }
+}
+
+TEST_F(Discs, MakesTheCdOfTheDiscInTheSameStepWithChdman) {
+    if (!have("chdman")) {
+        GTEST_SKIP() << "chdman is missing (Debian's mame-tools)";
+    }
+    write_file(scratch / "t3.pcm", ramp(5 * 44100));
+    // chdman extractcd writes the CHD back out as one file: the split files one after the other.
+    for (const std::vector<std::string>& options :
+         {std::vector<std::string>{}, std::vector<std::string>{"--single"}}) {
+        SCOPED_TRACE(options.empty() ? "split" : "single");
+        auto arguments = options;
+        arguments.insert(arguments.end(), {"--chd", "out.chd", "d.cue", "game.iso", "t3.pcm"});
+        const auto made = disc(arguments);
+        EXPECT_EQ(made.status, 0) << made.errors;
+        EXPECT_EQ(made.errors, "");
+        output_of("chdman extractcd -f -i out.chd -o back.cue -ob back.bin");
+        const std::string files = options.empty() ? read_file(scratch / "d (Track 01).bin") +
+                                                        read_file(scratch / "d (Track 02).bin") +
+                                                        read_file(scratch / "d (Track 03).bin")
+                                                  : read_file(scratch / "d.bin");
+        EXPECT_TRUE(read_file(scratch / "back.bin") == files) << "the CHD's tracks";
+        EXPECT_NE(read_file(scratch / "back.cue").find("INDEX 00 00:04:00\n    INDEX 01 00:07:00"),
+                  std::string::npos);
+    }
+    // Without unnamed files, as through FUSE, chdman reads and writes them by their temporary
+    // names' descriptors all the same.
+    const auto named = disc({"--chd", "named.chd", "d.cue", "game.iso", "t3.pcm"},
+                            {.environment = shim_environment({"QUARLOW_SHIM_FAIL=tmpfile:95"})});
+    EXPECT_EQ(named.status, 0) << named.errors;
+    EXPECT_EQ(read_file(scratch / "named.chd"), read_file(scratch / "out.chd"));
+    // The sheet in a folder, the CHD in another.
+    fs::create_directory(scratch / "sub");
+    fs::create_directory(scratch / "chd");
+    const auto elsewhere = disc({"--chd", "chd/e.chd", "sub/d.cue", "game.iso", "t3.pcm"});
+    EXPECT_EQ(elsewhere.status, 0) << elsewhere.errors;
+    EXPECT_EQ(read_file(scratch / "chd" / "e.chd"), read_file(scratch / "out.chd"));
+    EXPECT_EQ(list_folder(scratch / "chd"), std::vector<std::string>{"e.chd"});
+    for (const char* name : {"back.bin", "back.cue"}) {
+        fs::remove(scratch / name);
+    }
+    // No file of its own is left: the sheet chdman read is gone.
+    for (const auto& folder : {scratch.path(), scratch / "sub"}) {
+        for (const auto& name : list_folder(folder)) {
+            EXPECT_NE(name.rfind(".quarlow-", 0), 0u) << name;
+        }
+    }
+}
+
+TEST_F(Discs, AChdIsAllOrNothingWithTheDiscAndSaysWhatItNeeds) {
+    write_file(scratch / "t3.pcm", ramp(5 * 44100));
+    // An older disc and its CHD.
+    ASSERT_EQ(disc({"d.cue", "game.iso"}).status, 0);
+    write_file(scratch / "d.chd", "an older CHD");
+    const auto snapshot = [&] {
+        std::vector<std::pair<std::string, std::string>> files;
+        for (const auto& name : list_folder(scratch.path())) {
+            if (fs::is_regular_file(scratch / name)) {
+                files.emplace_back(name, read_file(scratch / name));
+            }
+        }
+        return files;
+    };
+    const auto before = snapshot();
+    // The cooked layout's gaps are in no file, and chdman stores none of them.
+    const auto cooked = disc({"--cooked", "--chd", "d.chd", "d.cue", "game.iso"});
+    EXPECT_EQ(cooked.status, 1);
+    EXPECT_EQ(cooked.errors,
+              "quarlow-disc: --chd: chdman stores no sectors of PREGAP and POSTGAP lines, so a CHD "
+              "of --cooked would lose the data track's gaps: make it of the split files or of "
+              "--single\n");
+    // No chdman on the PATH: the package and the command that installs it, nothing written.
+    fs::create_directory(scratch / "bin");
+    const auto missing = disc({"--chd", "d.chd", "d.cue", "game.iso", "t3.pcm"},
+                              {.environment = {"PATH=" + (scratch / "bin").string()}});
+    EXPECT_EQ(missing.status, 1);
+    EXPECT_EQ(missing.output, "can't make d.chd\n");
+    EXPECT_EQ(missing.errors,
+              "quarlow-disc: d.chd: chdman, which makes a CHD, is not on the PATH: it is in "
+              "Debian's and Ubuntu's mame-tools (apt-get install mame-tools), and comes with MAME "
+              "elsewhere\n");
+    EXPECT_TRUE(snapshot() == before);
+#if !defined(_WIN32)
+    // A FIFO, a device and a link to one as the CHD: chdman would remove it where it fails, so
+    // each is refused before anything is written, and the FIFO without waiting for a reader.
+    ASSERT_EQ(mkfifo((scratch / "fifo.chd").c_str(), 0600), 0);
+    fs::create_symlink("/dev/null", scratch / "null.chd");
+    std::vector<std::string> chds = {"fifo.chd", "null.chd"};
+    if (tests_run_as_root() &&
+        mknod((scratch / "device.chd").c_str(), S_IFCHR | 0666, makedev(1, 3)) == 0) {
+        chds.push_back("device.chd");
+    }
+    for (const std::string& chd : chds) {
+        SCOPED_TRACE(chd);
+        const auto special = disc({"--chd", chd, "d.cue", "game.iso", "t3.pcm"});
+        EXPECT_EQ(special.status, 1);
+        EXPECT_EQ(special.output, "can't create " + chd + "\n");
+        EXPECT_EQ(special.errors, "quarlow-disc: " + chd +
+                                      ": it is no regular file, and chdman writes a CHD only as a "
+                                      "file of its own, which it removes where it fails\n");
+        EXPECT_FALSE(fs::is_regular_file(scratch / chd));
+        EXPECT_TRUE(fs::exists(fs::symlink_status(scratch / chd)));
+    }
+    for (const std::string& chd : chds) {
+        fs::remove(scratch / chd);
+    }
+    EXPECT_TRUE(snapshot() == before);
+#endif
+    // A chdman that fails, after it has read the disc's new files and written some of the CHD:
+    // its reason, the paths it was given as the user knows them, and every file as it was.
+    write_file(scratch / "bin" / "chdman",
+               "#!/bin/sh\n"
+               "while [ $# -gt 0 ]; do case $1 in -i) sheet=$2;; -o) chd=$2;; esac; shift; done\n"
+               "grep -q '^FILE \"/proc/self/fd/[0-9]*\" BINARY$' \"$sheet\" || exit 3\n"
+               "for f in $(sed -n 's/^FILE \"\\(.*\\)\" BINARY$/\\1/p' \"$sheet\"); do\n"
+               "  test -s \"$f\" || exit 4\n"
+               "done\n"
+               "echo 'MComprHD, some of it' > \"$chd\"\n"
+               "printf 'Compressing, 50.0%% complete...\\r' >&2\n"
+               "echo \"Error reading input file ($sheet)\" >&2\n"
+               "echo 'Fatal error occurred: 1' >&2\n"
+               "exit 1\n");
+    fs::permissions(scratch / "bin" / "chdman", fs::perms::owner_all);
+    const auto failing =
+        disc({"--toc", "--chd", "d.chd", "d.cue", "game.iso", "t3.pcm"},
+             {.environment = {"PATH=" + (scratch / "bin").string() + ":/usr/bin:/bin"}});
+    EXPECT_EQ(failing.status, 1);
+    EXPECT_EQ(failing.output, "can't make d.chd\n");
+    EXPECT_EQ(failing.errors,
+              "quarlow-disc: d.chd: chdman createcd failed: Error reading input file (d.cue)\n");
+    EXPECT_TRUE(snapshot() == before) << "the older disc, its CHD, and no file left";
 }
 
 TEST_F(Discs, AreReadTheSameByTheCdSoftwareThatTakesThem) {

@@ -53,8 +53,8 @@ TEST_F(Folder, WritesTheImageTheArgumentsDescribe) {
          "which holds 5 blocks after block 2\n"
          "quarlow: warning: the 44 blocks to load at $4000 reach $19FFF, past $FFFF\n"
          "quarlow: warning: StartAddress $0700 lies outside what is loaded, $4000 to $19FFF\n"
-         "quarlow: warning: MPR2 is 255; the boot loader takes 0 to 7, the CD-ROM RAM banks $80 "
-         "to $87\n"
+         "quarlow: warning: MPR2 is 255, bank $7F of the Super System Card's RAM: the disc "
+         "needs System Card 3.0, which alone has it\n"
          "quarlow: warning: MPR5 is 128; the boot loader takes 0 to 7, the CD-ROM RAM banks $80 "
          "to $87\n"},
         {"a cut inside a UTF-8 character",
@@ -71,8 +71,8 @@ TEST_F(Folder, WritesTheImageTheArgumentsDescribe) {
          "stored as 0x2345\n"
          "quarlow: warning: MPR3 '256' is outside 0 to 255: it is stored as 0\n"
          "quarlow: warning: StartAddress $2345 lies outside what is loaded, $4000 to $47FF\n"
-         "quarlow: warning: MPR2 is 255; the boot loader takes 0 to 7, the CD-ROM RAM banks $80 "
-         "to $87\n"
+         "quarlow: warning: MPR2 is 255, bank $7F of the Super System Card's RAM: the disc "
+         "needs System Card 3.0, which alone has it\n"
          "quarlow: warning: MPR4 is 8; the boot loader takes 0 to 7, the CD-ROM RAM banks $80 to "
          "$87\n"
          "quarlow: warning: MPR5 is 9; the boot loader takes 0 to 7, the CD-ROM RAM banks $80 to "
@@ -99,6 +99,11 @@ struct BootCase {
     std::vector<std::string> warnings; // after "quarlow: warning: "
 };
 
+const std::string io_page_overwritten =
+    ": the load overwrites the I/O page and the system RAM from $2000, which holds the zero "
+    "page, the stack and the system card's own variables (the boot loader moves itself out of "
+    "the way first)";
+
 TEST_F(Folder, WarnsOfValuesThatCannotBootAndWritesTheImageAsEver) {
     // The ROM has 5 blocks.
     const BootCase cases[] = {
@@ -123,16 +128,44 @@ TEST_F(Folder, WarnsOfValuesThatCannotBootAndWritesTheImageAsEver) {
           "StartAddressHex '4070h' is not a hexadecimal number: it is read as 0x40700 and stored "
           "as 0x0700",
           "the 3 blocks to load at $0000 reach $17FF, outside $4000 to $DFFF, the window that "
-          "MPR2 to MPR6 map"}},
+          "MPR2 to MPR6 map" +
+              io_page_overwritten}},
         {"addresses whose $4 a shell took",
          {"3", "000", "070", "0", "1", "2", "3", "4", "X"},
          "\x00\x00\x02\x03\x00\x00\x70\x00\x00\x01\x02\x03\x04\x40"s,
-         {"the 3 blocks to load at $0000 reach $17FF, outside $4000 to $DFFF, the window that "
-          "MPR2 to MPR6 map"}},
+         {"LoadAddressHex '000' has three digits, as a shell or make leaves of a word such as "
+          "$4000, whose $4 it takes for a parameter: it is stored as 0x0000; quote it, '$4000' "
+          "($$4000 in a Makefile), or leave out the $",
+          "StartAddressHex '070' has three digits, as a shell or make leaves of a word such as "
+          "$4070, whose $4 it takes for a parameter: it is stored as 0x0070; quote it, '$4070' "
+          "($$4070 in a Makefile), or leave out the $",
+          "the 3 blocks to load at $0000 reach $17FF, outside $4000 to $DFFF, the window that "
+          "MPR2 to MPR6 map" +
+              io_page_overwritten}},
         {"no block to load",
          {"0", "4000", "4070", "0", "1", "2", "3", "4", "X"},
          "\x00\x00\x02\x00\x00\x40\x70\x40\x00\x01\x02\x03\x04\x40"s,
-         {"BlockToLoad is 0: the boot loader loads nothing, then starts at StartAddress"}},
+         {"BlockToLoad is 0: the boot loader loads nothing and jumps to StartAddress + $3000, "
+          "$7070, outside the boot area's sector 1 at $3000 to $37FF"}},
+        {"no block to load, the code in the boot area",
+         {"0", "4000", "0070", "0", "1", "2", "3", "4", "X"},
+         "\x00\x00\x02\x00\x00\x40\x70\x00\x00\x01\x02\x03\x04\x40"s,
+         {"BlockToLoad is 0: the boot loader loads nothing and jumps to StartAddress + $3000, "
+          "$3070, the boot area's own code at image offset 0x870"}},
+        {"a load into the system RAM",
+         {"3", "2000", "2000", "0", "1", "2", "3", "4", "X"},
+         "\x00\x00\x02\x03\x00\x20\x00\x20\x00\x01\x02\x03\x04\x40"s,
+         {"the 3 blocks to load at $2000 reach $37FF, outside $4000 to $DFFF, the window that "
+          "MPR2 to MPR6 map: the load overwrites the system RAM from $2000, which holds the zero "
+          "page, the stack and the system card's own variables (the boot loader moves itself out "
+          "of the way first)"}},
+        {"the Super System Card's RAM",
+         {"3", "4000", "4070", "232", "1", "2", "3", "255", "X"},
+         "\x00\x00\x02\x03\x00\x40\x70\x40\xe8\x01\x02\x03\xff\x40"s,
+         {"MPR2 is 232, bank $68 of the Super System Card's RAM: the disc needs System Card 3.0, "
+          "which alone has it",
+          "MPR6 is 255, bank $7F of the Super System Card's RAM: the disc needs System Card 3.0, "
+          "which alone has it"}},
         {"more blocks than the ROM has, past the top of memory",
          {"255", "4000", "4000", "0", "1", "2", "3", "4", "X"},
          "\x00\x00\x02\xff\x00\x40\x00\x40\x00\x01\x02\x03\x04\x40"s,
@@ -238,7 +271,7 @@ TEST_F(Folder, PrintsUsageAndFailsUnlessTheUsageWasAskedFor) {
         {{"-h"}, 0, true, true},
         {{"--version"}, 0, false, false},
         {{"rom.raw"}, 1, true, false},
-        {{"--help", "out.iso"}, 1, true, false, "quarlow: --help: no such option\n"},
+        {{"--help", "out.iso"}, 0, true, true},
         {{"--verbose"}, 1, true, false, "quarlow: --verbose: no such option\n"},
         {{"--strict", "--ipl"}, 1, true, false, "quarlow: --ipl: the option needs a file\n"},
         {ten, 1, true, false},
@@ -363,6 +396,11 @@ TEST_F(Folder, NeverWritesTheImageIntoAnInputByAnyName) {
 #endif
 }
 
+const std::string no_id_text =
+    "quarlow: warning: the boot area's 74 bytes at 0x820 are not the system card's ID text (\"PC "
+    "Engine CD-ROM SYSTEM\" and its copyright line) from 0x820 on: the boot loader compares them "
+    "with it and returns at the first that differs, so no disc boots from it\n";
+
 TEST_F(Folder, HandlesEmptyRomsAndShortTemplates) {
     struct SizeCase {
         std::size_t template_size;
@@ -391,6 +429,7 @@ TEST_F(Folder, HandlesEmptyRomsAndShortTemplates) {
                                            : "quarlow: warning: the first block of the boot "
                                              "area, which the system card checks, is all zero: "
                                              "no disc boots from it\n") +
+                      (c.template_size >= 0x86A ? "" : no_id_text) +
                       (blocks >= 5 ? ""
                                    : "quarlow: warning: the blocks to load end at byte 14336, "
                                      "past the end of the image, which holds " +
@@ -417,6 +456,60 @@ TEST_F(Folder, TakesPathsAndNamesAsBytes) {
     EXPECT_TRUE(
         read_file(scratch.path() / image_name) ==
         expected_image(ipl, rom, example_block, "\xc3\x89T\xc3\x89"s + std::string(17, '\0')));
+}
+
+} // namespace
+
+namespace {
+
+struct SwapCase {
+    const char* what;
+    std::string rom;   // the file named as the ROM
+    std::string image; // the file named as the image: a ROM, an image, empty, or none
+    bool refused;
+};
+
+TEST_F(Folder, RefusesToWriteOverARomNamedAsTheImageOfAnImage) {
+    ASSERT_EQ(run(with_paths("rom.raw", "game.iso")).status, 0);
+    // An image of a template without the ID text: the parameter block tells it.
+    write_file(scratch / "filler.bin", test_bytes(4096, 9));
+    auto filler = with_paths("rom.raw", "plain.iso");
+    filler.insert(filler.begin(), {"--ipl", "filler.bin"});
+    ASSERT_EQ(run_tool(scratch.path(), filler).status, 0);
+    const SwapCase cases[] = {
+        {"an image and a ROM", "game.iso", "rom.raw", true},
+        {"an image without the ID text and a ROM", "plain.iso", "rom.raw", true},
+        {"an image and no file", "game.iso", "new.iso", false},
+        {"an image and an empty file", "game.iso", "empty.iso", false},
+        {"two images", "game.iso", "plain.iso", false},
+    };
+    for (const auto& c : cases) {
+        SCOPED_TRACE(c.what);
+        write_file(scratch / "empty.iso", "");
+        std::filesystem::remove(scratch / "new.iso");
+        const std::string before =
+            std::filesystem::exists(scratch / c.image) ? read_file(scratch / c.image) : "";
+        const auto result = run_tool(scratch.path(), with_paths(c.rom, c.image));
+        const std::string named = "'" + c.rom + "', given as the ROM, is a data track";
+        if (c.refused) {
+            expect_failure(result, "can't create " + c.image + "\n",
+                           "quarlow: " + c.image + ": " + named + ", and '" + c.image +
+                               "' is none: the two look swapped, and '" + c.image +
+                               "' would be lost; to make an image of '" + c.rom +
+                               "' all the same, remove '" + c.image +
+                               "' first or name another image\n");
+            EXPECT_EQ(read_file(scratch / c.image), before);
+        } else {
+            EXPECT_EQ(result.status, 0);
+            EXPECT_EQ(result.errors.rfind("quarlow: warning: " + named +
+                                              " already: are the ROM and the image swapped?\n",
+                                          0),
+                      0u)
+                << result.errors;
+        }
+    }
+    // The ROM itself is never the worse for it.
+    EXPECT_TRUE(same_bytes(read_file(scratch / "rom.raw"), rom));
 }
 
 } // namespace

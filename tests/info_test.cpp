@@ -7,7 +7,12 @@
 #include <vector>
 
 #if !defined(_WIN32)
+#include "support/fifo_unblocker.hpp"
+#include "support/mount.hpp"
+
+#include <fcntl.h>
 #include <sys/stat.h>
+#include <unistd.h>
 #endif
 
 namespace {
@@ -151,8 +156,8 @@ TEST_F(Info, WarnsOnlyWhereTheFactIsCertain) {
          10000,
          {"0", "4000", "4000", "0", "1", "2", "3", "4", "X"},
          0,
-         {"warning: BlockToLoad is 0: the boot loader loads nothing, then starts at "
-          "StartAddress"}},
+         {"warning: BlockToLoad is 0: the boot loader loads nothing and jumps to StartAddress + "
+          "$3000, $7000, outside the boot area's sector 1 at $3000 to $37FF"}},
         {"a load outside the window, and a start outside the load",
          10000,
          {"2", "3000", "E000", "0", "1", "2", "3", "4", "X"},
@@ -171,7 +176,8 @@ TEST_F(Info, WarnsOnlyWhereTheFactIsCertain) {
          {"1", "4000", "4000", "7", "8", "2", "3", "255", "X"},
          0,
          {"warning: MPR3 is 8; the boot loader takes 0 to 7, the CD-ROM RAM banks $80 to $87",
-          "warning: MPR6 is 255; the boot loader takes 0 to 7, the CD-ROM RAM banks $80 to $87"}},
+          "warning: MPR6 is 255, bank $7F of the Super System Card's RAM: the disc needs System "
+          "Card 3.0, which alone has it"}},
     };
     for (const auto& c : cases) {
         SCOPED_TRACE(c.what);
@@ -225,6 +231,9 @@ TEST_F(Info, SaysWhyNoCommandRebuildsAnImageMadeOtherwise) {
             "  bit 5       1: background display off\n"
             "  bit 6       1: sound not played\n"
             "  bit 7       0: sound not repeated\n"
+            "graphics      palettes from block 4660, block 4661 to video memory $0000, then 5 "
+            "blocks to video memory $1000\n"
+            "ADPCM         6 blocks from block 8192 at rate 14, not played\n"
             "bytes 14-31   in use:\n"
             "  picture     block 4660, 5 blocks, to video memory address 0x1000\n"
             "  sound       block 8192, 6 blocks, sampling rate 14\n"
@@ -232,6 +241,10 @@ TEST_F(Info, SaysWhyNoCommandRebuildsAnImageMadeOtherwise) {
             "ProgramName   \"A \\\"GAME\\\"\\x01\"\n"
             "name field    \"A \\\"GAME\\\"\\x01\\x00\\x00JUNK\\x00\\x00\\x00\\x00\\x00\\x00\\x00"
             "\"\n"
+            "warning: the opening graphics end at block 4666, past the end of the image, which "
+            "holds 7 blocks\n"
+            "warning: the opening ADPCM ends at block 8197, past the end of the image, which holds "
+            "7 blocks\n"
             "no quarlow command rebuilds this image: FirstBlock is 3, not 2; ModeByte is 0x63, "
             "not 0x40; bytes 14 to 31 of the boot parameter block are not zero; the name field "
             "holds more than a name and zeros.\n");
@@ -254,6 +267,51 @@ TEST_F(Info, ReadsAStreamToItsEnd) {
 #endif
 }
 
+// The keys of quarlow-info's JSON report, in the order its manual page lists them.
+const std::vector<std::string> report_keys = {
+    "image",
+    "track",
+    "size",
+    "blocks",
+    "short_block",
+    "FirstBlock",
+    "BlockToLoad",
+    "LoadAddress",
+    "StartAddress",
+    "MPR2",
+    "MPR3",
+    "MPR4",
+    "MPR5",
+    "MPR6",
+    "ModeByte",
+    "OpeningPictureBlock",
+    "OpeningPictureLength",
+    "OpeningPictureAddress",
+    "OpeningSoundBlock",
+    "OpeningSoundLength",
+    "OpeningSoundRate",
+    "OpenMode",
+    "background_display",
+    "opening_graphics",
+    "opening_adpcm",
+    "Reserved",
+    "ProgramName",
+    "NameField",
+    "table_area",
+    "warnings",
+    "rebuildable",
+    "not_rebuildable",
+    "rebuild",
+};
+
+std::vector<std::string> keys_of(const Json& object) {
+    std::vector<std::string> keys;
+    for (const auto& [key, value] : object.object) {
+        keys.push_back(key);
+    }
+    return keys;
+}
+
 struct InfoFailure {
     std::vector<std::string> arguments;
     int status;
@@ -268,6 +326,7 @@ TEST_F(Info, TellsTheSameInJsonForScripts) {
     EXPECT_EQ(result.errors, "");
     Json report;
     ASSERT_TRUE(parse_json(result.output, report)) << result.output;
+    EXPECT_EQ(keys_of(report), report_keys);
     const std::pair<const char*, double> numbers[] = {
         {"size", 14336},
         {"blocks", 7},
@@ -401,10 +460,9 @@ TEST_F(Info, ReadsTheFirstDataTrackOfACueSheetAsTheSystemCardDoes) {
         Json report;
         ASSERT_TRUE(parse_json(json.output, report)) << json.output;
         EXPECT_EQ(report["track"]["mode"].string, c.track.substr(3, 10));
-        for (const auto& [key, value] : expected.object) {
+        for (const auto& key : report_keys) {
             if (key != "image" && key != "track") {
-                EXPECT_EQ(report[key].number, value.number) << key;
-                EXPECT_EQ(report[key].string, value.string) << key;
+                EXPECT_EQ(report[key], expected[key]) << key;
             }
         }
     }
@@ -435,6 +493,14 @@ TEST_F(Info, SaysWhyItCannotReadASheetOrACompressedDisc) {
          "game.chd is a CHD: write its tracks and CUE sheet with chdman extractcd first, then "
          "read the sheet\n",
          "quarlow-info: game.chd: a CHD holds its tracks compressed\n"},
+        {{"zero.cue"},
+         1,
+         "can't read zero.cue\n",
+         "quarlow-info: zero.cue: line 3: a zero byte, which no sheet's text has\n"},
+        {{"zero.txt"},
+         1,
+         "can't read zero.txt\n",
+         "quarlow-info: zero.txt: line 2: a zero byte, which no sheet's text has\n"},
     };
     write_file(scratch / "audio.cue",
                "FILE \"game.iso\" BINARY\nTRACK 01 AUDIO\nINDEX 01 00:00:00\n");
@@ -444,6 +510,11 @@ TEST_F(Info, SaysWhyItCannotReadASheetOrACompressedDisc) {
     write_file(scratch / "lost.cue",
                "FILE \"lost.iso\" BINARY\nTRACK 01 MODE1/2048\nINDEX 01 00:00:00\n");
     write_file(scratch / "game.chd", "MComprHD" + std::string(8000, '\0'));
+    // A sheet with a zero byte: named .cue, or too short for an image, it is a sheet all the
+    // same, and its line is named; an image that begins as a sheet is an image.
+    write_file(scratch / "zero.cue", "FILE \"game.iso\" BINARY\n  TRACK 01 MODE1/2048\n\0"s);
+    write_file(scratch / "zero.txt", "FILE \"game.iso\" BINARY\n\0"s);
+    write_file(scratch / "image.bin", "FILE " + std::string(8187, '\0'));
     for (const auto& c : failures) {
         SCOPED_TRACE(c.arguments[0]);
         const auto result = run_info_tool(scratch.path(), c.arguments);
@@ -451,6 +522,10 @@ TEST_F(Info, SaysWhyItCannotReadASheetOrACompressedDisc) {
         EXPECT_EQ(result.output, c.output);
         EXPECT_EQ(result.errors, c.errors);
     }
+    const auto image = run_info_tool(scratch.path(), {"image.bin"});
+    EXPECT_EQ(image.status, 0) << image.errors;
+    EXPECT_EQ(image.output.rfind("image         image.bin\nsize          8192 bytes", 0), 0u)
+        << image.output;
 }
 
 TEST_F(Info, ReportsWhatItCannotReadAndHowItIsCalled) {
@@ -471,34 +546,34 @@ TEST_F(Info, ReportsWhatItCannotReadAndHowItIsCalled) {
     const std::string folder_message = "can't read folder.iso\n";
     const std::string folder_reason = "Is a directory\n";
 #endif
-    const InfoFailure cases[] = {
-        {{"short.iso"},
-         1,
-         "short.iso is shorter than a boot area (4096 bytes)\n",
-         "quarlow-info: short.iso: it ends early\n"},
-        {{"folder.iso"}, 1, folder_message, "quarlow-info: folder.iso: " + folder_reason},
-        {{"missing.iso"},
-         1,
-         "missing.iso not found\n",
-         "quarlow-info: missing.iso: No such file or directory\n"},
-        {{}, 0, usage},
-        {{"--help"}, 0, usage},
-        {{"--version"},
-         0,
-         "quarlow-info (Quarlow " QUARLOW_VERSION ") - reads PC Engine CD-ROM "
-         "images\n"},
-        {{"--strict"}, 1, usage},
-        {{"short.iso", "missing.iso"}, 1, usage},
-        {{"--verbose", "short.iso"}, 1, usage, "quarlow-info: --verbose: no such option\n"},
-        {{"--", "--strict"},
-         1,
-         "--strict not found\n",
-         "quarlow-info: --strict: No such file or directory\n"},
+    const InfoFailure cases[] =
+    { {{"short.iso"},
+       1,
+       "short.iso is shorter than a boot area (4096 bytes)\n",
+       "quarlow-info: short.iso: it ends early\n"},
+      {{"folder.iso"}, 1, folder_message, "quarlow-info: folder.iso: " + folder_reason},
+      {{"missing.iso"},
+       1,
+       "missing.iso not found\n",
+       "quarlow-info: missing.iso: No such file or directory\n"},
+      {{}, 0, usage},
+      {{"--help"}, 0, usage},
+      {{"--version"},
+       0,
+       "quarlow-info (Quarlow " QUARLOW_VERSION ") - reads PC Engine CD-ROM "
+       "images\n"},
+      {{"--strict"}, 1, usage, "quarlow-info: no IMAGE given\n"},
+      {{"short.iso", "missing.iso"}, 1, usage, "quarlow-info: missing.iso: one IMAGE at a time\n"},
+      {{"--verbose", "short.iso"}, 1, usage, "quarlow-info: --verbose: no such option\n"},
+      {{"--", "--strict"},
+       1,
+       "--strict not found\n",
+       "quarlow-info: --strict: No such file or directory\n"},
 #if !defined(_WIN32)
-        {{"/dev/zero"},
-         1,
-         "/dev/zero is longer than any disc (921600000 bytes)\n",
-         "quarlow-info: /dev/zero: it goes on past the 450000 blocks of the largest disc\n"},
+      {{"/dev/zero"},
+       1,
+       "/dev/zero is longer than any disc (921600000 bytes)\n",
+       "quarlow-info: /dev/zero: it goes on past the 450000 blocks of the largest disc\n"},
 #endif
     };
     for (const auto& c : cases) {
@@ -509,5 +584,64 @@ TEST_F(Info, ReportsWhatItCannotReadAndHowItIsCalled) {
         EXPECT_EQ(result.errors, c.errors);
     }
 }
+
+#if !defined(_WIN32)
+
+TEST_F(Info, ASheetThatNamesNoRegularFileIsRefusedWithoutWaiting) {
+    // A sheet from elsewhere can name anything: a FIFO nobody writes to, a device.
+    make("game.iso", example_values);
+    ASSERT_EQ(mkfifo((scratch / "track.fifo").c_str(), 0600), 0);
+    for (const std::string track : {"track.fifo", "/dev/zero"}) {
+        SCOPED_TRACE(track);
+        write_file(scratch / "other.cue",
+                   "FILE \"" + track + "\" BINARY\nTRACK 01 MODE1/2048\nINDEX 01 00:00:00\n");
+        FifoUnblocker unblocker(scratch / "track.fifo");
+        const auto result = run_info_tool(scratch.path(), {"other.cue"});
+        EXPECT_FALSE(unblocker.finish()) << "it waited at the open";
+        EXPECT_EQ(result.status, 1);
+        EXPECT_EQ(result.output, "can't read " + track + "\n");
+        EXPECT_EQ(result.errors, "quarlow-info: " + track + ": it is " +
+                                     (track == "/dev/zero" ? "a character device" : "a FIFO") +
+                                     ", and a disc's tracks are read from regular files\n");
+    }
+}
+
+TEST_F(Info, AReportThatCannotBeWrittenIsAFailureAndAReaderThatLeftIsNone) {
+    make("game.iso", example_values);
+    fs::create_directory(scratch / "small");
+    const Mount small(scratch / "small", {"mount", "-t", "tmpfs", "-o", "size=64k", "quarlow-test",
+                                          (scratch / "small").string()});
+    std::string shim;
+    for (const auto& setting : shim_environment({"QUARLOW_SHIM_FAIL=stdout:5"})) {
+        shim += setting + " ";
+    }
+    struct Case {
+        const char* what;
+        std::string command;
+        std::string reason;
+    };
+    std::vector<Case> cases = {
+        {"a full device", "quarlow-info --json game.iso > /dev/full", "No space left on device"},
+        {"an I/O error", shim + "quarlow-info game.iso > report", "Input/output error"},
+    };
+    if (small.unavailable().empty()) {
+        run_shell(scratch.path(), "cat /dev/zero > small/filler 2> /dev/null");
+        cases.push_back({"a full file system", "quarlow-info --json game.iso > small/report",
+                         "No space left on device"});
+    }
+    for (const Case& c : cases) {
+        SCOPED_TRACE(c.what);
+        EXPECT_EQ(run_shell(scratch.path(), c.command + " 2> errors"), 1);
+        EXPECT_EQ(read_file(scratch / "errors"),
+                  "quarlow-info: standard output: " + c.reason + "\n");
+    }
+    // Nobody reads the report: it ends quietly, with the status the image gives.
+    const auto gone = run_info_tool(scratch.path(), {"game.iso"}, {.closed_output = true});
+    EXPECT_EQ(gone.signal, 0);
+    EXPECT_EQ(gone.status, 0);
+    EXPECT_EQ(gone.errors, "");
+}
+
+#endif
 
 } // namespace

@@ -1,10 +1,12 @@
 // Raw Mode 1 sectors checked as a reader checks them, with arithmetic of the test's own (see
 // support/sector_check.hpp), and the fast encoder against the plain one.
 #include "disc/sector.hpp"
+#include "disc/sector_parts.hpp"
 #include "support/sector_check.hpp"
 
 #include <gtest/gtest.h>
 
+#include <algorithm>
 #include <cstdint>
 #include <cstring>
 #include <random>
@@ -33,6 +35,19 @@ TEST(Mode1Sectors, AreSoundAtTheirAddressAndTheFastWayEqualsThePlainOne) {
         encode_mode1_sectors(first, data, fast);
         encode_mode1_sectors_plainly(first, data, plain);
         EXPECT_EQ(fast, plain) << sector_encoding();
+        // Every way this processor has, not the fastest alone: other processors take them.
+        for (const parts::Way& way : parts::ways_here()) {
+            std::vector<std::uint8_t> out(count * 2352);
+            parts::encode_sectors(first, data, out, way.edc, way.parity);
+            EXPECT_EQ(out, plain) << way.name;
+        }
+        // In place, over sectors whose every other byte is left from before.
+        std::vector<std::uint8_t> in_place(count * 2352, 0xA5);
+        for (std::size_t i = 0; i < count; ++i) {
+            std::copy_n(&data[i * 2048], 2048, &in_place[i * 2352 + 16]);
+        }
+        encode_mode1_sectors_in_place(first, in_place);
+        EXPECT_EQ(in_place, plain);
         for (std::size_t i = 0; i < count; ++i) {
             EXPECT_EQ(quarlow_test::check_sector(
                           &fast[i * 2352], first + static_cast<std::uint32_t>(i), &data[i * 2048]),
@@ -40,6 +55,27 @@ TEST(Mode1Sectors, AreSoundAtTheirAddressAndTheFastWayEqualsThePlainOne) {
                 << "sector " << i;
         }
     }
+}
+
+TEST(Mode1Sectors, GiveTheirUserDataBackOnlyWhereTheSyncAndTheModeAreThere) {
+    std::vector<std::uint8_t> data(2048);
+    for (std::size_t i = 0; i < data.size(); ++i) {
+        data[i] = static_cast<std::uint8_t>(i * 7);
+    }
+    std::vector<std::uint8_t> sector(2352);
+    encode_mode1_sectors(525, data, sector);
+    const auto raw = mode1_user_data(sector);
+    ASSERT_TRUE(raw);
+    EXPECT_TRUE(std::equal(raw->begin(), raw->end(), data.begin()));
+    const auto cooked = mode1_user_data(data);
+    ASSERT_TRUE(cooked);
+    EXPECT_EQ(cooked->data(), data.data());
+    for (const std::size_t at : {0, 5, 11, 15}) {
+        auto broken = sector;
+        broken[at] ^= 2; // a sync byte, or mode 3
+        EXPECT_FALSE(mode1_user_data(broken)) << "byte " << at;
+    }
+    EXPECT_FALSE(mode1_user_data(std::span(sector).first(2336)));
 }
 
 TEST(Msf, CountsSeventyFiveFramesASecond) {

@@ -88,6 +88,37 @@ TEST_F(Signals, LeaveTheOldImageOrTheNewOneAndNothingElse) {
     interrupt(scratch.path(), {SIGINT, SIGTERM, SIGHUP, SIGQUIT, SIGKILL});
 }
 
+TEST_F(Signals, LeaveTheOldImageAndTablesOrTheNewOnesTogether) {
+    // The table takes its name first; a signal while it is renamed waits until the image has
+    // its name too.
+    write_file(scratch / "rom.raw", rom.substr(0, 256 << 10));
+    write_file(scratch / "overlay.bin", test_bytes(5000, 9));
+    std::vector<std::string> arguments = {"--add", "overlay.bin", "--table", "game.inc"};
+    const auto call = with_paths("rom.raw", "out.iso");
+    arguments.insert(arguments.end(), call.begin(), call.end());
+    ASSERT_EQ(run_tool(scratch.path(), arguments).status, 0);
+    const std::string image = read_file(scratch / "out.iso");
+    const std::string table = read_file(scratch / "game.inc");
+    write_file(scratch / "out.iso", "old image");
+    write_file(scratch / "game.inc", "old table");
+    const Scratch held;
+    auto tool =
+        start_tool(scratch.path(), arguments,
+                   {.environment = shim_environment({"QUARLOW_SHIM_WAIT=renameat",
+                                                     "QUARLOW_SHIM_DIR=" + held.path().string()})});
+    ASSERT_TRUE(wait_for_shim(held.path()));
+    signal_tool(tool, SIGTERM);
+    std::this_thread::sleep_for(std::chrono::milliseconds(5));
+    write_file(held / "go", "");
+    const auto result = wait_for_tool(tool);
+    EXPECT_EQ(result.signal, SIGTERM);
+    EXPECT_EQ(
+        list_folder(scratch.path()),
+        (std::vector<std::string>{"game.inc", "ipl.bin", "out.iso", "overlay.bin", "rom.raw"}));
+    EXPECT_EQ(read_file(scratch / "game.inc"), table);
+    EXPECT_TRUE(same_bytes(read_file(scratch / "out.iso"), image));
+}
+
 // Where the tool is held when the signal comes.
 struct Moment {
     const char* what;
@@ -187,12 +218,9 @@ bool has_unnamed_files(const fs::path& folder) {
 
 TEST_F(Signals, RemoveTheNamedNewFileWhereFilesHaveNoUnnamedForm) {
     // A FUSE file system: the new image must be made under a temporary name there.
-    fs::create_directory(scratch / "real");
-    fs::create_directory(scratch / "fuse");
-    const Mount fuse(scratch / "fuse",
-                     {"bindfs", (scratch / "real").string(), (scratch / "fuse").string()});
+    const FuseView fuse(scratch / "real", scratch / "fuse");
     if (!fuse.unavailable().empty()) {
-        GTEST_SKIP() << fuse.unavailable() << " (bindfs, from Debian's bindfs package)";
+        GTEST_SKIP() << fuse.unavailable();
     }
     if (has_unnamed_files(scratch / "fuse")) {
         GTEST_SKIP() << "this bindfs makes unnamed files, so nothing is named to remove";

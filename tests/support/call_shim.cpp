@@ -3,23 +3,32 @@
 //   QUARLOW_SHIM_FAIL=copy_file_range:38,tmpfile:95  the call (an O_TMPFILE open for "tmpfile")
 //                                                     fails with that errno
 //   QUARLOW_SHIM_FAIL=read:5@100000                  reads from offset 100000 on fail with
-//                                                     that errno
+//                                                     that errno; pread:5@100000 the same of
+//                                                     positioned reads (pread, preadv)
+//   QUARLOW_SHIM_FAIL=renameat:5#2                   the second rename of any kind (renameat,
+//                                                     renameat2, rename) fails with that errno
+//   QUARLOW_SHIM_FAIL=exchange:22,linkat:1           renameat2's RENAME_EXCHANGE, and linkat,
+//                                                     fail as on a file system without them
+//   QUARLOW_SHIM_FAIL=stdout:5                       every write to standard output fails
 //   QUARLOW_SHIM_WAIT=renameat  QUARLOW_SHIM_DIR=dir   the first such call (for write, the first
 //                                                     of 64 KiB or more; for openat, the first
 //                                                     that may create but not exclusively, as a
 //                                                     shell's `>` opens) makes dir/waiting and
 //                                                     goes on once dir/go exists; also linkat,
-//                                                     fstatat and copy_file_range
+//                                                     fstatat and copy_file_range; renameat#3
+//                                                     waits in the third rename of any kind
 //   QUARLOW_SHIM_CRASH=write                         that call faults, as a bug in the tool
 //                                                     would (a write of 64 KiB or more)
 #include <cerrno>
 #include <cstdarg>
+#include <cstdio>
 #include <cstdlib>
 #include <cstring>
 #include <dlfcn.h>
 #include <fcntl.h>
 #include <string>
 #include <sys/stat.h>
+#include <sys/uio.h>
 #include <unistd.h>
 
 namespace {
@@ -49,11 +58,33 @@ int failure_for(const char* call, long long* from = nullptr) {
     return std::atoi(setting);
 }
 
-void wait_if_asked(const char* call) {
+// The errno that this call, the count-th of its kind, is to fail with, or 0.
+int failure_of_call(const char* call, int count) {
+    const int error = failure_for(call);
+    if (error == 0) {
+        return 0;
+    }
+    const std::string all = std::string(",") + std::getenv("QUARLOW_SHIM_FAIL");
+    const auto at = all.find("," + std::string(call) + ":");
+    const auto next = all.find(',', at + 1);
+    const auto mark = all.find('#', at);
+    if (mark == std::string::npos || mark > next) {
+        return error;
+    }
+    return std::atoi(all.c_str() + mark + 1) == count ? error : 0;
+}
+
+void wait_if_asked(const char* call, int count = 1) {
     static bool waited = false;
     const char* wanted = std::getenv("QUARLOW_SHIM_WAIT");
     const char* folder = std::getenv("QUARLOW_SHIM_DIR");
-    if (waited || wanted == nullptr || folder == nullptr || std::strcmp(wanted, call) != 0) {
+    if (waited || wanted == nullptr || folder == nullptr) {
+        return;
+    }
+    const std::string setting = wanted;
+    const auto mark = setting.find('#');
+    if (setting.substr(0, mark) != call ||
+        (mark != std::string::npos ? std::atoi(setting.c_str() + mark + 1) : 1) != count) {
         return;
     }
     waited = true;
@@ -119,21 +150,57 @@ ssize_t copy_file_range(int from, off_t* from_offset, int to, off_t* to_offset, 
     return real(from, from_offset, to, to_offset, n, flags);
 }
 
+// Every rename, of whichever kind, counts as one of renameat's; -1 with errno where it is to
+// fail, else 0.
+int before_rename() {
+    static int renames = 0;
+    ++renames;
+    wait_if_asked("renameat", renames);
+    if (const int error = failure_of_call("renameat", renames)) {
+        errno = error;
+        return -1;
+    }
+    return 0;
+}
+
 int renameat(int from_folder, const char* from, int to_folder, const char* to) {
-    wait_if_asked("renameat");
+    if (before_rename() != 0) {
+        return -1;
+    }
     static const auto real = next<int (*)(int, const char*, int, const char*)>("renameat");
     return real(from_folder, from, to_folder, to);
 }
 
+int renameat2(int from_folder, const char* from, int to_folder, const char* to, unsigned flags) {
+    if ((flags & RENAME_EXCHANGE) != 0) {
+        if (const int error = failure_for("exchange")) {
+            errno = error;
+            return -1;
+        }
+    }
+    if (before_rename() != 0) {
+        return -1;
+    }
+    static const auto real =
+        next<int (*)(int, const char*, int, const char*, unsigned)>("renameat2");
+    return real(from_folder, from, to_folder, to, flags);
+}
+
 // Some callers rename by path; they wait with those that rename relative to a folder.
 int rename(const char* from, const char* to) {
-    wait_if_asked("renameat");
+    if (before_rename() != 0) {
+        return -1;
+    }
     static const auto real = next<int (*)(const char*, const char*)>("rename");
     return real(from, to);
 }
 
 int linkat(int from_folder, const char* from, int to_folder, const char* to, int flags) {
     wait_if_asked("linkat");
+    if (const int error = failure_for("linkat")) {
+        errno = error;
+        return -1;
+    }
     static const auto real = next<int (*)(int, const char*, int, const char*, int)>("linkat");
     return real(from_folder, from, to_folder, to, flags);
 }
@@ -163,7 +230,55 @@ ssize_t read(int descriptor, void* bytes, size_t n) {
     return real(descriptor, bytes, n);
 }
 
+// Whether a positioned read at offset is to fail, errno set.
+static bool positioned_read_fails(off_t offset) {
+    long long from = 0;
+    if (const int error = failure_for("pread", &from); error != 0 && offset >= from) {
+        errno = error;
+        return true;
+    }
+    return false;
+}
+
+ssize_t pread(int descriptor, void* bytes, size_t n, off_t offset) {
+    if (positioned_read_fails(offset)) {
+        return -1;
+    }
+    static const auto real = next<ssize_t (*)(int, void*, size_t, off_t)>("pread");
+    return real(descriptor, bytes, n, offset);
+}
+
+ssize_t pread64(int descriptor, void* bytes, size_t n, off_t offset) {
+    if (positioned_read_fails(offset)) {
+        return -1;
+    }
+    static const auto real = next<ssize_t (*)(int, void*, size_t, off_t)>("pread64");
+    return real(descriptor, bytes, n, offset);
+}
+
+ssize_t preadv(int descriptor, const iovec* vectors, int count, off_t offset) {
+    if (positioned_read_fails(offset)) {
+        return -1;
+    }
+    static const auto real = next<ssize_t (*)(int, const iovec*, int, off_t)>("preadv");
+    return real(descriptor, vectors, count, offset);
+}
+
+ssize_t preadv64(int descriptor, const iovec* vectors, int count, off_t offset) {
+    if (positioned_read_fails(offset)) {
+        return -1;
+    }
+    static const auto real = next<ssize_t (*)(int, const iovec*, int, off_t)>("preadv64");
+    return real(descriptor, vectors, count, offset);
+}
+
 ssize_t write(int descriptor, const void* bytes, size_t n) {
+    if (descriptor == STDOUT_FILENO) {
+        if (const int error = failure_for("stdout")) {
+            errno = error;
+            return -1;
+        }
+    }
     if (n >= large_write) {
         wait_if_asked("write");
         crash_if_asked("write");

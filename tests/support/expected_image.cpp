@@ -17,6 +17,16 @@ const std::string usage_text =
     "usage: quarlow rom.raw cdrom.iso BlockToLoad LoadAddressHex StartAddressHex MPR2 MPR3 MPR4 "
     "MPR5 MPR6 \"Program Name (16 char max)\"\nFile needed: ipl.bin\n\n";
 
+const std::string id_text =
+    "PC Engine CD-ROM SYSTEM\0Copyright HUDSON SOFT / NEC Home Electronics,Ltd.\0"s;
+
+std::string with_id_text(std::string template_bytes) {
+    if (template_bytes.size() >= 0x820 + id_text.size()) {
+        template_bytes.replace(0x820, id_text.size(), id_text);
+    }
+    return template_bytes;
+}
+
 std::string expected_image(std::string_view template_bytes, std::string_view rom,
                            std::string_view parameter_block, std::string_view name_field) {
     std::string image(template_bytes.substr(0, 4096));

@@ -1,186 +1,94 @@
 #include "support/json.hpp"
 
-#include <cstdlib>
+#include <gtest/gtest.h>
+#include <nlohmann/json.hpp>
+
+#include <algorithm>
+#include <cmath>
+#include <cstdint>
 
 namespace quarlow_test {
 
 namespace {
 
-struct Parser {
-    std::string_view text;
-    std::size_t at = 0;
+using Library = nlohmann::ordered_json;
 
-    void blanks() {
-        while (at < text.size() &&
-               (text[at] == ' ' || text[at] == '\n' || text[at] == '\r' || text[at] == '\t')) {
-            ++at;
-        }
-    }
-
-    bool word(std::string_view expected) {
-        if (text.substr(at, expected.size()) != expected) {
-            return false;
-        }
-        at += expected.size();
-        return true;
-    }
-
-    static void append_utf8(std::string& out, unsigned code) {
-        if (code < 0x80) {
-            out += static_cast<char>(code);
-        } else if (code < 0x800) {
-            out += static_cast<char>(0xC0 | (code >> 6));
-            out += static_cast<char>(0x80 | (code & 0x3F));
-        } else {
-            out += static_cast<char>(0xE0 | (code >> 12));
-            out += static_cast<char>(0x80 | ((code >> 6) & 0x3F));
-            out += static_cast<char>(0x80 | (code & 0x3F));
-        }
-    }
-
-    bool string(std::string& out) {
-        if (!word("\"")) {
-            return false;
-        }
-        while (at < text.size() && text[at] != '"') {
-            const char c = text[at++];
-            if (static_cast<unsigned char>(c) < 0x20) {
-                return false;
-            }
-            if (c != '\\') {
-                out += c;
-                continue;
-            }
-            if (at >= text.size()) {
-                return false;
-            }
-            const char e = text[at++];
-            switch (e) {
-            case '"':
-            case '\\':
-            case '/':
-                out += e;
-                break;
-            case 'n':
-                out += '\n';
-                break;
-            case 't':
-                out += '\t';
-                break;
-            case 'r':
-                out += '\r';
-                break;
-            case 'b':
-                out += '\b';
-                break;
-            case 'f':
-                out += '\f';
-                break;
-            case 'u': {
-                if (at + 4 > text.size()) {
-                    return false;
-                }
-                const std::string digits(text.substr(at, 4));
-                char* end = nullptr;
-                const unsigned long code = std::strtoul(digits.c_str(), &end, 16);
-                if (end != digits.c_str() + 4) {
-                    return false;
-                }
-                append_utf8(out, static_cast<unsigned>(code));
-                at += 4;
-                break;
-            }
-            default:
-                return false;
-            }
-        }
-        return word("\"");
-    }
-
-    bool value(Json& out) {
-        blanks();
-        if (at >= text.size()) {
-            return false;
-        }
-        const char c = text[at];
-        if (c == '{') {
-            ++at;
-            out.kind = Json::Kind::object;
-            blanks();
-            if (word("}")) {
-                return true;
-            }
-            do {
-                blanks();
-                std::string key;
-                if (!string(key)) {
-                    return false;
-                }
-                blanks();
-                if (!word(":") || !value(out.object[key])) {
-                    return false;
-                }
-                blanks();
-            } while (word(","));
-            return word("}");
-        }
-        if (c == '[') {
-            ++at;
-            out.kind = Json::Kind::array;
-            blanks();
-            if (word("]")) {
-                return true;
-            }
-            do {
-                out.array.emplace_back();
-                if (!value(out.array.back())) {
-                    return false;
-                }
-                blanks();
-            } while (word(","));
-            return word("]");
-        }
-        if (c == '"') {
-            out.kind = Json::Kind::string;
-            return string(out.string);
-        }
-        if (word("true") || word("false")) {
-            out.kind = Json::Kind::boolean;
-            out.boolean = text[at - 1] == 'e' && text[at - 2] == 'u';
-            return true;
-        }
-        if (word("null")) {
-            out.kind = Json::Kind::null;
-            return true;
-        }
-        const std::string rest(text.substr(at, 32));
-        char* end = nullptr;
-        out.number = std::strtod(rest.c_str(), &end);
-        if (end == rest.c_str()) {
-            return false;
-        }
+Json from_library(const Library& value) {
+    Json out;
+    if (value.is_boolean()) {
+        out.kind = Json::Kind::boolean;
+        out.boolean = value.get<bool>();
+    } else if (value.is_number()) {
         out.kind = Json::Kind::number;
-        at += static_cast<std::size_t>(end - rest.c_str());
-        return true;
+        out.number = value.get<double>();
+    } else if (value.is_string()) {
+        out.kind = Json::Kind::string;
+        out.string = value.get<std::string>();
+    } else if (value.is_array()) {
+        out.kind = Json::Kind::array;
+        for (const auto& item : value) {
+            out.array.push_back(from_library(item));
+        }
+    } else if (value.is_object()) {
+        out.kind = Json::Kind::object;
+        for (const auto& [key, member] : value.items()) {
+            out.object.emplace_back(key, from_library(member));
+        }
     }
-};
+    return out;
+}
+
+Library to_library(const Json& value) {
+    switch (value.kind) {
+    case Json::Kind::null:
+        break;
+    case Json::Kind::boolean:
+        return value.boolean;
+    case Json::Kind::number:
+        if (value.number == std::trunc(value.number) && std::abs(value.number) < 0x1p53) {
+            return static_cast<std::int64_t>(value.number); // as the programs write it
+        }
+        return value.number;
+    case Json::Kind::string:
+        return value.string;
+    case Json::Kind::array: {
+        auto out = Library::array();
+        for (const auto& item : value.array) {
+            out.push_back(to_library(item));
+        }
+        return out;
+    }
+    case Json::Kind::object: {
+        auto out = Library::object();
+        for (const auto& [key, member] : value.object) {
+            out[key] = to_library(member);
+        }
+        return out;
+    }
+    }
+    return nullptr;
+}
 
 } // namespace
 
 const Json& Json::operator[](const std::string& key) const {
     static const Json none;
-    const auto found = object.find(key);
-    return found == object.end() ? none : found->second;
+    const auto found = std::ranges::find(object, key, &std::pair<std::string, Json>::first);
+    if (found == object.end()) {
+        ADD_FAILURE() << "no member \"" << key << "\" in " << testing::PrintToString(*this);
+        return none;
+    }
+    return found->second;
+}
+
+void PrintTo(const Json& value, std::ostream* out) {
+    *out << to_library(value).dump();
 }
 
 bool parse_json(std::string_view text, Json& value) {
-    value = Json{};
-    Parser parser{text};
-    if (!parser.value(value)) {
-        return false;
-    }
-    parser.blanks();
-    return parser.at == text.size();
+    const auto parsed = Library::parse(text, nullptr, false);
+    value = from_library(parsed);
+    return !parsed.is_discarded();
 }
 
 } // namespace quarlow_test

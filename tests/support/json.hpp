@@ -1,10 +1,11 @@
-// A small JSON reader for the tests: what quarlow-info prints is read as data, not as text.
+// What the programs print as JSON, read back as data (through nlohmann-json) for the tests to
+// compare.
 #pragma once
 
-#include <map>
-#include <memory>
+#include <ostream>
 #include <string>
 #include <string_view>
+#include <utility>
 #include <vector>
 
 namespace quarlow_test {
@@ -15,11 +16,18 @@ struct Json {
     double number = 0;
     std::string string; // UTF-8
     std::vector<Json> array;
-    std::map<std::string, Json> object;
+    std::vector<std::pair<std::string, Json>> object; // the members in the order of the text
 
-    // The member of an object; a null value where there is none.
+    // The member of an object. Where there is none, or this is no object, the test fails and the
+    // value is null, so that a key missing from two reports does not compare equal.
     const Json& operator[](const std::string& key) const;
+
+    // The same value: kind, contents and the order of an object's members.
+    bool operator==(const Json&) const = default;
 };
+
+// The value as JSON text, in the tests' failure messages.
+void PrintTo(const Json& value, std::ostream* out);
 
 // The value the whole text holds; false where it is no JSON, or more than one value.
 bool parse_json(std::string_view text, Json& value);

@@ -3,8 +3,6 @@
 #include "support/scratch.hpp"
 #include "support/tool_process.hpp"
 
-#include <fstream>
-
 namespace quarlow_test {
 
 Mount::Mount(const std::filesystem::path& where, const std::vector<std::string>& command)
@@ -24,6 +22,23 @@ Mount::~Mount() {
 
 namespace {
 
+std::vector<std::string> bindfs_command(const std::filesystem::path& real,
+                                        const std::filesystem::path& view) {
+    std::filesystem::create_directories(real);
+    std::filesystem::create_directories(view);
+    return {"bindfs", real.string(), view.string()};
+}
+
+} // namespace
+
+FuseView::FuseView(const std::filesystem::path& real, const std::filesystem::path& view)
+    : mount_(view, bindfs_command(real, view)),
+      unavailable_(mount_.unavailable().empty()
+                       ? std::string()
+                       : mount_.unavailable() + " (bindfs, from Debian's bindfs package)") {}
+
+namespace {
+
 // Makes the file system's file, or says why it cannot.
 std::string make_file_system(const std::filesystem::path& where, const std::string& type,
                              unsigned size_mib, const std::vector<std::string>& options) {
@@ -34,7 +49,11 @@ std::string make_file_system(const std::filesystem::path& where, const std::stri
     std::filesystem::create_directories(where);
     write_file(image, "");
     std::filesystem::resize_file(image, std::uintmax_t{size_mib} << 20);
-    std::vector<std::string> command{"mkfs." + type, "-q"};
+    // mkfs.exfat is quiet with nothing to say, and has no -q.
+    std::vector<std::string> command{"mkfs." + type};
+    if (type != "exfat") {
+        command.push_back("-q");
+    }
     command.insert(command.end(), options.begin(), options.end());
     command.push_back(image);
     if (run_program(command) != 0) {
@@ -43,9 +62,14 @@ std::string make_file_system(const std::filesystem::path& where, const std::stri
     return "";
 }
 
-std::vector<std::string> loop_mount(const std::filesystem::path& where, const std::string& made) {
+std::vector<std::string> loop_mount(const std::filesystem::path& where, const std::string& type,
+                                    const std::string& made) {
     if (!made.empty()) {
         return {"false"};
+    }
+    if (type == "exfat") {
+        // Through FUSE, as the exfat-fuse package mounts it, where the kernel has no exFAT.
+        return {"mount", "-o", "loop", "-t", "exfat-fuse", where.string() + ".img", where.string()};
     }
     return {"mount", "-o", "loop", where.string() + ".img", where.string()};
 }
@@ -55,29 +79,10 @@ std::vector<std::string> loop_mount(const std::filesystem::path& where, const st
 LoopMount::LoopMount(const std::filesystem::path& where, const std::string& type, unsigned size_mib,
                      const std::vector<std::string>& make_options)
     : made_(make_file_system(where, type, size_mib, make_options)),
-      mount_(where, loop_mount(where, made_)) {}
+      mount_(where, loop_mount(where, type, made_)) {}
 
 const std::string& LoopMount::unavailable() const {
     return made_.empty() ? mount_.unavailable() : made_;
-}
-
-KernelSetting::KernelSetting(const std::string& name, const std::string& value)
-    : file_("/proc/sys/" + name) {
-    std::ifstream in(file_);
-    if (!(in >> before_)) {
-        unavailable_ = "this kernel has no " + name;
-        return;
-    }
-    std::ofstream out(file_);
-    if (!(out << value << "\n" << std::flush)) {
-        unavailable_ = name + " cannot be set here";
-    }
-}
-
-KernelSetting::~KernelSetting() {
-    if (unavailable_.empty()) {
-        std::ofstream(file_) << before_ << "\n";
-    }
 }
 
 } // namespace quarlow_test

@@ -23,8 +23,23 @@ private:
     std::string unavailable_;
 };
 
-// A new file system of the type (ext4, xfs) in a file of size_mib beside where, mounted at where
-// through a loop device; make_options go to its mkfs.
+// The folder real seen through FUSE at view, by bindfs: both folders made, the view unmounted
+// when the test ends. Its reason, where there is none, names the package to install.
+class FuseView {
+public:
+    FuseView(const std::filesystem::path& real, const std::filesystem::path& view);
+    FuseView(const FuseView&) = delete;
+    FuseView& operator=(const FuseView&) = delete;
+
+    const std::string& unavailable() const { return unavailable_; }
+
+private:
+    Mount mount_;
+    std::string unavailable_;
+};
+
+// A new file system of the type (ext4, xfs, exfat) in a file of size_mib beside where, mounted at
+// where through a loop device (exFAT through FUSE, by exfat-fuse); make_options go to its mkfs.
 class LoopMount {
 public:
     LoopMount(const std::filesystem::path& where, const std::string& type, unsigned size_mib,
@@ -37,23 +52,6 @@ public:
 private:
     std::string made_; // why the file system could not be made; empty once made
     Mount mount_;
-};
-
-// A kernel setting (under /proc/sys) changed for one test and put back when it ends.
-class KernelSetting {
-public:
-    KernelSetting(const std::string& name, const std::string& value);
-    ~KernelSetting();
-    KernelSetting(const KernelSetting&) = delete;
-    KernelSetting& operator=(const KernelSetting&) = delete;
-
-    // Why it could not be set; empty once set.
-    const std::string& unavailable() const { return unavailable_; }
-
-private:
-    std::filesystem::path file_;
-    std::string before_;
-    std::string unavailable_;
 };
 
 } // namespace quarlow_test

@@ -49,11 +49,15 @@ ToolRun run_tool(const std::filesystem::path& folder, const std::vector<std::str
 
 // Runs quarlow-info in folder.
 ToolRun run_info_tool(const std::filesystem::path& folder,
-                      const std::vector<std::string>& arguments);
+                      const std::vector<std::string>& arguments, const ToolLimits& limits = {});
 
 // Runs quarlow-disc in folder.
 ToolRun run_disc_tool(const std::filesystem::path& folder,
                       const std::vector<std::string>& arguments, const ToolLimits& limits = {});
+
+// Runs the tests' set writer (support/set_writer.cpp) in folder.
+ToolRun run_set_writer(const std::filesystem::path& folder,
+                       const std::vector<std::string>& arguments, const ToolLimits& limits = {});
 
 // Runs a command line through the POSIX shell in folder, with the built quarlow first on the
 // PATH; the shell's exit status, -1 where there is no POSIX shell.
@@ -73,6 +77,14 @@ struct StartedTool {
 
 StartedTool start_tool(const std::filesystem::path& folder,
                        const std::vector<std::string>& arguments, const ToolLimits& limits = {});
+// The same for quarlow-disc.
+StartedTool start_disc_tool(const std::filesystem::path& folder,
+                            const std::vector<std::string>& arguments,
+                            const ToolLimits& limits = {});
+// The same for the set writer.
+StartedTool start_set_writer(const std::filesystem::path& folder,
+                             const std::vector<std::string>& arguments,
+                             const ToolLimits& limits = {});
 void signal_tool(const StartedTool& tool, int signal_number);
 ToolRun wait_for_tool(StartedTool& tool);
 

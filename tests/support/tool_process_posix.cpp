@@ -26,22 +26,24 @@ namespace fs = std::filesystem;
     throw std::runtime_error(what);
 }
 
-// The built tool, or for an unprivileged run as root a copy of it where tool_user reaches it:
+// A built program, or for an unprivileged run as root a copy of it where tool_user reaches it:
 // the build folder may lie inside one that only root may enter.
-const std::string& tool_path(bool unprivileged) {
-    static const std::string built = QUARLOW_BINARY;
+std::string program_path(const std::string& built, bool unprivileged) {
     if (!unprivileged || !tests_run_as_root()) {
         return built;
     }
     static const Scratch shelf;
-    static const std::string copy = [] {
-        const auto path = shelf / "quarlow";
+    const auto path = shelf.path() / fs::path(built).filename();
+    if (!fs::exists(path)) {
         fs::copy_file(built, path);
         fs::permissions(shelf.path(), fs::perms(0755));
         fs::permissions(path, fs::perms(0755));
-        return path.string();
-    }();
-    return copy;
+    }
+    return path.string();
+}
+
+std::string tool_path(bool unprivileged) {
+    return program_path(QUARLOW_BINARY, unprivileged);
 }
 
 // In the child: a reason it could not start the tool goes to the parent through the pipe.
@@ -231,7 +233,7 @@ int run_program(const std::vector<std::string>& words) {
 }
 
 std::string unprivileged_unavailable(const fs::path& folder) {
-    const std::string& tool = tool_path(true);
+    const std::string tool = tool_path(true);
     const pid_t child = fork();
     if (child < 0) {
         fail("fork");
@@ -262,6 +264,25 @@ StartedTool start_tool(const fs::path& folder, const std::vector<std::string>& a
                        const ToolLimits& limits) {
     return start(tool_path(limits.unprivileged), folder, arguments, limits);
 }
+
+StartedTool start_disc_tool(const fs::path& folder, const std::vector<std::string>& arguments,
+                            const ToolLimits& limits) {
+    return start(program_path(QUARLOW_DISC_BINARY, limits.unprivileged), folder, arguments, limits);
+}
+
+#if defined(QUARLOW_SET_WRITER)
+StartedTool start_set_writer(const fs::path& folder, const std::vector<std::string>& arguments,
+                             const ToolLimits& limits) {
+    return start(program_path(QUARLOW_SET_WRITER, limits.unprivileged), folder, arguments, limits);
+}
+
+ToolRun run_set_writer(const fs::path& folder, const std::vector<std::string>& arguments,
+                       const ToolLimits& limits) {
+    Child child =
+        start(program_path(QUARLOW_SET_WRITER, limits.unprivileged), folder, arguments, limits);
+    return finish(child);
+}
+#endif
 
 void signal_tool(const StartedTool& tool, int signal_number) {
     kill(tool.pid, signal_number);
@@ -295,12 +316,14 @@ bool wait_for_shim(const fs::path& folder) {
 
 ToolRun run_disc_tool(const fs::path& folder, const std::vector<std::string>& arguments,
                       const ToolLimits& limits) {
-    Child child = start(QUARLOW_DISC_BINARY, folder, arguments, limits);
+    Child child =
+        start(program_path(QUARLOW_DISC_BINARY, limits.unprivileged), folder, arguments, limits);
     return finish(child);
 }
 
-ToolRun run_info_tool(const fs::path& folder, const std::vector<std::string>& arguments) {
-    Child child = start(QUARLOW_INFO_BINARY, folder, arguments, {});
+ToolRun run_info_tool(const fs::path& folder, const std::vector<std::string>& arguments,
+                      const ToolLimits& limits) {
+    Child child = start(QUARLOW_INFO_BINARY, folder, arguments, limits);
     return finish(child);
 }
 

@@ -162,7 +162,7 @@ ToolRun run_disc_tool(const std::filesystem::path& folder,
 }
 
 ToolRun run_info_tool(const std::filesystem::path& folder,
-                      const std::vector<std::string>& arguments) {
+                      const std::vector<std::string>& arguments, const ToolLimits&) {
     return run_program_in(tool_path(QUARLOW_INFO_BINARY_NAME), folder, arguments);
 }
 

@@ -1,0 +1,254 @@
+// The boot area as the system card's loader reads it, told alike by the three programs: quarlow
+// of the template and the values, quarlow-info of the image, quarlow-disc of the image it makes
+// a disc of; --strict stops each at a warning before anything is written.
+#include "support/tool_test.hpp"
+
+#include <string>
+#include <vector>
+
+namespace {
+
+using namespace quarlow_test;
+namespace fs = std::filesystem;
+
+// A folder with a template that carries the ID text and a ROM of 20 blocks.
+class BootAreas : public ToolTest {
+protected:
+    BootAreas() : ToolTest(test_bytes(4096, 71), test_bytes(20 * 2048, 72)) {}
+
+    // The three programs on one template and one set of values: the warnings each gives, then
+    // that --strict stops each of them, and that nothing is written then.
+    void expect_warnings(const std::string& what, const std::string& boot_template,
+                         const std::vector<std::string>& values,
+                         const std::vector<std::string>& warnings,
+                         const std::vector<std::string>& text_warnings = {}) {
+        SCOPED_TRACE(what);
+        write_file(scratch / "case.bin", boot_template);
+        auto arguments = with_paths("rom.raw", "game.iso", values);
+        arguments.insert(arguments.begin(), {"--ipl", "case.bin"});
+        fs::remove(scratch / "game.iso");
+        const auto made = run_tool(scratch.path(), arguments);
+        EXPECT_EQ(made.status, 0);
+        EXPECT_EQ(made.errors, lines("quarlow: warning: ", text_warnings) +
+                                   lines("quarlow: warning: ", warnings));
+
+        const auto info = run_info_tool(scratch.path(), {"game.iso"});
+        EXPECT_EQ(info.status, 0);
+        std::string told;
+        for (std::size_t at = info.output.find("\nwarning: "); at != std::string::npos;
+             at = info.output.find("\nwarning: ", at + 1)) {
+            told += info.output.substr(at + 1, info.output.find('\n', at + 1) - at);
+        }
+        EXPECT_EQ(told, lines("warning: ", warnings));
+        EXPECT_EQ(run_info_tool(scratch.path(), {"--strict", "game.iso"}).status,
+                  warnings.empty() ? 0 : 1);
+
+        const auto disc = run_disc_tool(scratch.path(), {"d.cue", "game.iso"});
+        EXPECT_EQ(disc.status, 0);
+        EXPECT_EQ(disc.errors, lines("quarlow-disc: warning: ", warnings));
+        for (const auto& name : list_folder(scratch.path())) {
+            if (name.rfind("d", 0) == 0) {
+                fs::remove(scratch / name);
+            }
+        }
+        // --strict: nothing written, the last line says so.
+        const auto before = list_folder(scratch.path());
+        auto strict = arguments;
+        strict.insert(strict.begin(), "--strict");
+        strict[strict.size() - 10] = "strict.iso";
+        const auto stopped = run_tool(scratch.path(), strict);
+        const auto disc_stopped = run_disc_tool(scratch.path(), {"--strict", "d.cue", "game.iso"});
+        const std::size_t all = warnings.size() + text_warnings.size();
+        if (all == 0) {
+            EXPECT_EQ(stopped.status, 0);
+            EXPECT_EQ(disc_stopped.status, 0);
+            return;
+        }
+        EXPECT_EQ(stopped.status, 1);
+        EXPECT_EQ(stopped.errors.substr(stopped.errors.rfind("quarlow: the strict")),
+                  "quarlow: the strict mode stopped the run at " + count(all) +
+                      "; nothing was written\n");
+        EXPECT_EQ(disc_stopped.status, 1);
+        EXPECT_EQ(disc_stopped.errors, lines("quarlow-disc: warning: ", warnings) +
+                                           "quarlow-disc: the strict mode stopped the run at " +
+                                           count(warnings.size()) + "; nothing was written\n");
+        EXPECT_EQ(list_folder(scratch.path()), before);
+    }
+
+    static std::string lines(const std::string& prefix, const std::vector<std::string>& texts) {
+        std::string all;
+        for (const auto& text : texts) {
+            all += prefix + text + "\n";
+        }
+        return all;
+    }
+
+    static std::string count(std::size_t warnings) {
+        return std::to_string(warnings) + (warnings == 1 ? " warning" : " warnings");
+    }
+};
+
+const std::vector<std::string> usual = {"16", "4000", "4070", "0", "1", "2", "3", "4", "GAME"};
+const std::string compares = " on: the boot loader compares them with it and returns at the "
+                             "first that differs, so no disc boots from it";
+const std::string no_id_text_from = "the boot area's 74 bytes at 0x820 are not the system card's "
+                                    "ID text (\"PC Engine CD-ROM SYSTEM\" and its copyright line) "
+                                    "from ";
+
+TEST_F(BootAreas, EachTemplateIsToldAlikeByTheThreePrograms) {
+    std::string raw_dump = test_bytes(4096, 73);
+    raw_dump.replace(0x960, id_text.size(), id_text);
+    std::string one_wrong = ipl;
+    one_wrong[0x820 + 30] = 'h'; // "Copyright HUDSON" with a small h
+    expect_warnings("the ID text in place", ipl, usual, {});
+    expect_warnings("a filler", test_bytes(4096, 74), usual,
+                    {no_id_text_from + "0x820" + compares});
+    expect_warnings(
+        "cut from a raw dump", raw_dump, usual,
+        {"the boot area has the system card's ID text at 0x960, not at 0x820: it was cut from a "
+         "raw dump of 2352-byte sectors, whose sector 1 starts at 2352 and its data 16 bytes "
+         "later; cut it from the data of the first two sectors, bytes 16 to 2063 and 2368 to "
+         "4415, and the boot loader finds the text"});
+    expect_warnings("the text one byte wrong", one_wrong, usual,
+                    {no_id_text_from + "0x83E" + compares});
+}
+
+TEST_F(BootAreas, EachValueIsToldAsTheLoaderTakesIt) {
+    expect_warnings("no block to load, a jump into the boot area", ipl,
+                    {"0", "4000", "0100", "0", "1", "2", "3", "4", "GAME"},
+                    {"BlockToLoad is 0: the boot loader loads nothing and jumps to StartAddress + "
+                     "$3000, $3100, the boot area's own code at image offset 0x900"});
+    expect_warnings("no block to load, a jump out of it", ipl,
+                    {"0", "4000", "4070", "0", "1", "2", "3", "4", "GAME"},
+                    {"BlockToLoad is 0: the boot loader loads nothing and jumps to StartAddress + "
+                     "$3000, $7070, outside the boot area's sector 1 at $3000 to $37FF"});
+    expect_warnings("the Super System Card's RAM", ipl,
+                    {"16", "4000", "4070", "232", "1", "2", "3", "4", "GAME"},
+                    {"MPR2 is 232, bank $68 of the Super System Card's RAM: the disc needs System "
+                     "Card 3.0, which alone has it"});
+    const std::string low_load =
+        "the 4 blocks to load at $0000 reach $1FFF, outside $4000 to $DFFF, the window that MPR2 "
+        "to MPR6 map: the load overwrites the I/O page and the system RAM from $2000, which "
+        "holds the zero page, the stack and the system card's own variables (the boot loader "
+        "moves itself out of the way first)";
+    // $4000 and $4070, as a shell or make that took $4 for a parameter passes them on.
+    expect_warnings(
+        "a $ word a shell ate", ipl, {"4", "000", "070", "0", "1", "2", "3", "4", "GAME"},
+        {low_load},
+        {"LoadAddressHex '000' has three digits, as a shell or make leaves of a word such as "
+         "$4000, whose $4 it takes for a parameter: it is stored as 0x0000; quote it, '$4000' "
+         "($$4000 in a Makefile), or leave out the $",
+         "StartAddressHex '070' has three digits, as a shell or make leaves of a word such as "
+         "$4070, whose $4 it takes for a parameter: it is stored as 0x0070; quote it, '$4070' "
+         "($$4070 in a Makefile), or leave out the $"});
+}
+
+TEST_F(BootAreas, ADiscIsMadeOfADataImageOnlyAndItsBootAreaIsTold) {
+    ASSERT_EQ(run_tool(scratch.path(), with_paths("rom.raw", "game.iso", usual)).status, 0);
+    ASSERT_EQ(run_disc_tool(scratch.path(), {"split.cue", "game.iso"}).status, 0);
+    write_file(scratch / "zero.iso", std::string(300 * 2048, '\0'));
+    write_file(scratch / "one.iso", std::string(2048, '\0'));
+    const std::string warning = "quarlow-disc: warning: ";
+    struct DataCase {
+        const char* what;
+        std::string data;
+        int status;
+        std::string output;
+        std::string errors; // exactly, or where it ends in "...", its beginning
+    };
+    const DataCase cases[] = {
+        {"a raw track", "split (Track 02).bin", 1, "split (Track 02).bin is no data image\n",
+         "quarlow-disc: split (Track 02).bin: it is a track of raw 2352-byte sectors, as a disc's "
+         "track file holds it, not a data image of 2048-byte blocks: give the image quarlow made, "
+         "or take the track's blocks out of it first, as bchunk does from a disc of one file "
+         "(bchunk DISC.bin DISC.cue NAME, with the DISC.bin and DISC.cue of --single; Debian's "
+         "bchunk)\n"},
+        {"a block alone", "one.iso", 1, "one.iso is no data image\n",
+         "quarlow-disc: one.iso: it has 2048 bytes, fewer than the 4096 of a boot area\n"},
+        {"an all-zero image", "zero.iso", 0, "",
+         warning +
+             "the first block of the boot area, which the system card checks, is all zero: no "
+             "disc boots from it\n" +
+             warning + no_id_text_from + "0x820" + compares + "\n" + warning +
+             "BlockToLoad is 0: the boot loader loads nothing and jumps to StartAddress + $3000, "
+             "$3000, the boot area's own code at image offset 0x800\n"},
+        {"the ROM given instead of the image", "rom.raw", 0, "",
+         warning + no_id_text_from + "0x820..."},
+    };
+    for (const auto& c : cases) {
+        SCOPED_TRACE(c.what);
+        const auto result = run_disc_tool(scratch.path(), {"d.cue", c.data});
+        EXPECT_EQ(result.status, c.status);
+        EXPECT_EQ(result.output, c.output);
+        if (c.errors.ends_with("...")) {
+            EXPECT_EQ(result.errors.rfind(c.errors.substr(0, c.errors.size() - 3), 0), 0u)
+                << result.errors;
+        } else {
+            EXPECT_EQ(result.errors, c.errors);
+        }
+    }
+}
+
+TEST_F(BootAreas, QuarlowInfoReadsATrackFileOfRawSectorsPastItsPregap) {
+    ASSERT_EQ(run_tool(scratch.path(), with_paths("rom.raw", "game.iso", usual)).status, 0);
+    ASSERT_EQ(run_disc_tool(scratch.path(), {"split.cue", "game.iso"}).status, 0);
+    const auto image = run_info_tool(scratch.path(), {"game.iso"});
+    const auto track = run_info_tool(scratch.path(), {"split (Track 02).bin"});
+    EXPECT_EQ(track.status, 0);
+    EXPECT_EQ(track.errors, "");
+    // The same fields, from the track's data after its 3-second pregap; its 300 blocks, the
+    // image's 20 padded to the 4 seconds a track lasts at least, and the 2-second post-gap.
+    const auto fields = [](const std::string& report) {
+        return report.substr(report.find("\nFirstBlock"),
+                             report.find("\nto rebuild") - report.find("\nFirstBlock"));
+    };
+    EXPECT_EQ(fields(track.output), fields(image.output));
+    EXPECT_NE(track.output.find("\ndata track    MODE1/2352, a track file of raw sectors, its "
+                                "data from byte 529200, after 225 sectors of pregap\n"),
+              std::string::npos)
+        << track.output;
+}
+
+} // namespace
+
+namespace {
+
+TEST_F(BootAreas, QuarlowInfoReadsTheFirstDataTrackOfATocAsOfASheet) {
+    ASSERT_EQ(run_tool(scratch.path(), with_paths("rom.raw", "game.iso", usual)).status, 0);
+    write_file(scratch / "t3.pcm", test_bytes(300 * 2352, 75));
+    const auto fields = [](const std::string& report) {
+        const auto from = report.find("\nFirstBlock");
+        return report.substr(from, report.find("\nto rebuild") - from);
+    };
+    const std::string image = fields(run_info_tool(scratch.path(), {"game.iso"}).output);
+    for (const std::vector<std::string>& layout :
+         {std::vector<std::string>{}, {"--single"}, {"--cooked"}}) {
+        SCOPED_TRACE(testing::PrintToString(layout));
+        auto arguments = layout;
+        arguments.insert(arguments.end(), {"--toc", "d.cue", "game.iso", "t3.pcm"});
+        ASSERT_EQ(run_disc_tool(scratch.path(), arguments).status, 0);
+        const auto sheet = run_info_tool(scratch.path(), {"d.cue"});
+        const auto toc = run_info_tool(scratch.path(), {"d.toc"});
+        EXPECT_EQ(toc.status, 0) << toc.output << toc.errors;
+        EXPECT_EQ(toc.errors, "");
+        EXPECT_EQ(fields(toc.output), image);
+        // The same track of the same file, from the same byte, as through the sheet.
+        const auto line = [](const std::string& report) {
+            const auto at = report.find("\ndata track");
+            return report.substr(at, report.find('\n', at + 1) - at);
+        };
+        EXPECT_EQ(line(toc.output), line(sheet.output));
+        for (const auto& name : list_folder(scratch.path())) {
+            if (name.rfind("d", 0) == 0) {
+                fs::remove(scratch / name);
+            }
+        }
+    }
+    write_file(scratch / "audio.toc", "CD_DA\nTRACK AUDIO\nFILE \"t3.pcm\" 0\n");
+    const auto audio = run_info_tool(scratch.path(), {"audio.toc"});
+    EXPECT_EQ(audio.status, 1);
+    EXPECT_EQ(audio.output, "can't read audio.toc\n");
+    EXPECT_EQ(audio.errors, "quarlow-info: audio.toc: it has no data track\n");
+}
+
+} // namespace

@@ -1,0 +1,502 @@
+// quarlow-disc over an older disc, as a build loop runs it many times a day: the older disc whole
+// or the new one whole, whatever fails or comes meanwhile and wherever the disc is kept, never the
+// two mixed, no temporary file left, the older disc's files that the new one has not gone with it
+// and the user's own files untouched; inputs that never hang; outputs that are never inputs nor
+// each other.
+#include "disc/streaming.hpp"
+#include "support/fifo_unblocker.hpp"
+#include "support/mount.hpp"
+#include "support/tool_test.hpp"
+
+#include <algorithm>
+#include <cctype>
+#include <csignal>
+#include <map>
+#include <optional>
+#include <string>
+#include <sys/stat.h>
+#include <thread>
+#include <vector>
+
+namespace {
+
+using namespace quarlow_test;
+namespace fs = std::filesystem;
+
+// What a folder holds: each name and its bytes, or for a link, where it leads.
+using Files = std::map<std::string, std::string>;
+
+Files files_in(const fs::path& folder) {
+    Files files;
+    for (const auto& name : list_folder(folder)) {
+        const auto path = folder / name;
+        files[name] = fs::is_symlink(path)        ? "a link to " + fs::read_symlink(path).string()
+                      : fs::is_regular_file(path) ? read_file(path)
+                                                  : "no regular file";
+    }
+    return files;
+}
+
+// Two folders' files the same, and where not, which names differ.
+void expect_files(const Files& found, const Files& expected) {
+    std::string differing;
+    for (const auto& [name, bytes] : found) {
+        const auto there = expected.find(name);
+        if (there == expected.end() || !same_bytes(there->second, bytes)) {
+            differing += " " + name + (there == expected.end() ? " (not expected)" : "");
+        }
+    }
+    for (const auto& [name, bytes] : expected) {
+        if (!found.contains(name)) {
+            differing += " " + name + " (missing)";
+        }
+    }
+    EXPECT_EQ(differing, "") << "files that differ";
+}
+
+Files with(Files files, const Files& more) {
+    files.insert(more.begin(), more.end());
+    return files;
+}
+
+// The tools' inputs in a folder of the disc's own, beside the tests' template and ROM: a data
+// image of 152 blocks that quarlow made, and raw CD audio of 5, 6 and 7 seconds.
+class OlderDiscs : public ToolTest {
+protected:
+    OlderDiscs() : ToolTest(test_bytes(4096, 51), test_bytes(300 << 10, 52)) {
+        EXPECT_EQ(run_tool(scratch.path(), with_paths("rom.raw", "game.iso")).status, 0);
+        const char* audio[] = {"a1.pcm", "a2.pcm", "a3.pcm"};
+        for (unsigned i = 0; i < 3; ++i) {
+            write_file(scratch / audio[i], test_bytes((5 + i) * 44100 * 4, 53 + i));
+        }
+        fs::create_directory(folder);
+        put_inputs(folder);
+    }
+
+    void put_inputs(const fs::path& where) const {
+        for (const char* name : {"game.iso", "a1.pcm", "a2.pcm", "a3.pcm"}) {
+            fs::copy_file(scratch / name, where / name, fs::copy_options::overwrite_existing);
+        }
+    }
+
+    ToolRun disc(const std::vector<std::string>& arguments, const ToolLimits& limits = {},
+                 const fs::path& where = {}) const {
+        return run_disc_tool(where.empty() ? folder : where, arguments, limits);
+    }
+
+    // What a folder of the inputs holds once the call has made its disc there, made afresh.
+    Files made_by(const std::vector<std::string>& arguments) const {
+        const Scratch fresh;
+        put_inputs(fresh.path());
+        const auto result = run_disc_tool(fresh.path(), arguments);
+        EXPECT_EQ(result.status, 0) << result.output << result.errors;
+        return files_in(fresh.path());
+    }
+
+    const fs::path folder = scratch / "disc";
+};
+
+// An older disc of four tracks and a TOC, a user's files beside it, and a new disc of three, every
+// file of which differs from the older one's.
+const std::vector<std::string> older_call = {"--toc", "g.cue", "game.iso", "a1.pcm", "a2.pcm"};
+const std::vector<std::string> newer_call = {"--toc", "g.cue", "game.iso", "a3.pcm"};
+const Files users_files = {{"g (Track 09).bin", "the user's"}, {"g.txt", "notes"}};
+
+// How the older disc's files are kept until the sheet is named, forced where the file system here
+// has the better ways.
+struct Keeping {
+    const char* what;
+    std::string shim; // the shim's failures
+};
+
+const Keeping keepings[] = {
+    {"an exchange of names", ""},
+    {"a second name for the old file", "tmpfile:95,exchange:22,"},
+    {"the old file moved aside", "tmpfile:95,exchange:22,linkat:1,"},
+};
+
+TEST_F(OlderDiscs, AFolderThatTakesNoNewFileIsRefusedBeforeTheFirstByte) {
+    ASSERT_EQ(
+        disc({"--toc", "--first-track", "a1.pcm", "g.cue", "game.iso", "a1.pcm", "a2.pcm"}).status,
+        0);
+    for (const auto& [name, bytes] : users_files) {
+        write_file(folder / name, bytes);
+    }
+    for (const auto& name : list_folder(folder)) {
+        give_to_tool_user(folder / name);
+    }
+    fs::permissions(folder, fs::perms(0555));
+    if (const auto why = unprivileged_unavailable(folder); !why.empty()) {
+        fs::permissions(folder, fs::perms(0755));
+        GTEST_SKIP() << why;
+    }
+    const Files older = files_in(folder);
+    // The same files, larger, so that a write in place would have to grow them; and under
+    // `ulimit -f 3000` too, which the data track's file is past.
+    for (const std::uint64_t limit : {std::uint64_t{0}, std::uint64_t{3000} * 512}) {
+        SCOPED_TRACE(limit);
+        const auto result =
+            disc({"--toc", "--first-track", "a3.pcm", "g.cue", "game.iso", "a3.pcm", "a3.pcm"},
+                 {.file_size = limit, .unprivileged = true});
+        EXPECT_EQ(result.status, 1);
+        EXPECT_EQ(result.output, "can't create g (Track 01).bin\n");
+        EXPECT_EQ(result.errors, "quarlow-disc: g (Track 01).bin: its folder takes no new file, "
+                                 "and it is never written over in place\n");
+        expect_files(files_in(folder), older);
+    }
+    fs::permissions(folder, fs::perms(0755));
+}
+
+TEST_F(OlderDiscs, ARenameOfTheNamingStepThatFailsPutsTheOlderDiscBack) {
+    const Files newer = with(made_by(newer_call), users_files);
+    // The older disc again, as the user's files beside it.
+    const auto lay_out = [&] {
+        for (const auto& name : list_folder(folder)) {
+            fs::remove(folder / name);
+        }
+        put_inputs(folder);
+        EXPECT_EQ(disc(older_call).status, 0);
+        for (const auto& [name, bytes] : users_files) {
+            write_file(folder / name, bytes);
+        }
+        return files_in(folder);
+    };
+    for (const Keeping& keeping : keepings) {
+        SCOPED_TRACE(keeping.what);
+        // A full disk, then an I/O error, in each rename of the step in turn, until one past the
+        // last.
+        int failing = 1;
+        for (; failing < 40; ++failing) {
+            SCOPED_TRACE(testing::Message() << "rename " << failing << " fails");
+            const Files older = lay_out();
+            const int number = failing == 2 ? ENOSPC : EIO;
+            const auto result = disc(
+                newer_call, {.environment = shim_environment({"QUARLOW_SHIM_FAIL=" + keeping.shim +
+                                                              "renameat:" + std::to_string(number) +
+                                                              "#" + std::to_string(failing)})});
+            if (result.status == 0) {
+                expect_files(files_in(folder), newer);
+                break;
+            }
+            EXPECT_EQ(result.status, 1);
+            const std::string failed = result.output.substr(result.output.find(' ', 6) + 1);
+            EXPECT_TRUE(result.output.starts_with("can't write g") ||
+                        result.output.starts_with("can't remove g"))
+                << result.output;
+            EXPECT_EQ(result.errors,
+                      "quarlow-disc: " + failed.substr(0, failed.size() - 1) + ": " +
+                          (number == ENOSPC ? "No space left on device" : "Input/output error") +
+                          "\n");
+            expect_files(files_in(folder), older);
+        }
+        EXPECT_GT(failing, 6) << "a rename for each file of the new disc at least";
+        EXPECT_LT(failing, 40);
+    }
+}
+
+TEST_F(OlderDiscs, AnInputThatFailsHalfwayLeavesTheOlderDisc) {
+    // A data image of three pieces of sectors and more, and audio of two rooms' worth and more,
+    // so that the reads fail in the midst of the disc, some of it written.
+    const std::uint64_t piece = quarlow::disc::piece_sectors * 2048;
+    write_file(scratch / "big.raw", test_bytes(3 * piece, 57));
+    ASSERT_EQ(run_tool(scratch.path(), with_paths("big.raw", "disc/big.iso")).status, 0);
+    const std::uint64_t room = quarlow::disc::streaming_room / 4 * 4;
+    write_file(folder / "long.pcm", test_bytes(2 * room + 1000, 58));
+    ASSERT_EQ(disc(older_call).status, 0);
+    const Files older = files_in(folder);
+    const std::pair<std::uint64_t, const char*> cases[] = {{2 * piece, "big.iso"},
+                                                           {room, "long.pcm"}};
+    for (const auto& [from, input] : cases) {
+        SCOPED_TRACE(input);
+        const auto result = disc({"--toc", "g.cue", "big.iso", "long.pcm"},
+                                 {.environment = shim_environment(
+                                      {"QUARLOW_SHIM_FAIL=pread:5@" + std::to_string(from)})});
+        EXPECT_EQ(result.status, 1);
+        EXPECT_EQ(result.output, std::string("can't read ") + input + "\n");
+        EXPECT_EQ(result.errors, std::string("quarlow-disc: ") + input + ": Input/output error\n");
+        expect_files(files_in(folder), older);
+    }
+}
+
+TEST_F(OlderDiscs, TheDataImageThatAnOlderCookedSheetNamesIsNeverWrittenInto) {
+    // The user's image under a name that the new disc gives one of its files.
+    struct Case {
+        std::string image;
+        std::vector<std::string> newer;
+    };
+    const Case cases[] = {
+        {"d.bin", {"--single", "d.cue", "../game.iso"}},
+        {"d (Track 02).bin", {"d.cue", "../game.iso"}},
+    };
+    for (const Case& c : cases) {
+        SCOPED_TRACE(c.image);
+        const fs::path where = scratch / "cooked";
+        fs::remove_all(where);
+        fs::create_directory(where);
+        fs::copy_file(scratch / "game.iso", where / c.image);
+        ASSERT_EQ(disc({"--cooked", "d.cue", c.image}, {}, where).status, 0);
+        const Files older = files_in(where);
+        const auto result = disc(c.newer, {}, where);
+        EXPECT_EQ(result.status, 1);
+        EXPECT_EQ(result.output, "can't create " + c.image + "\n");
+        EXPECT_EQ(result.errors, "quarlow-disc: " + c.image + ": the disc would go into " +
+                                     c.image +
+                                     ", the data image that the older disc's sheet names\n");
+        expect_files(files_in(where), older);
+    }
+}
+
+TEST_F(OlderDiscs, AnEndingSignalBetweenTwoRenamesWaitsUntilTheNewDiscIsWhole) {
+    const Files newer = with(made_by(newer_call), users_files);
+    const Scratch held;
+    for (const Keeping& keeping : keepings) {
+        SCOPED_TRACE(keeping.what);
+        for (const auto& name : list_folder(folder)) {
+            fs::remove(folder / name);
+        }
+        put_inputs(folder);
+        ASSERT_EQ(disc(older_call).status, 0);
+        for (const auto& [name, bytes] : users_files) {
+            write_file(folder / name, bytes);
+        }
+        fs::remove(held / "waiting");
+        fs::remove(held / "go");
+        std::vector<std::string> settings = {"QUARLOW_SHIM_WAIT=renameat#2",
+                                             "QUARLOW_SHIM_DIR=" + held.path().string()};
+        if (!keeping.shim.empty()) {
+            settings.push_back("QUARLOW_SHIM_FAIL=" + keeping.shim);
+        }
+        auto tool =
+            start_disc_tool(folder, newer_call, {.environment = shim_environment(settings)});
+        ASSERT_TRUE(wait_for_shim(held.path()));
+        signal_tool(tool, SIGTERM);
+        std::this_thread::sleep_for(std::chrono::milliseconds(5));
+        write_file(held / "go", "");
+        const auto result = wait_for_tool(tool);
+        EXPECT_EQ(result.signal, SIGTERM) << result.output << result.errors;
+        expect_files(files_in(folder), newer);
+    }
+}
+
+TEST_F(OlderDiscs, AnEndingSignalWhileTheDiscIsWrittenLeavesTheOlderDiscAndNoTemporaryFile) {
+    // Through FUSE every file of the disc has a name of its own while it is written.
+    const FuseView fuse(scratch / "real", scratch / "fuse");
+    if (!fuse.unavailable().empty()) {
+        GTEST_SKIP() << fuse.unavailable();
+    }
+    const fs::path where = scratch / "fuse";
+    put_inputs(where);
+    const Scratch held;
+    for (const bool replacing : {true, false}) {
+        for (const int number : {SIGTERM, SIGINT, SIGHUP}) {
+            SCOPED_TRACE(testing::Message()
+                         << "signal " << number << (replacing ? ", replacing" : ", new"));
+            for (const auto& name : list_folder(where)) {
+                fs::remove(where / name);
+            }
+            put_inputs(where);
+            if (replacing) {
+                ASSERT_EQ(disc(older_call, {}, where).status, 0);
+            }
+            const Files before = files_in(where);
+            fs::remove(held / "waiting");
+            fs::remove(held / "go");
+            // Held in the first large write, when every file of the disc has been made.
+            auto tool = start_disc_tool(
+                where,
+                {"--toc", "--first-track", "a2.pcm", "g.cue", "game.iso", "a1.pcm", "a3.pcm"},
+                {.environment = shim_environment(
+                     {"QUARLOW_SHIM_WAIT=write", "QUARLOW_SHIM_DIR=" + held.path().string()})});
+            ASSERT_TRUE(wait_for_shim(held.path()));
+            signal_tool(tool, number);
+            write_file(held / "go", "");
+            EXPECT_EQ(wait_for_tool(tool).signal, number);
+            expect_files(files_in(where), before);
+        }
+    }
+    // At any moment of a run: the older disc whole or the new one, and nothing else.
+    for (const auto& name : list_folder(where)) {
+        fs::remove(where / name);
+    }
+    put_inputs(where);
+    ASSERT_EQ(disc(older_call, {}, where).status, 0);
+    const Files older = files_in(where);
+    const auto started = std::chrono::steady_clock::now();
+    ASSERT_EQ(disc(newer_call, {}, where).status, 0);
+    const auto whole = std::chrono::steady_clock::now() - started;
+    const Files newer = files_in(where);
+    int ended = 0;
+    for (int tenth = 1; tenth < 10; ++tenth) {
+        SCOPED_TRACE(testing::Message() << "a signal at " << tenth << " tenths of a run");
+        for (const auto& name : list_folder(where)) {
+            fs::remove(where / name);
+        }
+        put_inputs(where);
+        ASSERT_EQ(disc(older_call, {}, where).status, 0);
+        auto tool = start_disc_tool(where, newer_call);
+        std::this_thread::sleep_for(whole * tenth / 10);
+        signal_tool(tool, SIGTERM);
+        const auto result = wait_for_tool(tool);
+        ended += result.signal == SIGTERM ? 1 : 0;
+        const Files found = files_in(where);
+        if (found != newer) {
+            expect_files(found, older);
+        }
+    }
+    EXPECT_GT(ended, 0) << "the signal never came before the end";
+}
+
+TEST_F(OlderDiscs, TheFilesOfAnOlderDiscThatTheNewOneHasNotGoWithIt) {
+    const std::string others_toc = "CD_ROM\nTRACK MODE1_RAW\nDATAFILE \"g (Track 02).bin\"\n"
+                                   "DATAFILE \"mine.bin\"\n";
+    struct Case {
+        const char* what;
+        std::vector<std::string> before;
+        std::vector<std::string> after;
+        Files users; // besides users_files
+    };
+    const Case cases[] = {
+        {"fewer audio tracks",
+         {"g.cue", "game.iso", "a1.pcm", "a2.pcm"},
+         {"g.cue", "game.iso", "a1.pcm"},
+         {}},
+        {"fewer audio tracks, with a TOC", older_call, newer_call, {}},
+        {"one file after split files",
+         {"g.cue", "game.iso", "a1.pcm"},
+         {"--single", "g.cue", "game.iso", "a1.pcm"},
+         {}},
+        {"split files after one file and a TOC",
+         {"--single", "--toc", "g.cue", "game.iso", "a1.pcm"},
+         {"g.cue", "game.iso", "a1.pcm"},
+         {}},
+        {"no TOC after one",
+         {"--toc", "--first-track", "a3.pcm", "g.cue", "game.iso", "a1.pcm"},
+         {"g.cue", "game.iso", "a1.pcm"},
+         {}},
+        {"the image itself after split files",
+         {"g.cue", "game.iso", "a1.pcm"},
+         {"--cooked", "g.cue", "game.iso", "a1.pcm"},
+         {}},
+        // A cooked sheet's data track is the user's image, whatever its name; a TOC of another
+        // disc is the user's too.
+        {"one file after the image itself named as a track",
+         {"--cooked", "g.cue", "g (Track 02).bin", "a1.pcm"},
+         {"--single", "g.cue", "game.iso"},
+         {{"g (Track 02).bin", read_file(scratch / "game.iso")}}},
+        {"one file after split files, beside a TOC of the user's",
+         {"g.cue", "game.iso", "a1.pcm"},
+         {"--single", "g.cue", "game.iso"},
+         {{"g.toc", others_toc}}},
+    };
+    for (const Case& c : cases) {
+        SCOPED_TRACE(c.what);
+        for (const auto& name : list_folder(folder)) {
+            fs::remove(folder / name);
+        }
+        put_inputs(folder);
+        for (const auto& [name, bytes] : with(users_files, c.users)) {
+            write_file(folder / name, bytes);
+        }
+        ASSERT_EQ(disc(c.before).status, 0);
+        const auto result = disc(c.after);
+        EXPECT_EQ(result.status, 0) << result.output << result.errors;
+        EXPECT_EQ(result.errors, "");
+        expect_files(files_in(folder), with(with(made_by(c.after), users_files), c.users));
+    }
+    // An older disc's file that the new one is made from is an input, and stays.
+    for (const auto& name : list_folder(folder)) {
+        fs::remove(folder / name);
+    }
+    put_inputs(folder);
+    ASSERT_EQ(disc({"g.cue", "game.iso", "a1.pcm", "a2.pcm"}).status, 0);
+    const std::string track4 = read_file(folder / "g (Track 04).bin");
+    const auto result = disc({"--single", "g.cue", "game.iso", "g (Track 04).bin"});
+    EXPECT_EQ(result.status, 0) << result.output << result.errors;
+    EXPECT_EQ(list_folder(folder),
+              (std::vector<std::string>{"a1.pcm", "a2.pcm", "a3.pcm", "g (Track 04).bin", "g.bin",
+                                        "g.cue", "game.iso"}));
+    EXPECT_TRUE(same_bytes(read_file(folder / "g (Track 04).bin"), track4));
+}
+
+TEST_F(OlderDiscs, OnExfatThroughFuseADiscIsMadeAndReplacedAndNeverWrittenOverAnInput) {
+    // The usual SD card of an FPGA console: no second names, renames only over what is there,
+    // and names that differ in case alone are one.
+    fs::create_directory(scratch / "exfat");
+    const LoopMount exfat(scratch / "exfat", "exfat", 32);
+    if (!exfat.unavailable().empty()) {
+        GTEST_SKIP() << exfat.unavailable() << " (Debian's exfat-fuse and exfatprogs)";
+    }
+    const fs::path card = scratch / "exfat";
+    put_inputs(card);
+    for (const auto& call : {older_call, newer_call}) {
+        SCOPED_TRACE(testing::PrintToString(call));
+        const auto result = disc(call, {}, card);
+        EXPECT_EQ(result.status, 0) << result.output << result.errors;
+        EXPECT_EQ(result.errors, "");
+        expect_files(files_in(card), made_by(call));
+    }
+    // The older disc's files go with it when the new one names its sheet in another case.
+    ASSERT_EQ(disc(older_call, {}, card).status, 0);
+    auto upper = newer_call;
+    std::ranges::replace(upper, std::string("g.cue"), std::string("G.cue"));
+    ASSERT_EQ(disc(upper, {}, card).status, 0);
+    for (const auto& name : list_folder(card)) {
+        std::string lower = name;
+        std::ranges::transform(lower, lower.begin(),
+                               [](unsigned char c) { return static_cast<char>(std::tolower(c)); });
+        EXPECT_EQ(lower.find("(track 04)"), std::string::npos) << name << " of the older disc";
+    }
+    EXPECT_EQ(list_folder(card).size(), made_by(newer_call).size());
+    // An input that is an output by the card's rule.
+    fs::copy_file(scratch / "game.iso", card / "X (Track 02).bin");
+    const Files before = files_in(card);
+    const auto result = disc({"x.cue", "X (Track 02).bin"}, {}, card);
+    EXPECT_EQ(result.status, 1);
+    EXPECT_EQ(result.output, "can't create x (Track 02).bin\n");
+    EXPECT_EQ(result.errors, "quarlow-disc: x (Track 02).bin: the disc would go into X (Track "
+                             "02).bin, which it is made from\n");
+    expect_files(files_in(card), before);
+}
+
+TEST_F(OlderDiscs, TwoOutputsThatAreOneFileAreRefusedBeforeAnyByte) {
+    fs::create_symlink("d (Track 03).bin", folder / "d (Track 01).bin");
+    const Files before = files_in(folder);
+    const auto result = disc({"--first-track", "a2.pcm", "d.cue", "game.iso", "a1.pcm"});
+    EXPECT_EQ(result.status, 1);
+    EXPECT_EQ(result.output, "can't create d (Track 03).bin\n");
+    EXPECT_EQ(result.errors,
+              "quarlow-disc: d (Track 03).bin: it is the same file as d (Track 01).bin\n");
+    expect_files(files_in(folder), before);
+}
+
+TEST_F(OlderDiscs, InputsThatAreNoRegularFileAreRefusedWithoutWaiting) {
+    ASSERT_EQ(mkfifo((folder / "f.iso").c_str(), 0600), 0);
+    ASSERT_EQ(mkfifo((folder / "f.wav").c_str(), 0600), 0);
+    struct Case {
+        std::vector<std::string> arguments;
+        std::string input;
+    };
+    const Case cases[] = {
+        {{"t.cue", "f.iso"}, "f.iso"},
+        {{"t.cue", "game.iso", "f.wav"}, "f.wav"},
+        {{"--first-track", "f.wav", "t.cue", "game.iso"}, "f.wav"},
+        {{"t.cue", "game.iso", "a1.pcm", "/dev/zero"}, "/dev/zero"},
+    };
+    const Files before = files_in(folder);
+    for (const Case& c : cases) {
+        SCOPED_TRACE(testing::PrintToString(c.arguments));
+        // A FIFO that nobody writes to gets a writer after a few seconds, where the tool waits.
+        std::optional<FifoUnblocker> unblocker;
+        if (c.input.starts_with("f.")) {
+            unblocker.emplace(folder / c.input);
+        }
+        const auto result = disc(c.arguments);
+        EXPECT_FALSE(unblocker && unblocker->finish()) << "it waited at the open";
+        EXPECT_EQ(result.status, 1);
+        EXPECT_EQ(result.output, "can't read " + c.input + "\n");
+        EXPECT_EQ(result.errors, "quarlow-disc: " + c.input + ": it is no regular file\n");
+        expect_files(files_in(folder), before);
+    }
+}
+
+} // namespace

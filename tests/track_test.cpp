@@ -1,0 +1,557 @@
+// A track of many files: each at its sector after the ROM, in its blocks or its reservation, and
+// the tables that say where, as a build reads them (ca65, a C compiler, a JSON reader) and as the
+// program carries them in its own bytes.
+#include "support/tool_test.hpp"
+
+#include <nlohmann/json.hpp>
+
+#include <fstream>
+#include <iostream>
+#include <iterator>
+#include <optional>
+#include <string>
+#include <vector>
+
+namespace {
+
+using namespace quarlow_test;
+using namespace std::string_literals;
+namespace fs = std::filesystem;
+using Json = nlohmann::json;
+
+constexpr std::size_t block = 2048;
+
+// A file on the track after the ROM: its name, its bytes and its reservation, if any.
+struct Added {
+    std::string name;
+    std::size_t size;
+    std::optional<unsigned> reserve = std::nullopt;
+};
+
+// A ROM with a zero-filled table area for 4 files at byte 1000.
+std::string rom_with_area(std::size_t size, unsigned seed, std::size_t at = 1000,
+                          unsigned room = 4) {
+    std::string rom = test_bytes(size, seed);
+    const std::string area =
+        "QRLTABLE"s + static_cast<char>(room) + std::string(1 + 5 * room, '\0');
+    rom.replace(at, area.size(), area);
+    return rom;
+}
+
+// A folder with a template, a 10,000-byte ROM and the files of each test.
+class Tracks : public ToolTest {
+protected:
+    Tracks() : ToolTest(test_bytes(4096, 71), test_bytes(10000, 72)) {}
+
+    // Writes the files, each of its own bytes.
+    std::vector<std::string> write_added(const std::vector<Added>& added) {
+        std::vector<std::string> contents;
+        for (std::size_t i = 0; i < added.size(); ++i) {
+            contents.push_back(test_bytes(added[i].size, 100 + static_cast<unsigned>(i)));
+            fs::create_directories((scratch / added[i].name).parent_path());
+            write_file(scratch / added[i].name, contents.back());
+        }
+        return contents;
+    }
+
+    // The options that place the files, the ROM's reservation first.
+    static std::vector<std::string> placing(const std::vector<Added>& added,
+                                            std::optional<unsigned> rom_reserve) {
+        std::vector<std::string> words;
+        if (rom_reserve) {
+            words.insert(words.end(), {"--reserve", std::to_string(*rom_reserve)});
+        }
+        for (const Added& file : added) {
+            words.insert(words.end(), {"--add", file.name});
+            if (file.reserve) {
+                words.insert(words.end(), {"--reserve", std::to_string(*file.reserve)});
+            }
+        }
+        return words;
+    }
+
+    // The image, made independently: the ROM's image, padded to its reservation, then each file
+    // padded to whole blocks or its reservation.
+    std::string expected_track(const std::string& rom_bytes, std::optional<unsigned> rom_reserve,
+                               const std::vector<Added>& added,
+                               const std::vector<std::string>& contents) const {
+        std::string image = expected_image(ipl, rom_bytes, example_block, hello_field);
+        if (rom_reserve) {
+            image.resize((2 + *rom_reserve) * block, '\0');
+        }
+        for (std::size_t i = 0; i < added.size(); ++i) {
+            const std::size_t start = image.size();
+            image += contents[i];
+            const std::size_t blocks =
+                added[i].reserve ? *added[i].reserve : (contents[i].size() + block - 1) / block;
+            image.resize(start + blocks * block, '\0');
+        }
+        return image;
+    }
+};
+
+std::vector<std::string> call_of(std::vector<std::string> options,
+                                 const std::string& rom = "rom.raw",
+                                 const std::string& image = "out.iso") {
+    const auto arguments = with_paths(rom, image);
+    options.insert(options.end(), arguments.begin(), arguments.end());
+    return options;
+}
+
+struct PlaceCase {
+    const char* what;
+    std::optional<unsigned> rom_reserve;
+    std::vector<Added> added;
+    std::vector<unsigned> sectors; // where the ROM and each file begin
+    unsigned track_sectors;
+};
+
+TEST_F(Tracks, PlaceEveryFileAtItsSectorWithAndWithoutReservations) {
+    // The ROM has 5 blocks, the last in part.
+    const PlaceCase cases[] = {
+        {"files after the ROM, each from a block boundary",
+         std::nullopt,
+         {{"overlay.bin", 5000}, {"title.pal", 2048}, {"data/map 1.bin", 1}},
+         {2, 7, 10, 11},
+         12},
+        {"reservations for the ROM and for a file",
+         16,
+         {{"overlay.bin", 5000, 8}, {"title.pal", 2048}},
+         {2, 18, 26},
+         27},
+        {"an empty file takes no block, a full reservation no more than its own",
+         std::nullopt,
+         {{"empty.bin", 0}, {"full.bin", 4096, 2}, {"last.bin", 10}},
+         {2, 7, 7, 9},
+         10},
+        {"a reservation of the ROM alone pads the track to it", 9, {}, {2}, 11},
+    };
+    for (const auto& c : cases) {
+        SCOPED_TRACE(c.what);
+        const auto contents = write_added(c.added);
+        auto options = placing(c.added, c.rom_reserve);
+        options.insert(options.end(), {"--table", "track.json"});
+        const auto result = run(call_of(options));
+        EXPECT_EQ(result.status, 0);
+        EXPECT_EQ(after_title(result.output), "");
+        const std::string image = read_file(scratch / "out.iso");
+        EXPECT_TRUE(same_bytes(image, expected_track(rom, c.rom_reserve, c.added, contents)));
+        EXPECT_EQ(image.size(), c.track_sectors * block);
+        // The table says where each file is, and each file's bytes are there.
+        const Json table = Json::parse(read_file(scratch / "track.json"));
+        ASSERT_EQ(table["files"].size(), 1 + c.added.size());
+        EXPECT_EQ(table["track_sectors"], c.track_sectors);
+        for (std::size_t i = 0; i <= c.added.size(); ++i) {
+            const Json& entry = table["files"][i];
+            const std::string& bytes = i == 0 ? rom : contents[i - 1];
+            EXPECT_EQ(entry["sector"], c.sectors[i]) << i;
+            EXPECT_EQ(entry["sectors"], (bytes.size() + block - 1) / block) << i;
+            EXPECT_EQ(entry["bytes"], bytes.size()) << i;
+            EXPECT_EQ(entry["path"], i == 0 ? "rom.raw" : c.added[i - 1].name);
+            EXPECT_EQ(image.substr(c.sectors[i] * block, bytes.size()), bytes) << i;
+        }
+    }
+}
+
+TEST_F(Tracks, KeepTheImageOfTheRomAloneWhereNothingIsAdded) {
+    // Options that ask for nothing more give the image of the ROM alone.
+    const auto result = run(call_of({"--table", "t.inc"}));
+    EXPECT_EQ(result.status, 0);
+    EXPECT_TRUE(same_bytes(read_file(scratch / "out.iso"), example_image()));
+    EXPECT_EQ(read_file(scratch / "t.inc"),
+              "; The files of the data track, by quarlow: sectors of 2048 bytes from the track's "
+              "start.\n"
+              "ROM_SECTOR = $2\nROM_SECTORS = $5\nROM_BYTES = $2710\nTRACK_SECTORS = $7\n");
+}
+
+TEST_F(Tracks, NameTheFileThatTheBlocksToLoadReachInto) {
+    write_file(scratch / "overlay.bin", test_bytes(100, 5));
+    auto values = example_values;
+    values[0] = "6";
+    const auto result =
+        run_tool(scratch.path(), call_of({"--add", "overlay.bin"}, "rom.raw", "out.iso"));
+    EXPECT_EQ(result.errors, "");
+    auto reaching = with_paths("rom.raw", "out.iso", values);
+    reaching.insert(reaching.begin(), {"--add", "overlay.bin"});
+    const auto warned = run_tool(scratch.path(), reaching);
+    EXPECT_EQ(warned.status, 0);
+    EXPECT_EQ(warned.errors, "quarlow: warning: the blocks to load, 6 from block 2, reach into "
+                             "overlay.bin, which begins at block 7\n");
+    // With room for the program to grow, the load reaches zeros only.
+    reaching.insert(reaching.begin(), {"--reserve", "6"});
+    EXPECT_EQ(run(reaching).status, 0);
+}
+
+// The values of the table of a track, in order: name and value.
+std::vector<std::pair<std::string, std::uint64_t>> table_values(const Json& table) {
+    std::vector<std::pair<std::string, std::uint64_t>> values;
+    for (const Json& file : table["files"]) {
+        const std::string name = file["name"];
+        values.emplace_back(name + "_SECTOR", file["sector"]);
+        values.emplace_back(name + "_SECTORS", file["sectors"]);
+        values.emplace_back(name + "_BYTES", file["bytes"]);
+    }
+    values.emplace_back("TRACK_SECTORS", table["track_sectors"]);
+    return values;
+}
+
+TEST_F(Tracks, GiveTheSameValuesToAnAssemblerACompilerAndAJsonReader) {
+#if defined(_WIN32)
+    GTEST_SKIP() << "ca65 and gcc run where a POSIX shell does";
+#endif
+    const std::vector<Added> added = {
+        {"overlay.bin", 70000, 40}, {"gfx/title-screen.pal", 512}, {"2nd map.bin", 3000}};
+    const auto contents = write_added(added);
+    auto options = placing(added, 20);
+    options.insert(options.end(),
+                   {"--table", "game.inc", "--table", "game.h", "--table", "game.json"});
+    ASSERT_EQ(run(call_of(options)).status, 0);
+    const Json table = Json::parse(read_file(scratch / "game.json"));
+    const auto values = table_values(table);
+    ASSERT_EQ(values.size(), 13u);
+    EXPECT_EQ(values[3], (std::pair<std::string, std::uint64_t>{"OVERLAY_SECTOR", 22}));
+    EXPECT_EQ(values[9], (std::pair<std::string, std::uint64_t>{"_2ND_MAP_SECTOR", 63}));
+
+    // ca65 asserts every value; a wrong one stops the assembly.
+    const auto assembled = [&](std::uint64_t off_by) {
+        std::string source = ".include \"game.inc\"\n";
+        for (const auto& [name, value] : values) {
+            source += ".assert " + name + " = " + std::to_string(value + off_by) + ", error, \"" +
+                      name + "\"\n";
+        }
+        write_file(scratch / "check.s", source);
+        return run_program({"ca65", "--cpu", "huc6280", (scratch / "check.s").string(), "-o",
+                            (scratch / "check.o").string()});
+    };
+    const int ca65 = assembled(0);
+    if (ca65 < 0) {
+        std::cout << "ca65 (Debian's cc65) is not installed; the .inc is not assembled\n";
+    } else {
+        EXPECT_EQ(ca65, 0) << "ca65 read the values the JSON gives";
+        EXPECT_NE(assembled(1), 0) << "a wrong value fails the assembly";
+    }
+
+    // A C program prints each value as the header defines it.
+    std::string program = "#include <stdio.h>\n#include \"game.h\"\nint main(void) {\n";
+    for (const auto& [name, value] : values) {
+        program +=
+            "    printf(\"%s %llu\\n\", \"" + name + "\", (unsigned long long)" + name + ");\n";
+    }
+    program += "    return 0;\n}\n";
+    write_file(scratch / "show.c", program);
+    const int shown = run_shell(scratch.path(), "gcc -o show show.c && ./show > values.txt");
+    if (shown < 0 || (shown != 0 && run_program({"gcc", "--version"}) < 0)) {
+        std::cout << "gcc is not installed; the header is not compiled\n";
+    } else {
+        ASSERT_EQ(shown, 0);
+        std::string expected;
+        for (const auto& [name, value] : values) {
+            expected += name + " " + std::to_string(value) + "\n";
+        }
+        EXPECT_EQ(read_file(scratch / "values.txt"), expected);
+    }
+
+    // And the bytes are where the values say.
+    const std::string image = read_file(scratch / "out.iso");
+    for (std::size_t i = 0; i < added.size(); ++i) {
+        const Json& entry = table["files"][i + 1];
+        EXPECT_EQ(image.substr(entry["sector"].get<std::size_t>() * block, contents[i].size()),
+                  contents[i]);
+    }
+}
+
+TEST_F(Tracks, WriteTheirTablesAloneBeforeTheProgramIsBuilt) {
+    const std::vector<Added> added = {{"overlay.bin", 5000, 8}, {"title.pal", 2048}};
+    write_added(added);
+    fs::remove(scratch / "rom.raw");
+    fs::remove(scratch / "ipl.bin");
+    auto options = placing(added, 16);
+    options.insert(options.end(), {"--table", "alone.h", "--table", "alone.json"});
+    const auto result = run(options);
+    EXPECT_EQ(result.status, 0);
+    EXPECT_EQ(after_title(result.output), "");
+    EXPECT_EQ(read_file(scratch / "alone.h"),
+              "/* The files of the data track, by quarlow: sectors of 2048 bytes from the track's "
+              "start. */\n"
+              "#define ROM_SECTOR 2\n#define ROM_SECTORS 16\n#define ROM_BYTES 32768\n"
+              "#define OVERLAY_SECTOR 18\n#define OVERLAY_SECTORS 3\n#define OVERLAY_BYTES 5000\n"
+              "#define TITLE_SECTOR 26\n#define TITLE_SECTORS 1\n#define TITLE_BYTES 2048\n"
+              "#define TRACK_SECTORS 27\n");
+    const Json alone = Json::parse(read_file(scratch / "alone.json"));
+    EXPECT_EQ(alone["files"][0]["path"], nullptr);
+
+    // The program, built later, changes none of the other entries.
+    write_file(scratch / "ipl.bin", ipl);
+    write_file(scratch / "rom.raw", rom);
+    options = placing(added, 16);
+    options.insert(options.end(), {"--table", "with.json"});
+    ASSERT_EQ(run(call_of(options)).status, 0);
+    Json with = Json::parse(read_file(scratch / "with.json"));
+    EXPECT_EQ(with["files"][0], (Json{{"name", "ROM"},
+                                      {"path", "rom.raw"},
+                                      {"sector", 2},
+                                      {"sectors", 5},
+                                      {"bytes", 10000}}));
+    with["files"][0] = alone["files"][0];
+    EXPECT_EQ(with, alone);
+    EXPECT_EQ(list_folder(scratch.path()),
+              (std::vector<std::string>{"alone.h", "alone.json", "ipl.bin", "out.iso",
+                                        "overlay.bin", "rom.raw", "title.pal", "with.json"}));
+}
+
+TEST_F(Tracks, FillTheTableAreaInTheImageAndNeverInTheFile) {
+    const std::string program = rom_with_area(10000, 73);
+    write_file(scratch / "game.raw", program);
+    // An overlay with a table of its own, copied as it comes, and one read whole, as a file
+    // without a size is.
+    const std::string overlay = rom_with_area(5000, 74, 4096 + 7, 2);
+    write_file(scratch / "overlay.bin", overlay);
+#if defined(_WIN32)
+    const std::string proc = test_bytes(150, 75);
+    write_file(scratch / "small.bin", proc);
+    const char* sizeless = "small.bin";
+#else
+    // A file that says it is empty, and has bytes.
+    std::ifstream version("/proc/version", std::ios::binary);
+    const std::string proc{std::istreambuf_iterator<char>(version), {}};
+    const char* sizeless = "/proc/version";
+#endif
+    const auto result =
+        run(call_of({"--add", "overlay.bin", "--reserve", "4", "--add", sizeless, "--table-in",
+                     "game.raw", "--table-in", "./overlay.bin", "--table-in", "game.raw"},
+                    "game.raw"));
+    EXPECT_EQ(result.status, 0);
+    EXPECT_EQ(read_file(scratch / "game.raw"), program);
+    EXPECT_EQ(read_file(scratch / "overlay.bin"), overlay);
+    const std::string image = read_file(scratch / "out.iso");
+    // Two files: the overlay at 7, 3 sectors; the other at 11, 1 sector.
+    const std::string filled_4 = "QRLTABLE\4\2"s + "\0\0\0\0"s + "\0\0\0\0"s + "\x07\x0b\0\0"s +
+                                 "\x03\x01\0\0"s + "\0\0\0\0"s;
+    const std::string filled_2 =
+        "QRLTABLE\2\2"s + "\0\0"s + "\0\0"s + "\x07\x0b"s + "\x03\x01"s + "\0\0"s;
+    std::string expected = program;
+    expected.replace(1000, filled_4.size(), filled_4);
+    EXPECT_EQ(image.substr(4096, expected.size()), expected);
+    expected = overlay;
+    expected.replace(4096 + 7, filled_2.size(), filled_2);
+    EXPECT_EQ(image.substr(7 * block, expected.size()), expected);
+    EXPECT_EQ(image.substr(11 * block, proc.size()), proc);
+
+    // quarlow-info lists the area it finds in the blocks the boot loader loads, of the image and
+    // of a disc made of it alike.
+    const std::string lines = "table area    block 2 at byte 1000: room for 4 files, 2 files "
+                              "listed\n"
+                              "  file 1      sector 7, 3 sectors\n"
+                              "  file 2      sector 11, 1 sector\n";
+    ASSERT_EQ(run_disc_tool(scratch.path(), {"d.cue", "out.iso"}).status, 0);
+    for (const char* read : {"out.iso", "d.cue"}) {
+        SCOPED_TRACE(read);
+        const auto info = run_info_tool(scratch.path(), {read});
+        EXPECT_NE(info.output.find(lines), std::string::npos) << info.output;
+        const auto json = Json::parse(run_info_tool(scratch.path(), {"--json", read}).output);
+        EXPECT_EQ(json["table_area"],
+                  Json::parse(R"({"block": 2, "offset": 1000, "room": 4, "entries": [)"
+                              R"({"sector": 7, "sectors": 3}, {"sector": 11, "sectors": 1}]})"));
+    }
+}
+
+TEST_F(Tracks, ReadListsOfWordsAsTheCommandLineWouldGiveThem) {
+    const std::vector<Added> added = {{"overlay.bin", 5000, 8}, {"title screen.pal", 2048}};
+    const auto contents = write_added(added);
+    auto options = placing(added, 16);
+    options.insert(options.end(), {"--table", "plain.inc"});
+    ASSERT_EQ(run(call_of(options)).status, 0);
+    const std::string plain = read_file(scratch / "out.iso");
+    // One word a line, a value after = or on the next line, CR LF, empty lines; the eleven
+    // arguments in a list too.
+    write_file(scratch / "files.txt",
+               "--reserve=16\r\n--add\noverlay.bin\n\n--reserve=8\n--add=title screen.pal\n");
+    std::string arguments;
+    for (const auto& word : with_paths("rom.raw", "listed.iso")) {
+        arguments += word + "\n";
+    }
+    write_file(scratch / "arguments.txt", arguments);
+    const auto result = run({"@files.txt", "--table=listed.inc", "@arguments.txt"});
+    EXPECT_EQ(result.status, 0);
+    EXPECT_TRUE(same_bytes(read_file(scratch / "listed.iso"), plain));
+    EXPECT_EQ(read_file(scratch / "listed.inc"), read_file(scratch / "plain.inc"));
+    // After --, a word that begins with @ is a name.
+    write_file(scratch / "@rom", rom);
+    EXPECT_EQ(run(call_of({"--"}, "@rom", "at.iso")).status, 0);
+    EXPECT_TRUE(same_bytes(read_file(scratch / "at.iso"), example_image()));
+}
+
+struct ErrorCase {
+    const char* what;
+    std::vector<std::string> arguments;
+    std::string message; // after the title
+    std::string reason;  // on standard error
+};
+
+TEST_F(Tracks, RefuseWhatTheyCannotPlaceOrListAndWriteNothing) {
+    write_file(scratch / "a.bin", test_bytes(5000, 81));
+    fs::create_directory(scratch / "b");
+    write_file(scratch / "b" / "a.pal", test_bytes(100, 82));
+    write_file(scratch / "track.bin", "t");
+    write_file(scratch / "track_02.wav", "t");
+    write_file(scratch / "rom.bin", "r");
+    write_file(scratch / "area.raw", rom_with_area(3000, 83, 100, 1));
+    std::string two = rom_with_area(3000, 84, 100, 4);
+    two.replace(2000, 8, "QRLTABLE");
+    write_file(scratch / "two.raw", two);
+    std::string set = rom_with_area(3000, 85, 100, 4);
+    set[100 + 9 + 3] = 1;
+    write_file(scratch / "set.raw", set);
+    write_file(scratch / "cut.raw", test_bytes(3000, 86) + "QRLTABLE\4" + std::string(10, '\0'));
+    write_file(scratch / "files.txt", "--add\na.bin\n");
+    // 65536 sectors, one more than an entry of the table area holds; sparse, and never read.
+    write_file(scratch / "big.bin", "");
+    fs::resize_file(scratch / "big.bin", std::uintmax_t{65536} * block);
+    const std::vector<std::string> before = list_folder(scratch.path());
+    const ErrorCase cases[] = {
+        {"a file past its reservation", call_of({"--add", "a.bin", "--reserve", "2"}),
+         "can't place a.bin\n",
+         "quarlow: a.bin: its 3 blocks are more than the 2 reserved for it\n"},
+        {"the ROM past its reservation", call_of({"--reserve", "4", "--add", "a.bin"}),
+         "can't place rom.raw\n",
+         "quarlow: rom.raw: its 5 blocks are more than the 4 reserved for it\n"},
+        {"two files of one symbol",
+         call_of({"--add", "a.bin", "--add", "b/a.pal", "--table", "t.inc"}),
+         "can't place b/a.pal\n", "quarlow: b/a.pal: its symbol, A, is a.bin's too\n"},
+        {"a file of the ROM's symbol", call_of({"--add", "rom.bin", "--table", "t.h"}),
+         "can't place rom.bin\n", "quarlow: rom.bin: its symbol, ROM, is the ROM's too\n"},
+        {"a file of the total's symbol", call_of({"--add", "track.bin", "--table", "t.json"}),
+         "can't place track.bin\n",
+         "quarlow: track.bin: its symbol, TRACK, would give TRACK_SECTORS, the track's total\n"},
+        {"a file of a disc track's symbol", call_of({"--add", "track_02.wav", "--table", "t.inc"}),
+         "can't place track_02.wav\n",
+         "quarlow: track_02.wav: its symbol, TRACK_02, would give TRACK_02_SECTORS, a track of "
+         "quarlow-disc's table\n"},
+        {"a table of no kind", call_of({"--table", "t.txt"}), "can't create t.txt\n",
+         "quarlow: t.txt: no kind of table ends so: .inc, .s or .asm for an assembler, .h for C, "
+         ".json for a listing\n"},
+        {"no area", call_of({"--add", "a.bin", "--table-in", "rom.raw"}),
+         "can't fill the table in rom.raw\n", "quarlow: rom.raw: it holds no QRLTABLE area\n"},
+        {"two areas", call_of({"--table-in", "two.raw"}, "two.raw"),
+         "can't fill the table in two.raw\n",
+         "quarlow: two.raw: it holds 2 QRLTABLE areas, at bytes 100 and 2000; a table goes in "
+         "one\n"},
+        {"an area too small",
+         call_of({"--add", "a.bin", "--add", "b/a.pal", "--table-in", "area.raw"}, "area.raw"),
+         "can't fill the table in area.raw\n",
+         "quarlow: area.raw: its QRLTABLE area at byte 100 has room for 1 files, fewer than the 2 "
+         "added\n"},
+        {"an area not zero", call_of({"--add", "a.bin", "--table-in", "set.raw"}, "set.raw"),
+         "can't fill the table in set.raw\n",
+         "quarlow: set.raw: its QRLTABLE area at byte 100 holds other bytes than zeros after its "
+         "room byte\n"},
+        {"an area cut short", call_of({"--table-in", "cut.raw"}, "cut.raw"),
+         "can't fill the table in cut.raw\n",
+         "quarlow: cut.raw: its QRLTABLE area at byte 3000 runs past the end of the file\n"},
+        {"a file too large for an entry of the area",
+         call_of({"--add", "a.bin", "--add", "big.bin", "--table-in", "area.raw"}, "area.raw"),
+         "can't fill the table in area.raw\n",
+         "quarlow: area.raw: big.bin is at sector 7 with 65536 sectors, more than a table entry "
+         "holds (sector 16777215 and 65535 sectors at most)\n"},
+        {"a table in a file not on the track", call_of({"--table-in", "a.bin"}),
+         "can't fill the table in a.bin\n",
+         "quarlow: a.bin: it is neither the ROM nor a file added with --add\n"},
+        {"a table in no file", call_of({"--table-in", "none.bin"}), "none.bin not found\n",
+         "quarlow: none.bin: No such file or directory\n"},
+        {"an added file missing", call_of({"--add", "none.bin"}), "none.bin not found\n",
+         "quarlow: none.bin: No such file or directory\n"},
+        {"a list missing", call_of({"@none.txt"}), "none.txt not found\n",
+         "quarlow: none.txt: No such file or directory\n"},
+    };
+    for (const auto& c : cases) {
+        SCOPED_TRACE(c.what);
+        expect_failure(run_tool(scratch.path(), c.arguments), c.message, c.reason);
+        EXPECT_EQ(list_folder(scratch.path()), before);
+    }
+}
+
+TEST_F(Tracks, RefuseATableThatIsAnInputOrAnotherOutput) {
+    write_file(scratch / "a.bin", test_bytes(5000, 81));
+    write_file(scratch / "files.txt", "--add\na.bin\n");
+#if !defined(_WIN32)
+    fs::create_symlink("a.bin", scratch / "link.h");
+    fs::create_symlink("ipl.bin", scratch / "ipl.inc");
+    fs::create_symlink("files.txt", scratch / "files.json");
+#endif
+    write_file(scratch / "old.h", "old");
+    const std::vector<std::string> before = list_folder(scratch.path());
+    const ErrorCase cases[] = {
+#if !defined(_WIN32)
+        {"an added file", call_of({"--add", "a.bin", "--table", "link.h"}), "can't create link.h\n",
+         "quarlow: link.h: the table would go into a.bin, which it is made from\n"},
+        {"the template", call_of({"--table", "ipl.inc"}), "can't create ipl.inc\n",
+         "quarlow: ipl.inc: the table would go into ipl.bin, which it is made from\n"},
+        {"a list", call_of({"@files.txt", "--table", "files.json"}), "can't create files.json\n",
+         "quarlow: files.json: the table would go into a list the call was read from\n"},
+#endif
+        {"the image", call_of({"--table", "./old.h"}, "rom.raw", "old.h"), "can't create old.h\n",
+         "quarlow: old.h: it is the same file as ./old.h\n"},
+        {"another table", call_of({"--table", "t.inc", "--table", "t.json", "--table", "./t.inc"}),
+         "can't create ./t.inc\n", "quarlow: ./t.inc: it is the same file as t.inc\n"},
+        {"the image into an added file", call_of({"--add", "a.bin"}, "rom.raw", "a.bin"),
+         "can't create a.bin\n",
+         "quarlow: a.bin: the image would go into a.bin, which it is made from\n"},
+    };
+    for (const auto& c : cases) {
+        SCOPED_TRACE(c.what);
+        expect_failure(run_tool(scratch.path(), c.arguments), c.message, c.reason);
+        EXPECT_EQ(list_folder(scratch.path()), before);
+        EXPECT_EQ(read_file(scratch / "old.h"), "old");
+    }
+}
+
+TEST_F(Tracks, RefuseACallTheyCannotRun) {
+    const ErrorCase cases[] = {
+        {"a reservation that is no number", call_of({"--reserve", "12k"}), usage_text,
+         "quarlow: --reserve: '12k' is no number of blocks from 0 to 450000, the most a disc "
+         "holds\n"},
+        {"a reservation past any disc", call_of({"--add", "rom.raw", "--reserve=450001"}),
+         usage_text,
+         "quarlow: --reserve: '450001' is no number of blocks from 0 to 450000, the most a disc "
+         "holds\n"},
+        {"tables alone without the ROM's reservation",
+         {"--add", "rom.raw", "--table", "t.inc"},
+         usage_text,
+         "quarlow: --table: a call without rom.raw needs the ROM's reservation, --reserve "
+         "BLOCKS before any --add\n"},
+        {"tables alone and a table to fill",
+         {"--reserve", "5", "--table", "t.inc", "--table-in", "rom.raw"},
+         usage_text,
+         "quarlow: --table-in: a call without rom.raw writes no image to fill a table in\n"},
+        {"a switch with a value", call_of({"--strict=yes"}), usage_text,
+         "quarlow: --strict=yes: the option takes no value\n"},
+        {"no value", {"--table"}, usage_text, "quarlow: --table: the option needs a file\n"},
+    };
+    for (const auto& c : cases) {
+        SCOPED_TRACE(c.what);
+        expect_failure(run_tool(scratch.path(), c.arguments), c.message, c.reason);
+        EXPECT_EQ(list_folder(scratch.path()), (std::vector<std::string>{"ipl.bin", "rom.raw"}));
+    }
+}
+
+TEST_F(Tracks, NameNoOutputWhereAnyFails) {
+#if defined(_WIN32)
+    GTEST_SKIP() << "Windows has no /dev/full";
+#endif
+    write_file(scratch / "a.bin", test_bytes(5000, 81));
+    write_file(scratch / "out.iso", "old image");
+    fs::create_symlink("/dev/full", scratch / "full.h");
+    // A table that cannot be written: the image, written whole, is not named.
+    expect_failure(run_tool(scratch.path(),
+                            call_of({"--add", "a.bin", "--table", "t.inc", "--table", "full.h"})),
+                   "can't write full.h\n", "quarlow: full.h: No space left on device\n");
+    const auto full = run_tool(
+        scratch.path(), call_of({"--add", "a.bin", "--table", "t.inc"}, "rom.raw", "/dev/full"));
+    expect_failure(full, "can't write /dev/full\n",
+                   "quarlow: /dev/full: No space left on device\n");
+    EXPECT_EQ(list_folder(scratch.path()),
+              (std::vector<std::string>{"a.bin", "full.h", "ipl.bin", "out.iso", "rom.raw"}));
+    EXPECT_EQ(read_file(scratch / "out.iso"), "old image");
+}
+
+} // namespace
