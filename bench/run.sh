@@ -1,13 +1,14 @@
 #!/usr/bin/env bash
 # Times a release quarlow against `cat ipl.bin rom > image` on the same files, warm cache, an
-# existing image replaced each time: ROMs of 1, 64 and 256 MiB in a folder of the temporary
-# folder's file system, and, where it runs as root, 1 and 256 MiB on an XFS loop mount with
-# reflink. Runs are paired (quarlow and cat, each first in turn, RUNS times) through the same
+# existing image replaced each time: ROMs of 1, 64 and 256 MiB and a track of 200 files of 1 MiB
+# (against cat of the same files) in a folder of the temporary folder's file system, and, where it
+# runs as root, the same but the 64 MiB ROM on an XFS loop mount with reflink. Runs are paired (quarlow and cat, each first in turn, RUNS times) through the same
 # shell; each figure is the median over the pairs. Prints one Markdown table, then a second one
 # with the peak memory of an image written into a pipe against that of a new file, then a third
 # with quarlow-disc writing the raw sectors of a 600 MiB image against cat writing as many bytes,
 # both pinned to two cores (taskset -c 0,1; DISC_RUNS pairs, 5 by default).
 # Needs python3 and GNU time, and xfsprogs for the XFS rows: apt-get install python3 time xfsprogs
+# `bash bench/run.sh disc` runs the last table alone (and the sectors' times before it).
 set -euo pipefail
 cd "$(dirname "$0")/.."
 
@@ -15,6 +16,12 @@ for needed in python3 /usr/bin/time; do
     command -v "$needed" >/dev/null || { echo "bench/run.sh needs $needed" >&2; exit 1; }
 done
 runs=${RUNS:-20}
+
+tables=${1:-all}
+case $tables in
+all | disc) ;;
+*) echo "usage: bash bench/run.sh [disc]" >&2; exit 2 ;;
+esac
 
 cmake --workflow --preset default >/dev/null
 tool="$PWD/build/quarlow"
@@ -29,7 +36,7 @@ trap cleanup EXIT
 
 folders=("$work/plain")
 mkdir "$work/plain"
-if [ "$(id -u)" = 0 ] && command -v mkfs.xfs >/dev/null; then
+if [ "$tables" = all ] && [ "$(id -u)" = 0 ] && command -v mkfs.xfs >/dev/null; then
     mkdir "$work/xfs"
     truncate -s 2G "$work/xfs.img"
     mkfs.xfs -q -m reflink=1 "$work/xfs.img"
@@ -37,23 +44,14 @@ if [ "$(id -u)" = 0 ] && command -v mkfs.xfs >/dev/null; then
     folders+=("$work/xfs")
 fi
 
-echo "| file system | ROM | quarlow median | cat median | wall quarlow / cat | CPU quarlow / cat | peak memory quarlow / cat | new disk space quarlow / cat |"
-echo "|---|---:|---:|---:|---:|---:|---:|---:|"
-for folder in "${folders[@]}"; do
-    type=$(findmnt -no FSTYPE -T "$folder")
-    sizes="1 64 256"
-    [ "$folder" = "$work/xfs" ] && sizes="1 256"
-    head -c 4096 /dev/urandom > "$folder/ipl.bin"
-    for mib in $sizes; do
-        head -c $((mib << 20)) /dev/urandom > "$folder/rom"
-        python3 - "$folder" "$tool" "$runs" "$type" "$mib" <<'EOF'
+# One row of the first table: the quarlow command against the cat command in folder, both
+# writing image.iso and image.cat.
+compare() { # compare FOLDER FS-TYPE WHAT QUARLOW-COMMAND CAT-COMMAND
+    python3 - "$1" "$runs" "$2" "$3" "$4" "$5" <<'EOF'
 import os, statistics, subprocess, sys, time
 
-folder, tool, runs, fs_type, mib = sys.argv[1], sys.argv[2], int(sys.argv[3]), sys.argv[4], sys.argv[5]
-commands = {
-    "quarlow": f"'{tool}' rom image.iso 5 4000 4070 0 1 2 3 4 BENCH >/dev/null",
-    "cat": "cat ipl.bin rom > image.cat",
-}
+folder, runs, fs_type, what = sys.argv[1], int(sys.argv[2]), sys.argv[3], sys.argv[4]
+commands = {"quarlow": sys.argv[5], "cat": sys.argv[6]}
 
 def run(command):
     """Wall seconds and CPU seconds of one run through sh."""
@@ -104,11 +102,38 @@ tool_peak = peak(commands["quarlow"])
 cat_peak = peak(commands["cat"])
 tool_space = round(new_space(commands["quarlow"], "image.iso") / 2**20, 1) + 0.0
 cat_space = round(new_space(commands["cat"], "image.cat") / 2**20, 1) + 0.0
-print(f"| {fs_type} | {mib} MiB | {tool_wall * 1000:.1f} ms | {cat_wall * 1000:.1f} ms "
+print(f"| {fs_type} | {what} | {tool_wall * 1000:.1f} ms | {cat_wall * 1000:.1f} ms "
       f"| {wall_ratio:.2f} | {cpu_ratio:.2f} | {tool_peak:.1f} / {cat_peak:.1f} MiB "
       f"| {tool_space:.1f} / {cat_space:.1f} MiB |")
 EOF
+}
+
+if [ "$tables" = all ]; then
+echo "| file system | ROM | quarlow median | cat median | wall quarlow / cat | CPU quarlow / cat | peak memory quarlow / cat | new disk space quarlow / cat |"
+echo "|---|---:|---:|---:|---:|---:|---:|---:|"
+for folder in "${folders[@]}"; do
+    type=$(findmnt -no FSTYPE -T "$folder")
+    sizes="1 64 256"
+    [ "$folder" = "$work/xfs" ] && sizes="1 256"
+    head -c 4096 /dev/urandom > "$folder/ipl.bin"
+    for mib in $sizes; do
+        head -c $((mib << 20)) /dev/urandom > "$folder/rom"
+        compare "$folder" "$type" "$mib MiB" \
+            "'$tool' rom image.iso 5 4000 4070 0 1 2 3 4 BENCH >/dev/null" \
+            "cat ipl.bin rom > image.cat"
     done
+    # A track of 200 files of 1 MiB: the first is the ROM, a list adds the others.
+    rm -f "$folder/rom" "$folder"/image.*
+    mkdir "$folder/files"
+    : > "$folder/files.txt"
+    for i in $(seq -w 1 200); do
+        head -c $((1 << 20)) /dev/urandom > "$folder/files/$i.bin"
+        [ "$i" = 001 ] || printf -- '--add=files/%s.bin\n' "$i" >> "$folder/files.txt"
+    done
+    compare "$folder" "$type" "200 files of 1 MiB" \
+        "'$tool' @files.txt files/001.bin image.iso 5 4000 4070 0 1 2 3 4 BENCH >/dev/null" \
+        "cat ipl.bin files/*.bin > image.cat"
+    rm -rf "$folder/files" "$folder/files.txt" "$folder"/image.*
 done
 
 # Into a pipe the image streams: the peak memory stays that of a new file, whatever the ROM.
@@ -125,9 +150,11 @@ for mib in 1 256; do
     echo "| $mib MiB | $(awk "BEGIN { printf \"%.1f\", $piped / 1024 }") MiB | $(awk "BEGIN { printf \"%.1f\", $filed / 1024 }") MiB |"
 done
 
+echo
+fi
+
 # The raw sectors of a disc: the encoding is the work.
 cmake --build build --target quarlow_sector_bench >/dev/null
-echo
 build/quarlow_sector_bench
 echo
 echo "| image | disc | quarlow-disc median | cat median | wall quarlow-disc / cat | peak memory quarlow-disc |"
@@ -140,7 +167,9 @@ import os, statistics, subprocess, sys, time
 
 folder, tool, runs = sys.argv[1], sys.argv[2], int(sys.argv[3])
 pin = ["taskset", "-c", "0,1"]
-subprocess.run(pin + [tool, "disc.cue", "game.iso"], cwd=folder, check=True)
+# The image is random bytes, so the tool warns of its boot area: the warnings are not shown.
+subprocess.run(pin + [tool, "disc.cue", "game.iso"], cwd=folder, check=True,
+               stderr=subprocess.DEVNULL)
 outputs = [name for name in os.listdir(folder) if name.startswith("disc")]
 total = sum(os.path.getsize(os.path.join(folder, name)) for name in outputs)
 with open(os.path.join(folder, "same.bin"), "wb") as out:
@@ -154,7 +183,7 @@ def run(words, remove):
                 os.remove(os.path.join(folder, name))
     os.sync()
     started = time.perf_counter()
-    subprocess.run(pin + words, cwd=folder, check=True)
+    subprocess.run(pin + words, cwd=folder, check=True, stderr=subprocess.DEVNULL)
     return time.perf_counter() - started
 
 disc = [tool, "disc.cue", "game.iso"]

@@ -10,7 +10,14 @@ set(QUARLOW_PACKAGE_MAINTAINER "" CACHE STRING "The .deb's maintainer, as: Name 
 if(WIN32)
     # A Windows zip keeps the programs and their papers side by side.
     install(TARGETS quarlow quarlow-info quarlow-disc RUNTIME DESTINATION .)
-    install(FILES README.md LICENSE DESTINATION .)
+    # The programs carry nlohmann-json, under the same terms: its notice goes with the license.
+    file(READ LICENSE license)
+    file(WRITE ${PROJECT_BINARY_DIR}/doc/LICENSE "${license}\n"
+        "The programs carry nlohmann-json, under the terms above:\n"
+        "Copyright (c) 2013-2022 Niels Lohmann <mail@nlohmann.me>\n"
+        "Copyright (c) 2009 Florian Loitsch\n"
+        "Copyright (c) 2008-2009 Bjoern Hoehrmann <bjoern@hoehrmann.de>\n")
+    install(FILES README.md ${PROJECT_BINARY_DIR}/doc/LICENSE DESTINATION .)
 else()
     install(TARGETS quarlow quarlow-info quarlow-disc RUNTIME DESTINATION ${CMAKE_INSTALL_BINDIR})
 
