@@ -115,7 +115,10 @@ for folder in "${folders[@]}"; do
     type=$(findmnt -no FSTYPE -T "$folder")
     sizes="1 64 256"
     [ "$folder" = "$work/xfs" ] && sizes="1 256"
+    # Random bytes, with the system card's ID text where the boot loader compares it.
     head -c 4096 /dev/urandom > "$folder/ipl.bin"
+    printf 'PC Engine CD-ROM SYSTEM\0Copyright HUDSON SOFT / NEC Home Electronics,Ltd.\0' |
+        dd of="$folder/ipl.bin" bs=1 seek=$((0x820)) conv=notrunc status=none
     for mib in $sizes; do
         head -c $((mib << 20)) /dev/urandom > "$folder/rom"
         compare "$folder" "$type" "$mib MiB" \
@@ -146,7 +149,7 @@ for mib in 1 256; do
         "'$tool' rom /dev/stdout 5 4000 4070 0 1 2 3 4 BENCH 2>/dev/null | cat > /dev/null" 2>&1)
     rm -f "$work/plain/image.iso"
     filed=$(cd "$work/plain" && /usr/bin/time -f %M sh -c \
-        "'$tool' rom image.iso 5 4000 4070 0 1 2 3 4 BENCH > /dev/null" 2>&1)
+        "'$tool' rom image.iso 5 4000 4070 0 1 2 3 4 BENCH 2>/dev/null >/dev/null" 2>&1)
     echo "| $mib MiB | $(awk "BEGIN { printf \"%.1f\", $piped / 1024 }") MiB | $(awk "BEGIN { printf \"%.1f\", $filed / 1024 }") MiB |"
 done
 
