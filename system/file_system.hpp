@@ -202,6 +202,10 @@ Error reserve(const File& file, std::uint64_t old_size, std::uint64_t size);
 // Gives a new file the mode an ordinary create gives it.
 Error give_final_mode(const File& file);
 
+// Starts writing the file's data out to its disk, without waiting for it: a rename over another
+// file that writes the data out first (ext4's, btrfs') then finds little left to do. A hint.
+void start_writing_out(const File& file);
+
 // Cuts the file to size bytes, or extends it with zeros; space set aside past its end goes back.
 Error resize(const File& file, std::uint64_t size);
 

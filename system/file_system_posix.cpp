@@ -868,6 +868,16 @@ Error give_final_mode(const File& file) {
     return ::fchmod(file.descriptor(), ordinary_create_mode & ~mask) == 0 ? Error{} : last_error();
 }
 
+void start_writing_out(const File& file) {
+#if defined(__linux__)
+    // Where it fails (a file system without writeback, a device error that the rename or a
+    // later sync tells again) the rename writes the data out itself, or the system does later.
+    (void)::sync_file_range(file.descriptor(), 0, 0, SYNC_FILE_RANGE_WRITE);
+#else
+    (void)file;
+#endif
+}
+
 Error resize(const File& file, std::uint64_t size) {
     // Also when the size stays: that gives back the blocks set aside past the end.
     return ::ftruncate(file.descriptor(), static_cast<off_t>(size)) == 0 ? Error{} : last_error();

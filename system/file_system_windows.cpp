@@ -390,6 +390,10 @@ Error give_final_mode(const File&) {
     return {};
 }
 
+void start_writing_out(const File&) {
+    // A rename on Windows writes out nothing first.
+}
+
 Error resize(const File& file, std::uint64_t size) {
     const errno_t error = ::_chsize_s(file.descriptor(), static_cast<long long>(size));
     return error == 0 ? Error{} : Error{error};

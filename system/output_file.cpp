@@ -237,6 +237,12 @@ Commit OutputFile::commit() {
     if (way_ == Way::in_place || way_ == Way::direct) {
         return commit_in_place_or_direct();
     }
+    if (replacing() && way_ == Way::unnamed) {
+        // The new file is named for the rename over the old one, which on ext4 and btrfs writes
+        // its data out before it returns: started first, that is done before the name is given,
+        // and the name stands for an instant only. An exchange (a set's) writes nothing out.
+        file_system::start_writing_out(file_);
+    }
     if (const Error error = prepare(); error.failed()) {
         discard();
         return {error};

@@ -66,6 +66,9 @@ protected:
                     } else {
                         EXPECT_EQ(result.status, 0) << result.output;
                     }
+                    if (number == SIGKILL && replacing) {
+                        forgive_the_named_new_image(folder, image);
+                    }
                     if (!fs::exists(folder / "out.iso")) {
                         EXPECT_FALSE(replacing) << "the old image is gone";
                         EXPECT_EQ(list_folder(folder),
@@ -81,6 +84,19 @@ protected:
             EXPECT_GT(ended, 0) << "signal " << number << " never came before the end";
         }
         return whole;
+    }
+
+    // SIGKILL cannot be caught: in the instant between giving the whole new image a temporary
+    // name and renaming it over the old one, it leaves that name. Any other file is a fault.
+    static void forgive_the_named_new_image(const fs::path& folder, const std::string& image) {
+        for (const std::string& name : list_folder(folder)) {
+            if (name.starts_with(".quarlow-")) {
+                EXPECT_EQ(name.size(), std::string(".quarlow-").size() + 8) << name;
+                EXPECT_TRUE(same_bytes(read_file(folder / name), image)) << name;
+                EXPECT_EQ(read_file(folder / "out.iso"), "old image");
+                fs::remove(folder / name);
+            }
+        }
     }
 };
 
