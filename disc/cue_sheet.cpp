@@ -1,5 +1,7 @@
 #include "disc/cue_sheet.hpp"
 
+#include "disc/time_text.hpp"
+
 #include <algorithm>
 #include <array>
 #include <cctype>
@@ -8,8 +10,8 @@ namespace quarlow::disc {
 
 namespace {
 
-constexpr std::uint32_t seconds_per_minute = 60;
-constexpr std::uint32_t most_minutes = 999;
+// A sheet's numbers and the fields of its times have at most three digits.
+constexpr std::size_t most_digits = 3;
 
 std::string upper(std::string_view word) {
     std::string text(word);
@@ -43,30 +45,21 @@ bool split(std::string_view line, std::vector<std::string_view>& words) {
 }
 
 bool number(std::string_view text, std::uint32_t most, std::uint32_t& value) {
-    if (text.empty() || text.size() > 3 ||
-        !std::ranges::all_of(text, [](char c) { return c >= '0' && c <= '9'; })) {
+    const auto read = decimal_value(text, most_digits);
+    if (!read || *read > most) {
         return false;
     }
-    value = 0;
-    for (const char c : text) {
-        value = value * 10 + static_cast<std::uint32_t>(c - '0');
-    }
-    return value <= most;
+    value = static_cast<std::uint32_t>(*read);
+    return true;
 }
 
 // mm:ss:ff, in frames.
 bool time_of(std::string_view text, std::uint32_t& frames) {
-    const auto first = text.find(':');
-    const auto second = first == std::string_view::npos ? first : text.find(':', first + 1);
-    std::uint32_t minutes = 0;
-    std::uint32_t seconds = 0;
-    std::uint32_t rest = 0;
-    if (second == std::string_view::npos || !number(text.substr(0, first), most_minutes, minutes) ||
-        !number(text.substr(first + 1, second - first - 1), seconds_per_minute - 1, seconds) ||
-        !number(text.substr(second + 1), frames_per_second - 1, rest)) {
+    const auto read = msf_frames(text, most_digits);
+    if (!read) {
         return false;
     }
-    frames = (minutes * seconds_per_minute + seconds) * frames_per_second + rest;
+    frames = static_cast<std::uint32_t>(*read);
     return true;
 }
 

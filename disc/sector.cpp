@@ -150,7 +150,6 @@ void encode_sectors(std::uint32_t first_address, std::span<const std::uint8_t> d
 } // namespace parts
 
 Msf msf_of(std::uint32_t frames) {
-    constexpr std::uint32_t seconds_per_minute = 60;
     return {frames / frames_per_second / seconds_per_minute,
             frames / frames_per_second % seconds_per_minute, frames % frames_per_second};
 }

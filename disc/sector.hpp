@@ -12,6 +12,7 @@ namespace quarlow::disc {
 
 // Frames (sectors) of a disc: 75 a second.
 inline constexpr std::uint32_t frames_per_second = 75;
+inline constexpr std::uint32_t seconds_per_minute = 60;
 inline constexpr std::size_t raw_sector_size = 2352;
 inline constexpr std::size_t user_data_size = 2048;
 // The pattern that begins every raw data sector; the header after it, its mode byte last; then

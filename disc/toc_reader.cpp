@@ -2,6 +2,7 @@
 
 #include "disc/cue_sheet.hpp"
 #include "disc/sector.hpp"
+#include "disc/time_text.hpp"
 
 #include <algorithm>
 #include <array>
@@ -107,36 +108,21 @@ struct Value {
     bool blocks = false; // mm:ss:ff, a count of blocks
 };
 
+// A TOC's counts and the fields of its times: up to 15 digits, far from overflowing.
+constexpr std::size_t most_digits = 15;
+
 bool digits(std::string_view text, std::uint64_t& value) {
-    if (text.empty() || text.size() > 15 ||
-        !std::ranges::all_of(text, [](char c) { return c >= '0' && c <= '9'; })) {
-        return false;
-    }
-    value = 0;
-    for (const char c : text) {
-        value = value * 10 + static_cast<std::uint64_t>(c - '0');
-    }
-    return true;
+    const auto read = decimal_value(text, most_digits);
+    value = read.value_or(0);
+    return read.has_value();
 }
 
 bool value_of(std::string_view text, Value& value) {
-    const auto first = text.find(':');
-    if (first == std::string_view::npos) {
-        value.blocks = false;
-        return digits(text, value.count);
-    }
-    const auto second = text.find(':', first + 1);
-    std::uint64_t minutes = 0;
-    std::uint64_t seconds = 0;
-    std::uint64_t frames = 0;
-    if (second == std::string_view::npos || !digits(text.substr(0, first), minutes) ||
-        !digits(text.substr(first + 1, second - first - 1), seconds) || seconds >= 60 ||
-        !digits(text.substr(second + 1), frames) || frames >= frames_per_second || minutes > 999) {
-        return false;
-    }
-    value.count = (minutes * 60 + seconds) * frames_per_second + frames;
-    value.blocks = true;
-    return true;
+    value.blocks = text.find(':') != std::string_view::npos;
+    const auto read =
+        value.blocks ? msf_frames(text, most_digits) : decimal_value(text, most_digits);
+    value.count = read.value_or(0);
+    return read.has_value();
 }
 
 class Reader {
