@@ -169,21 +169,10 @@ Error OutputFile::path_for_programs(std::string& path) const {
 }
 
 Error OutputFile::create_named() {
-    for (int attempt = 0; attempt < name_attempts; ++attempt) {
-        std::string name = temporary_name(attempt);
-        // A signal between the create and the handler's knowing of the file would leave it.
-        const signals::Held held;
-        const Error error = file_system::create_new(destination_.folder, name, file_);
-        if (!error.failed()) {
-            temporary_ = std::move(name);
-            listed_ = signals::remove_file_on_signal(destination_.folder, temporary_);
-            return {};
-        }
-        if (error.number != EEXIST) {
-            return error;
-        }
-    }
-    return Error{EEXIST};
+    return take_listed_name(destination_.folder, temporary_, listed_,
+                            [this](const std::string& name) {
+                                return file_system::create_new(destination_.folder, name, file_);
+                            });
 }
 
 Error OutputFile::begin(std::uint64_t size) {
@@ -359,18 +348,10 @@ Commit OutputFile::judge_again() {
 }
 
 Error OutputFile::name_temporarily() {
-    Error error{EEXIST};
-    for (int attempt = 0; attempt < name_attempts && error.number == EEXIST; ++attempt) {
-        std::string name = temporary_name(attempt);
-        // A signal between the naming and the handler's knowing of the name would leave it.
-        const signals::Held held;
-        error = file_system::name_unnamed(file_, destination_.folder, name);
-        if (!error.failed()) {
-            temporary_ = std::move(name);
-            listed_ = signals::remove_file_on_signal(destination_.folder, temporary_);
-        }
-    }
-    return error;
+    return take_listed_name(destination_.folder, temporary_, listed_,
+                            [this](const std::string& name) {
+                                return file_system::name_unnamed(file_, destination_.folder, name);
+                            });
 }
 
 Error OutputFile::replace_destination(bool keep_old) {
@@ -406,13 +387,11 @@ Error OutputFile::replace_destination(bool keep_old) {
 Error OutputFile::keep_old_beside() {
     // A second name for the old file, then the new one renamed over its first.
     const file_system::Folder& folder = destination_.folder;
-    Error error{EEXIST};
     std::string aside;
-    for (int attempt = 0; attempt < name_attempts && error.number == EEXIST; ++attempt) {
-        aside = temporary_name(attempt);
-        error = file_system::add_name(folder, destination_.name, aside);
-    }
-    if (error.failed()) {
+    const auto add_name = [&](const std::string& name) {
+        return file_system::add_name(folder, destination_.name, name);
+    };
+    if (const Error error = take_temporary_name(aside, add_name); error.failed()) {
         return error;
     }
     if (const Error replaced = file_system::replace(folder, temporary_, destination_.name);
@@ -433,14 +412,13 @@ Error OutputFile::move_old_aside() {
     const file_system::Folder& folder = destination_.folder;
     std::string aside;
     file_system::File claim;
-    Error error{EEXIST};
-    for (int attempt = 0; attempt < name_attempts && error.number == EEXIST; ++attempt) {
-        aside = temporary_name(attempt);
-        error = file_system::create_new(folder, aside, claim);
+    const auto claim_name = [&](const std::string& name) {
+        return file_system::create_new(folder, name, claim);
+    };
+    if (const Error claimed = take_temporary_name(aside, claim_name); claimed.failed()) {
+        return claimed; // the name last tried is another's, or none
     }
-    if (!error.failed()) {
-        error = file_system::close(claim);
-    }
+    Error error = file_system::close(claim);
     if (!error.failed()) {
         error = file_system::replace(folder, destination_.name, aside);
     }

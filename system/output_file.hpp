@@ -46,6 +46,7 @@
 #include <optional>
 #include <span>
 #include <string>
+#include <string_view>
 #include <vector>
 
 namespace quarlow {
@@ -69,6 +70,39 @@ constexpr char temporary_prefix[] = ".quarlow-";
 constexpr std::size_t temporary_suffix_length = 8;
 constexpr int name_attempts = 64;
 std::string temporary_name(int attempt);
+
+// Gives take one temporary name after another, ending after each, until it takes one or fails
+// otherwise than by finding the name taken (EEXIST); name is the last one given.
+template <typename Take>
+Error take_temporary_name(std::string& name, Take take, std::string_view ending = {}) {
+    Error error{EEXIST};
+    for (int attempt = 0; attempt < name_attempts && error.number == EEXIST; ++attempt) {
+        name = temporary_name(attempt);
+        name += ending;
+        error = take(name);
+    }
+    return error;
+}
+
+// As take_temporary_name, the name taken then listed to be removed on an ending signal, which
+// waits from the taking to the listing; taken is that name, and is left as it was on a failure.
+template <typename Take>
+Error take_listed_name(const file_system::Folder& folder, std::string& taken,
+                       signals::Listed*& listed, Take take, std::string_view ending = {}) {
+    std::string name;
+    return take_temporary_name(
+        name,
+        [&](const std::string& tried) {
+            const signals::Held held;
+            const Error error = take(tried);
+            if (!error.failed()) {
+                taken = tried;
+                listed = signals::remove_file_on_signal(folder, taken);
+            }
+            return error;
+        },
+        ending);
+}
 
 // Whether a file that no other can take the place of may be written in place.
 enum class InPlace { allowed, refused };

@@ -67,13 +67,11 @@ Error OutputSet::retire_all(std::string& failed) {
             entry.kind != file_system::Kind::regular || is_output(retired, entry)) {
             continue; // gone, no regular file, or the new set's own
         }
-        Error error{EEXIST};
         std::string aside;
-        for (int attempt = 0; attempt < name_attempts && error.number == EEXIST; ++attempt) {
-            aside = temporary_name(attempt);
-            error = file_system::rename_new(retired.folder, retired.name, aside);
-        }
-        if (error.failed()) {
+        const auto move_aside = [&](const std::string& name) {
+            return file_system::rename_new(retired.folder, retired.name, name);
+        };
+        if (const Error error = take_temporary_name(aside, move_aside); error.failed()) {
             failed = retired.path;
             return error;
         }

@@ -18,18 +18,11 @@ Error ScratchFile::create(const std::string& beside, std::string_view ending,
         return error;
     }
     file_system::File file;
-    Error made{EEXIST};
-    for (int attempt = 0; attempt < name_attempts && made.number == EEXIST; ++attempt) {
-        std::string name = temporary_name(attempt) + std::string(ending);
-        // A signal between the create and the handler's knowing of the file would leave it.
-        const signals::Held held;
-        made = file_system::create_new(folder_, name, file);
-        if (!made.failed()) {
-            name_ = std::move(name);
-            listed_ = signals::remove_file_on_signal(folder_, name_);
-        }
-    }
-    if (made.failed()) {
+    const auto create = [&](const std::string& name) {
+        return file_system::create_new(folder_, name, file);
+    };
+    if (const Error made = take_listed_name(folder_, name_, listed_, create, ending);
+        made.failed()) {
         return made;
     }
     path_ = beside.substr(0, path::folder_length(beside)) + name_;
