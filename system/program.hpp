@@ -25,4 +25,10 @@ struct Ran {
 Error run(const std::string& path, std::span<const std::string> words, const std::string& folder,
           Ran& ran);
 
+#if defined(_WIN32)
+// A word of a Windows command line, quoted so that the C runtime's start-up gives it back
+// unchanged.
+std::string command_word(const std::string& word);
+#endif
+
 } // namespace quarlow::program

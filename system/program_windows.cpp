@@ -9,10 +9,11 @@ namespace {
 
 constexpr std::size_t kept_errors = 16 * 1024;
 
-// A word of a command line as the C runtime's start-up splits it back: in double quotes, a
-// double quote and the backslashes before it escaped.
+} // namespace
+
 std::string command_word(const std::string& word) {
-    if (!word.empty() && word.find_first_of(" \t\"") == std::string::npos) {
+    // In double quotes, a double quote and the backslashes before it escaped.
+    if (!word.empty() && word.find_first_of(" \t\n\v\"") == std::string::npos) {
         return word;
     }
     std::string text = "\"";
@@ -29,8 +30,6 @@ std::string command_word(const std::string& word) {
     text.append(2 * backslashes, '\\');
     return text + "\"";
 }
-
-} // namespace
 
 Error find(const std::string& name, std::string& path) {
     char found[MAX_PATH];

@@ -1,5 +1,7 @@
 #include "support/tool_process.hpp"
 
+#include "system/program.hpp"
+
 #include <windows.h>
 
 #include <stdexcept>
@@ -22,26 +24,6 @@ std::string tool_path(const char* name) {
     }
     std::string path(module, n);
     return path.substr(0, path.find_last_of("\\/") + 1) + name;
-}
-
-// One argument quoted so that the C runtime's command-line parser gives it back unchanged.
-std::string quoted(const std::string& argument) {
-    if (!argument.empty() && argument.find_first_of(" \t\n\v\"") == std::string::npos) {
-        return argument;
-    }
-    std::string result = "\"";
-    std::size_t backslashes = 0;
-    for (const char c : argument) {
-        if (c == '\\') {
-            ++backslashes;
-            continue;
-        }
-        result.append(c == '"' ? 2 * backslashes + 1 : backslashes, '\\');
-        backslashes = 0;
-        result += c;
-    }
-    result.append(2 * backslashes, '\\');
-    return result + "\"";
 }
 
 std::string read_to_end(HANDLE pipe) {
@@ -96,10 +78,10 @@ namespace {
 
 ToolRun run_program_in(const std::string& program, const std::filesystem::path& folder,
                        const std::vector<std::string>& arguments) {
-    std::string command_line = quoted(program);
+    std::string command_line = quarlow::program::command_word(program);
     for (const auto& argument : arguments) {
         command_line += ' ';
-        command_line += quoted(argument);
+        command_line += quarlow::program::command_word(argument);
     }
 
     SECURITY_ATTRIBUTES inheritable{sizeof(SECURITY_ATTRIBUTES), nullptr, TRUE};
