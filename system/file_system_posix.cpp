@@ -448,12 +448,7 @@ Error folder_identity(const std::string& path, Identity& identity) {
         error.failed()) {
         return error;
     }
-    Entry entry;
-    if (const Error error = describe(folder.handle, entry); error.failed()) {
-        return error;
-    }
-    identity = entry.identity;
-    return {};
+    return identify(folder, identity);
 }
 
 Error identify(const Folder& folder, Identity& identity) {
