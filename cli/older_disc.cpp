@@ -57,12 +57,13 @@ OlderDisc older_disc_at(const std::string& folder, const std::string& sheet_path
         return older;
     }
     const auto toc = read_text(folder + disc_name + ".toc");
-    for (const std::string& name : disc::older_disc_files(
-             disc_name, *sheet, toc ? std::optional<std::string_view>(*toc) : std::nullopt,
-             ignores_case(sheet_path))) {
+    const disc::OlderDiscNames names = disc::older_disc_names(
+        disc_name, *sheet, toc ? std::optional<std::string_view>(*toc) : std::nullopt,
+        ignores_case(sheet_path));
+    for (const std::string& name : names.files) {
         older.files.push_back(folder + name);
     }
-    for (const std::string& name : disc::older_disc_images(*sheet)) {
+    for (const std::string& name : names.images) {
         older.images.push_back(path::is_absolute(name) ? name : folder + name);
     }
     return older;

@@ -1,6 +1,6 @@
 // The older disc at a new disc's sheet, found before the new one is written: the sheet there and
 // the TOC beside it read where they are regular files of text, and the files they name in the
-// disc's own naming (disc::older_disc_files), which go when the new disc takes its names.
+// disc's own naming (disc::older_disc_names), which go when the new disc takes its names.
 #pragma once
 
 #include <string>

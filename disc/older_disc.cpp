@@ -47,34 +47,28 @@ bool in_disc_naming(std::string_view disc_name, std::string_view name, bool igno
            std::ranges::find(track_endings, rest.substr(2)) != std::end(track_endings);
 }
 
-std::vector<std::string> older_disc_images(std::string_view sheet) {
+namespace {
+
+std::vector<std::string> images_of(const CueSheet& sheet) {
     std::vector<std::string> names;
-    const CueReading cue = read_cue_sheet(sheet);
-    if (!cue.sheet) {
-        return names;
-    }
-    for (const CueTrack& track : cue.sheet->tracks) {
+    for (const CueTrack& track : sheet.tracks) {
         if (sector_size(track.mode) != raw_sector_size) {
-            add(names, cue.sheet->files[track.file].name);
+            add(names, sheet.files[track.file].name);
         }
     }
     return names;
 }
 
-std::vector<std::string> older_disc_files(std::string_view disc_name, std::string_view sheet,
-                                          std::optional<std::string_view> toc, bool ignore_case) {
+std::vector<std::string> files_of(std::string_view disc_name, const CueSheet& sheet,
+                                  std::optional<std::string_view> toc, bool ignore_case) {
     std::vector<std::string> names;
-    const CueReading cue = read_cue_sheet(sheet);
-    if (!cue.sheet) {
-        return names;
-    }
-    for (std::size_t file = 0; file < cue.sheet->files.size(); ++file) {
+    for (std::size_t file = 0; file < sheet.files.size(); ++file) {
         const auto held = [&](const CueTrack& track) { return track.file == file; };
-        const bool raw = std::ranges::all_of(cue.sheet->tracks, [&](const CueTrack& track) {
+        const bool raw = std::ranges::all_of(sheet.tracks, [&](const CueTrack& track) {
             return !held(track) || sector_size(track.mode) == raw_sector_size;
         });
-        const std::string& name = cue.sheet->files[file].name;
-        if (raw && std::ranges::any_of(cue.sheet->tracks, held) &&
+        const std::string& name = sheet.files[file].name;
+        if (raw && std::ranges::any_of(sheet.tracks, held) &&
             in_disc_naming(disc_name, name, ignore_case)) {
             add(names, name);
         }
@@ -84,7 +78,7 @@ std::vector<std::string> older_disc_files(std::string_view disc_name, std::strin
         return names;
     }
     const auto in_sheet = [&](const std::string& name) {
-        return std::ranges::find(cue.sheet->files, name, &CueFile::name) != cue.sheet->files.end();
+        return std::ranges::find(sheet.files, name, &CueFile::name) != sheet.files.end();
     };
     for (const TocTrack& track : reading.toc->tracks) {
         for (const TocPart& part : track.parts) {
@@ -105,6 +99,17 @@ std::vector<std::string> older_disc_files(std::string_view disc_name, std::strin
     }
     add(names, std::string(disc_name) + ".toc");
     return names;
+}
+
+} // namespace
+
+OlderDiscNames older_disc_names(std::string_view disc_name, std::string_view sheet,
+                                std::optional<std::string_view> toc, bool ignore_case) {
+    const CueReading cue = read_cue_sheet(sheet);
+    if (!cue.sheet) {
+        return {};
+    }
+    return {files_of(disc_name, *cue.sheet, toc, ignore_case), images_of(*cue.sheet)};
 }
 
 } // namespace quarlow::disc

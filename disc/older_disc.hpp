@@ -14,20 +14,22 @@ namespace quarlow::disc {
 // that ignores case, as it compares names, the letters A to Z in either case.
 bool in_disc_naming(std::string_view disc_name, std::string_view name, bool ignore_case = false);
 
-// The names, in the sheet's folder, of the files of the older disc named disc_name whose sheet's
-// text is sheet and whose TOC's text, where it has one, is toc. They are the sheet's files in the
-// disc's naming that hold raw sectors alone, as the disc's own files do (so that a data image
-// named as a cooked sheet's data track, which is the user's own, is never among them); and, where
-// the TOC is that disc's (every file its data tracks take is one of the sheet's), the TOC itself
-// and its files in the disc's naming that hold raw sectors alone. None where the sheet cannot be
-// read; a TOC that cannot be read is no file of the disc.
-std::vector<std::string> older_disc_files(std::string_view disc_name, std::string_view sheet,
-                                          std::optional<std::string_view> toc,
-                                          bool ignore_case = false);
+struct OlderDiscNames {
+    // The names, in the sheet's folder, of the older disc's own files. They are the sheet's files
+    // in the disc's naming that hold raw sectors alone, as the disc's own files do (so that a
+    // data image named as a cooked sheet's data track, which is the user's own, is never among
+    // them); and, where the TOC is that disc's (every file its data tracks take is one of the
+    // sheet's), the TOC itself and its files in the disc's naming that hold raw sectors alone.
+    std::vector<std::string> files;
+    // The files whose tracks the sheet reads as anything but raw sectors: a cooked sheet's data
+    // image, the user's own, which no file of a new disc may be.
+    std::vector<std::string> images;
+};
 
-// The names of the files whose tracks an older disc's sheet reads as anything but raw sectors: a
-// cooked sheet's data image, the user's own, which no file of a new disc may be. None where the
-// sheet cannot be read.
-std::vector<std::string> older_disc_images(std::string_view sheet);
+// The files of the older disc named disc_name whose sheet's text is sheet and whose TOC's text,
+// where it has one, is toc. None where the sheet cannot be read; a TOC that cannot be read is no
+// file of the disc.
+OlderDiscNames older_disc_names(std::string_view disc_name, std::string_view sheet,
+                                std::optional<std::string_view> toc, bool ignore_case = false);
 
 } // namespace quarlow::disc

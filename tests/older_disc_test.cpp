@@ -93,7 +93,7 @@ TEST(OlderDisc, AreTheFilesItsSheetAndItsTocNameInItsNaming) {
     for (const Case& c : cases) {
         SCOPED_TRACE(c.what);
         const auto toc = c.toc ? std::optional<std::string_view>(*c.toc) : std::nullopt;
-        EXPECT_EQ(older_disc_files("d", c.sheet, toc), c.files);
+        EXPECT_EQ(older_disc_names("d", c.sheet, toc).files, c.files);
     }
 }
 
