@@ -30,21 +30,12 @@ std::optional<std::string> read_text(const std::string& path) {
     return std::string(bytes.begin(), bytes.end());
 }
 
-// Whether the folder of the file at path, which is there, ignores the case of names: the name
-// with the case of its letters changed is one name with it there.
+// Whether the folder of the file at path ignores the case of names.
 bool ignores_case(const std::string& path) {
     file_system::Folder folder;
     std::string name;
-    if (file_system::open_folder_of(path, folder, name).failed()) {
-        return false;
-    }
-    std::string other = name;
-    for (char& c : other) {
-        c = c >= 'a' && c <= 'z'   ? static_cast<char>(c - 'a' + 'A')
-            : c >= 'A' && c <= 'Z' ? static_cast<char>(c - 'A' + 'a')
-                                   : c;
-    }
-    return other != name && file_system::same_name(folder, name, other);
+    return !file_system::open_folder_of(path, folder, name).failed() &&
+           file_system::ignores_case(folder);
 }
 
 } // namespace

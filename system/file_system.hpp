@@ -140,6 +140,9 @@ Error look_at(const Folder& folder, const std::string& name, Entry& entry);
 // it: a name in it with its case changed finds a file that the folder does not list by that name.
 bool same_name(const Folder& folder, const std::string& a, const std::string& b);
 
+// Whether the folder ignores the case of names, as same_name finds it.
+bool ignores_case(const Folder& folder);
+
 // The working folder's absolute path.
 Error current_folder(std::string& path);
 

@@ -253,25 +253,6 @@ bool same_but_for_case(const std::string& a, const std::string& b) {
            });
 }
 
-// Whether the folder ignores the case of names: a listed name with its letters' case changed
-// finds a file, and is not listed itself.
-bool ignores_case(const Folder& folder) {
-    const auto names = listed_names(folder);
-    const auto with_letters = std::ranges::find_if(
-        names, [](const std::string& name) { return std::ranges::any_of(name, is_letter); });
-    if (with_letters == names.end()) {
-        return false;
-    }
-    std::string changed = *with_letters;
-    std::ranges::transform(changed, changed.begin(), other_case);
-    if (std::ranges::find(names, changed) != names.end()) {
-        return false;
-    }
-    struct stat status {};
-    return ::fstatat(folder.handle.descriptor(), changed.c_str(), &status, AT_SYMLINK_NOFOLLOW) ==
-           0;
-}
-
 #if defined(__linux__)
 bool may_own_any_file() {
     __user_cap_header_struct header{_LINUX_CAPABILITY_VERSION_3, 0};
@@ -476,6 +457,25 @@ Error look_at(const Folder& folder, const std::string& name, Entry& entry) {
     }
     fill(status, entry);
     return {};
+}
+
+// Whether the folder ignores the case of names: a listed name with its letters' case changed
+// finds a file, and is not listed itself.
+bool ignores_case(const Folder& folder) {
+    const auto names = listed_names(folder);
+    const auto with_letters = std::ranges::find_if(
+        names, [](const std::string& name) { return std::ranges::any_of(name, is_letter); });
+    if (with_letters == names.end()) {
+        return false;
+    }
+    std::string changed = *with_letters;
+    std::ranges::transform(changed, changed.begin(), other_case);
+    if (std::ranges::find(names, changed) != names.end()) {
+        return false;
+    }
+    struct stat status {};
+    return ::fstatat(folder.handle.descriptor(), changed.c_str(), &status, AT_SYMLINK_NOFOLLOW) ==
+           0;
 }
 
 bool same_name(const Folder& folder, const std::string& a, const std::string& b) {

@@ -258,6 +258,10 @@ bool same_name(const Folder&, const std::string& a, const std::string& b) {
                                               [](char x, char y) { return lower(x) == lower(y); });
 }
 
+bool ignores_case(const Folder&) {
+    return true;
+}
+
 Error current_folder(std::string& path) {
     char text[MAX_PATH * 4];
     const DWORD length = ::GetCurrentDirectoryA(sizeof text, text);
