@@ -1,6 +1,7 @@
 #include "cli/disc_table.hpp"
 
 #include "cli/json_text.hpp"
+#include "disc/cue_sheet.hpp"
 #include "disc/sector.hpp"
 
 #include <cstdio>
@@ -47,13 +48,11 @@ std::string disc_table_text(TableKind kind, std::span<const DiscTrackPlace> trac
     }
     JsonDocument list = JsonDocument::array();
     for (const DiscTrackPlace& track : tracks) {
-        const disc::Msf time = time_of(track.lba);
         JsonDocument entry;
         entry["number"] = track.number;
         entry["kind"] = track.kind == DiscTrackKind::audio ? "audio" : "data";
         entry["lba"] = track.lba;
-        entry["msf"] = two_digits(time.minutes) + ":" + two_digits(time.seconds) + ":" +
-                       two_digits(time.frames);
+        entry["msf"] = disc::msf_text(track.lba + disc::address_offset);
         entry["sectors"] = track.sectors;
         list.push_back(std::move(entry));
     }
