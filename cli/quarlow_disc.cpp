@@ -194,7 +194,9 @@ Result open_audio(std::span<const std::string> inputs, std::size_t which, Source
 // What a disc is made of: the sheet's folder, the data image and the audio inputs (track 1's
 // first, closed for silence).
 struct Inputs {
-    std::string folder;
+    std::string folder;     // the sheet's, as the call names it
+    std::string sheet_name; // the sheet's name in it
+    std::string disc_name;  // the name of the disc's files, from the sheet's
     Source data;
     std::vector<Source> audio;
 };
@@ -238,10 +240,12 @@ Result check_data_image(const Call& call, const Source& data, Warnings& warnings
 Result read_inputs(const Call& call, Inputs& inputs, Warnings& warnings) {
     const std::string sheet = call.sheet;
     inputs.folder = sheet.substr(0, path::folder_length(sheet));
-    if (const auto name = disc::disc_name_of(sheet.substr(inputs.folder.size()));
-        !name.error.empty()) {
+    inputs.sheet_name = sheet.substr(inputs.folder.size());
+    const auto name = disc::disc_name_of(inputs.sheet_name);
+    if (!name.error.empty()) {
         return failed(Failure::cannot_make, sheet, own_reason(name.error));
     }
+    inputs.disc_name = name.name;
     if (const Result opened = open_source(call.data, inputs.data); !opened.ok()) {
         return opened;
     }
@@ -276,7 +280,7 @@ disc::DiscInputs disc_inputs(const Call& call, const Inputs& inputs) {
     sizes.layout = call.layout;
     sizes.toc = call.toc;
     sizes.first_track_given = inputs.audio[0].file.is_open();
-    sizes.sheet_name = std::string(call.sheet).substr(inputs.folder.size());
+    sizes.sheet_name = inputs.sheet_name;
     sizes.data_name = path::reached_from(inputs.folder, call.data, inputs.data.identity);
     return sizes;
 }
@@ -352,9 +356,7 @@ Result open_outputs(const Call& call, const Inputs& inputs, const disc::DiscPlan
                     const std::vector<std::string>& tables, Outputs& outputs) {
     std::vector<Input> refused = refused_inputs(inputs);
     // Read before anything is written, while the older sheet and TOC are there as they were.
-    const std::string disc_name =
-        disc::disc_name_of(std::string(call.sheet).substr(inputs.folder.size())).name;
-    const OlderDisc older = older_disc_at(inputs.folder, call.sheet, disc_name);
+    const OlderDisc older = older_disc_at(inputs.folder, call.sheet, inputs.disc_name);
     // A data image that the older sheet names is the user's, perhaps the only copy: no file of
     // the new disc goes into it, by any name.
     for (const std::string& image : older.images) {
@@ -477,11 +479,14 @@ Result write_files(const Call& call, const Inputs& inputs, const disc::DiscPlan&
     };
     disc::StreamCalls calls;
     calls.read_blocks = [&](std::uint64_t first, std::span<std::uint8_t> sectors) {
-        std::vector<std::span<std::uint8_t>> blocks;
-        for (std::size_t at = 0; at < sectors.size(); at += disc::raw_sector_size) {
-            blocks.push_back(sectors.subspan(at + disc::user_data_offset, block_size));
+        // A piece at the most, as the pipeline hands them out.
+        std::array<std::span<std::uint8_t>, disc::piece_sectors> blocks;
+        const std::size_t count = sectors.size() / disc::raw_sector_size;
+        for (std::size_t i = 0; i < count; ++i) {
+            blocks[i] =
+                sectors.subspan(i * disc::raw_sector_size + disc::user_data_offset, block_size);
         }
-        Result read = read_whole(inputs.data, first * block_size, blocks);
+        Result read = read_whole(inputs.data, first * block_size, std::span(blocks).first(count));
         return read.ok() || fail(std::move(read));
     };
     calls.read_samples = [&](std::size_t input, std::uint64_t offset,

@@ -20,8 +20,9 @@ namespace quarlow::disc {
 // Each returns false where it failed, the caller keeping why.
 struct StreamCalls {
     // Reads the data image's blocks from block first on, every byte, into the user data of the
-    // raw sectors in sectors: block i at i * raw_sector_size + user_data_offset. Called on the
-    // pipeline's thread and on the streaming thread, perhaps both at once.
+    // raw sectors in sectors, piece_sectors of them at the most: block i at i * raw_sector_size +
+    // user_data_offset. Called on the pipeline's thread and on the streaming thread, perhaps both
+    // at once.
     std::function<bool(std::uint64_t first, std::span<std::uint8_t> sectors)> read_blocks;
     // Reads an audio input's samples from byte offset of them on into into, every byte; on the
     // streaming thread.
