@@ -42,9 +42,7 @@ std::vector<TableEntry> disc_table_entries(std::span<const DiscTrackPlace> track
 
 std::string disc_table_text(TableKind kind, std::span<const DiscTrackPlace> tracks) {
     if (kind != TableKind::json) {
-        const auto entries = disc_table_entries(tracks);
-        return kind == TableKind::assembler ? assembler_table(table_about, entries)
-                                            : c_header_table(table_about, entries);
+        return include_table(kind, table_about, disc_table_entries(tracks));
     }
     JsonDocument list = JsonDocument::array();
     for (const DiscTrackPlace& track : tracks) {

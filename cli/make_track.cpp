@@ -191,7 +191,7 @@ Result place_files(const Call& call, TrackInputs& inputs, TrackLayout& layout,
 } // namespace
 
 Result make_image(const Call& call, Warnings& warnings) {
-    if (const Result kinds = check_table_kinds(call); !kinds.ok()) {
+    if (const Result kinds = check_table_kinds(call.tables); !kinds.ok()) {
         return kinds;
     }
     TrackInputs inputs;
@@ -249,7 +249,7 @@ Result make_image(const Call& call, Warnings& warnings) {
 }
 
 Result make_tables_alone(const Call& call) {
-    if (const Result kinds = check_table_kinds(call); !kinds.ok()) {
+    if (const Result kinds = check_table_kinds(call.tables); !kinds.ok()) {
         return kinds;
     }
     TrackInputs inputs;

@@ -559,10 +559,8 @@ Result make_chd(const Call& call, const std::string& chdman, const disc::DiscPla
 }
 
 Result make_disc(const Call& call, Warnings& warnings) {
-    for (const char* path : call.tables) {
-        if (!table_kind(path)) {
-            return failed(Failure::cannot_create, path, own_reason(std::string(table_kinds)));
-        }
+    if (const Result kinds = check_table_kinds(call.tables); !kinds.ok()) {
+        return kinds;
     }
     Inputs inputs;
     if (const Result read = read_inputs(call, inputs, warnings); !read.ok()) {

@@ -57,4 +57,19 @@ std::string c_header_table(std::string_view about, std::span<const TableEntry> e
     return text;
 }
 
+std::string include_table(TableKind kind, std::string_view about,
+                          std::span<const TableEntry> entries) {
+    return kind == TableKind::assembler ? assembler_table(about, entries)
+                                        : c_header_table(about, entries);
+}
+
+Result check_table_kinds(std::span<const char* const> paths) {
+    for (const char* path : paths) {
+        if (!table_kind(path)) {
+            return failed(Failure::cannot_create, path, own_reason(std::string(table_kinds)));
+        }
+    }
+    return {};
+}
+
 } // namespace quarlow

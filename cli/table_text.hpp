@@ -4,6 +4,7 @@
 // system: a line feed ends each line.
 #pragma once
 
+#include "cli/diagnostics.hpp"
 #include "image/track_table.hpp"
 
 #include <optional>
@@ -26,5 +27,12 @@ inline constexpr std::string_view table_kinds =
 // comment line that says what they are.
 std::string assembler_table(std::string_view about, std::span<const TableEntry> entries);
 std::string c_header_table(std::string_view about, std::span<const TableEntry> entries);
+
+// The entries as a table of kind, an assembler's or a C header (each program writes its JSON).
+std::string include_table(TableKind kind, std::string_view about,
+                          std::span<const TableEntry> entries);
+
+// Whether every table's path names a kind of table; the failure on the first that does not.
+Result check_table_kinds(std::span<const char* const> paths);
 
 } // namespace quarlow

@@ -13,15 +13,6 @@ constexpr std::string_view table_about =
 
 } // namespace
 
-Result check_table_kinds(const Call& call) {
-    for (const char* path : call.tables) {
-        if (!table_kind(path)) {
-            return failed(Failure::cannot_create, path, own_reason(std::string(table_kinds)));
-        }
-    }
-    return {};
-}
-
 Result track_symbols(const Call& call, std::vector<std::string>& symbols) {
     symbols = {std::string(rom_symbol)};
     for (const AddedFile& added : call.added) {
@@ -53,9 +44,7 @@ Result track_symbols(const Call& call, std::vector<std::string>& symbols) {
 std::string track_table_text(TableKind kind, const Call& call, std::span<const std::string> symbols,
                              const TrackLayout& layout) {
     if (kind != TableKind::json) {
-        const auto entries = track_entries(symbols, layout);
-        return kind == TableKind::assembler ? assembler_table(table_about, entries)
-                                            : c_header_table(table_about, entries);
+        return include_table(kind, table_about, track_entries(symbols, layout));
     }
     JsonDocument files = JsonDocument::array();
     for (std::size_t i = 0; i < layout.files.size(); ++i) {

@@ -11,9 +11,6 @@
 
 namespace quarlow {
 
-// Whether every table's path names a kind of table; the failure on the first that does not.
-Result check_table_kinds(const Call& call);
-
 // The symbols of the ROM and the added files; the failure that names both files where two share
 // one, or the file whose symbol would name the track's total.
 Result track_symbols(const Call& call, std::vector<std::string>& symbols);
