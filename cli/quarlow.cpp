@@ -59,12 +59,6 @@ constexpr Option options_table[] = {
     {"--table-in", "the option needs a file"},
 };
 
-// The labels of the eleven arguments in the usage text.
-constexpr std::string_view argument_labels[] = {
-    "rom.raw", "cdrom.iso", "BlockToLoad", "LoadAddressHex", "StartAddressHex", "MPR2",
-    "MPR3",    "MPR4",      "MPR5",        "MPR6",           "Program Name"};
-static_assert(std::size(argument_labels) == quarlow_argument_count);
-
 // The words after the eleventh are ignored, each with a warning, options among them.
 constexpr Usage usage = {.program = program,
                          .text = usage_text,

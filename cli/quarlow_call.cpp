@@ -85,19 +85,12 @@ Call read_quarlow_call(Arguments& arguments) {
     return call;
 }
 
-namespace {
-
-// The labels of the usage text for the numbers, the third argument to the tenth.
-constexpr const char* number_labels[] = {
-    "BlockToLoad", "LoadAddressHex", "StartAddressHex", "MPR2", "MPR3", "MPR4", "MPR5", "MPR6"};
-
-} // namespace
-
 void warn_of_call(const Call& call, Warnings& warnings) {
-    for (std::size_t i = 0; i < std::size(number_labels); ++i) {
-        const char* text = call.arguments[2 + i];
-        warnings.add(i == 1 || i == 2 ? check_hex_text(number_labels[i], text)
-                                      : check_decimal_text(number_labels[i], text));
+    // The numbers, the third argument to the tenth; the addresses in hex.
+    for (std::size_t i = 2; i < 10; ++i) {
+        const char* text = call.arguments[i];
+        warnings.add(i == 3 || i == 4 ? check_hex_text(argument_labels[i], text)
+                                      : check_decimal_text(argument_labels[i], text));
     }
     if (!call.extra.empty()) {
         const std::size_t extra = call.extra.size();

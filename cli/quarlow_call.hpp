@@ -12,11 +12,18 @@
 #include <optional>
 #include <span>
 #include <string>
+#include <string_view>
 #include <vector>
 
 namespace quarlow {
 
 inline constexpr std::size_t quarlow_argument_count = 11;
+
+// The labels of the eleven arguments in the usage text.
+inline constexpr std::string_view argument_labels[] = {
+    "rom.raw", "cdrom.iso", "BlockToLoad", "LoadAddressHex", "StartAddressHex", "MPR2",
+    "MPR3",    "MPR4",      "MPR5",        "MPR6",           "Program Name"};
+static_assert(std::size(argument_labels) == quarlow_argument_count);
 
 // A file the track holds after the ROM, and the blocks reserved for it where the call says so.
 struct AddedFile {
