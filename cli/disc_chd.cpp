@@ -69,8 +69,9 @@ Result write_chd(const std::string& chdman, const std::string& sheet_path,
     }
     const std::string text = disc::cue_sheet_text(sheet);
     ScratchFile scratch;
-    if (const Error error = scratch.create(
-            sheet_path, ".cue", {reinterpret_cast<const std::uint8_t*>(text.data()), text.size()});
+    if (const Error error =
+            scratch.create(sheet_path, disc::sheet_ending,
+                           {reinterpret_cast<const std::uint8_t*>(text.data()), text.size()});
         error.failed()) {
         return failed(Failure::cannot_make, chd.path, error);
     }

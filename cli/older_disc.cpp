@@ -1,6 +1,7 @@
 #include "cli/older_disc.hpp"
 
 #include "disc/cue_sheet.hpp"
+#include "disc/disc_plan.hpp"
 #include "disc/older_disc.hpp"
 #include "system/file_system.hpp"
 #include "system/path.hpp"
@@ -47,7 +48,7 @@ OlderDisc older_disc_at(const std::string& folder, const std::string& sheet_path
     if (!sheet) {
         return older;
     }
-    const auto toc = read_text(folder + disc_name + ".toc");
+    const auto toc = read_text(folder + disc_name + std::string(disc::toc_ending));
     const disc::OlderDiscNames names = disc::older_disc_names(
         disc_name, *sheet, toc ? std::optional<std::string_view>(*toc) : std::nullopt,
         ignores_case(sheet_path));

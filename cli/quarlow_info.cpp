@@ -5,7 +5,7 @@
 #include "cli/image_report.hpp"
 #include "cli/version.hpp"
 #include "disc/cue_sheet.hpp"
-#include "disc/letter_case.hpp"
+#include "disc/disc_plan.hpp"
 #include "disc/raw_track.hpp"
 #include "disc/sector.hpp"
 #include "disc/toc_data_track.hpp"
@@ -322,11 +322,6 @@ Result read_raw_track(const char* path, file_system::File& file, const disc::Raw
     return {};
 }
 
-bool named_as_sheet(std::string_view path) {
-    constexpr std::string_view ending = ".cue";
-    return path.size() > ending.size() && disc::ends_in_any_case(path, ending);
-}
-
 // A regular file read as a track of raw sectors where it is one: its report, or why it could
 // not be read; nothing where it is no such track.
 std::optional<Result> as_raw_track(const char* path, file_system::File& file,
@@ -395,7 +390,8 @@ Result read_image(const char* path, Reading& reading) {
     }
     // A sheet with a zero byte further on is a sheet all the same where no image could be.
     if (disc::looks_like_cue_sheet(start) ||
-        (disc::begins_as_cue_sheet(start) && (got < boot_area_size || named_as_sheet(path)))) {
+        (disc::begins_as_cue_sheet(start) &&
+         (got < boot_area_size || disc::named_as_sheet(path)))) {
         return read_sheet(path, file, std::string(reinterpret_cast<const char*>(start.data()), got),
                           reading);
     }

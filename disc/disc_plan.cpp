@@ -9,8 +9,6 @@ namespace quarlow::disc {
 
 namespace {
 
-constexpr std::string_view sheet_ending = ".cue";
-
 std::uint32_t frames_of_audio(std::uint64_t bytes) {
     return static_cast<std::uint32_t>(
         std::min<std::uint64_t>((bytes + raw_sector_size - 1) / raw_sector_size, UINT32_MAX / 2));
@@ -92,7 +90,7 @@ std::string track_file_name(const std::string& disc_name, std::size_t index,
                             std::string_view ending) {
     char number[24];
     std::snprintf(number, sizeof number, "%02zu", index + 1);
-    return disc_name + " (Track " + number + ")" + std::string(ending);
+    return disc_name + std::string(track_word) + number + ")" + std::string(ending);
 }
 
 // Which file holds each track, as the sheet and the TOC name it, and which audio has a copy of
@@ -101,11 +99,12 @@ void name_track_files(const DiscInputs& inputs, const std::string& disc_name, Di
     for (std::size_t i = 0; i < plan.tracks.size(); ++i) {
         PlannedTrack& t = plan.tracks[i];
         const bool data = t.kind == TrackKind::data;
-        t.file = plan.layout == Layout::single           ? disc_name + ".bin"
-                 : plan.layout == Layout::cooked && data ? inputs.data_name
-                                                         : track_file_name(disc_name, i, ".bin");
+        t.file = plan.layout == Layout::single ? disc_name + std::string(raw_ending)
+                 : plan.layout == Layout::cooked && data
+                     ? inputs.data_name
+                     : track_file_name(disc_name, i, raw_ending);
         if (inputs.toc && !data && (t.audio != 0 || inputs.first_track_given)) {
-            t.toc_audio = track_file_name(disc_name, i, ".cdr");
+            t.toc_audio = track_file_name(disc_name, i, toc_audio_ending);
         }
     }
 }
@@ -189,7 +188,8 @@ std::vector<PlannedFile> files_of(const DiscInputs& inputs, const std::string& d
         }
     }
     if (inputs.toc) {
-        files.push_back({disc_name + ".toc", FileRole::toc, {Text{toc_text(plan)}}});
+        files.push_back(
+            {disc_name + std::string(toc_ending), FileRole::toc, {Text{toc_text(plan)}}});
     }
     files.push_back({inputs.sheet_name, FileRole::sheet, {Text{cue_sheet_text(plan.sheet)}}});
     return files;
@@ -205,8 +205,12 @@ std::uint64_t PlannedFile::bytes() const {
     return total;
 }
 
+bool named_as_sheet(std::string_view name) {
+    return name.size() > sheet_ending.size() && ends_in_any_case(name, sheet_ending);
+}
+
 DiscName disc_name_of(std::string_view sheet_name) {
-    if (sheet_name.size() <= sheet_ending.size() || !ends_in_any_case(sheet_name, sheet_ending)) {
+    if (!named_as_sheet(sheet_name)) {
         return {{}, "a CUE sheet's name ends in .cue"};
     }
     std::string name(sheet_name.substr(0, sheet_name.size() - sheet_ending.size()));

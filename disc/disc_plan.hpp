@@ -88,6 +88,18 @@ struct Planning {
     std::vector<std::string> warnings;
 };
 
+// The names of a disc's files: the sheet's ending, and what follows the disc's name in the others'
+// names: "DISC (Track NN).bin", and ".cdr" for a track's audio copy for the TOC; "DISC.bin" of the
+// disc in one file, and "DISC.toc".
+inline constexpr std::string_view sheet_ending = ".cue";
+inline constexpr std::string_view track_word = " (Track ";
+inline constexpr std::string_view raw_ending = ".bin";
+inline constexpr std::string_view toc_audio_ending = ".cdr";
+inline constexpr std::string_view toc_ending = ".toc";
+
+// Whether the name ends in .cue, in either case, after a name.
+bool named_as_sheet(std::string_view name);
+
 // The name that a disc's files are named after: its sheet's name without the .cue; or why the
 // sheet cannot have that name.
 struct DiscName {

@@ -3,6 +3,7 @@
 #include "disc/letter_case.hpp"
 
 #include "disc/cue_sheet.hpp"
+#include "disc/disc_plan.hpp"
 #include "disc/sector.hpp"
 #include "disc/toc_reader.hpp"
 
@@ -12,8 +13,7 @@ namespace quarlow::disc {
 
 namespace {
 
-constexpr std::string_view track_word = " (Track ";
-constexpr std::string_view track_endings[] = {").bin", ").cdr"};
+constexpr std::string_view track_endings[] = {raw_ending, toc_audio_ending};
 
 void add(std::vector<std::string>& names, const std::string& name) {
     if (std::ranges::find(names, name) == names.end()) {
@@ -34,17 +34,17 @@ bool in_disc_naming(std::string_view disc_name, std::string_view name, bool igno
         return false;
     }
     rest.erase(0, disc.size());
-    if (rest == ".bin" || rest == ".toc") {
+    if (rest == raw_ending || rest == toc_ending) {
         return true;
     }
     if (!rest.starts_with(track)) {
         return false;
     }
     rest.erase(0, track.size());
-    const bool two_digits = rest.size() > 2 && rest[0] >= '0' && rest[0] <= '9' && rest[1] >= '0' &&
-                            rest[1] <= '9' && rest.substr(0, 2) != "00";
+    const bool two_digits = rest.size() > 3 && rest[0] >= '0' && rest[0] <= '9' && rest[1] >= '0' &&
+                            rest[1] <= '9' && rest.substr(0, 2) != "00" && rest[2] == ')';
     return two_digits &&
-           std::ranges::find(track_endings, rest.substr(2)) != std::end(track_endings);
+           std::ranges::find(track_endings, rest.substr(3)) != std::end(track_endings);
 }
 
 namespace {
@@ -97,7 +97,7 @@ std::vector<std::string> files_of(std::string_view disc_name, const CueSheet& sh
             add(names, name);
         }
     }
-    add(names, std::string(disc_name) + ".toc");
+    add(names, std::string(disc_name) + std::string(toc_ending));
     return names;
 }
 
