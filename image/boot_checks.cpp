@@ -45,16 +45,22 @@ std::string id_text_warning(std::span<const std::uint8_t, boot_area_size> boot_a
                   id_text_offset, id_text_offset + differs);
 }
 
-// What a load below the window overwrites: the I/O page below $2000, and the system RAM from
-// $2000 with the zero page, the stack and the card's own variables.
-std::string overwritten(std::uint32_t start) {
+// What a load from start to end (the byte after it) below the window overwrites: the I/O page
+// below $2000, and the system RAM from $2000 with the zero page, the stack and the card's own
+// variables.
+std::string overwritten(std::uint32_t start, std::uint32_t end) {
     constexpr std::uint32_t system_ram = 0x2000;
     if (start > 0x2FFF) {
         return {};
     }
-    return std::string(": the load overwrites ") + (start < system_ram ? "the I/O page and " : "") +
-           "the system RAM from $2000, which holds the zero page, the stack and the system "
-           "card's own variables (the boot loader moves itself out of the way first)";
+    const bool io_page = start < system_ram;
+    const bool ram = end > system_ram;
+    return std::string(": the load overwrites ") + (io_page ? "the I/O page" : "") +
+           (io_page && ram ? " and " : "") +
+           (ram ? "the system RAM from $2000, which holds the zero page, the stack and the system "
+                  "card's own variables"
+                : "") +
+           " (the boot loader moves itself out of the way first)";
 }
 
 } // namespace
@@ -122,14 +128,15 @@ std::vector<std::string> boot_warnings(std::span<const std::uint8_t, boot_area_s
         const std::uint32_t start = p.LoadAddress;
         const std::uint32_t end = start + std::uint32_t{p.BlockToLoad} * block_size;
         const char* blocks_to_load = p.BlockToLoad == 1 ? "block" : "blocks";
+        const char* reach = p.BlockToLoad == 1 ? "reaches" : "reach";
         if (end > 0x10000) {
-            found.push_back(format("the %u %s to load at $%04X reach $%X, past $FFFF",
-                                   p.BlockToLoad, blocks_to_load, start, end - 1));
+            found.push_back(format("the %u %s to load at $%04X %s $%X, past $FFFF", p.BlockToLoad,
+                                   blocks_to_load, start, reach, end - 1));
         } else if (start < load_window_start || end > load_window_end) {
-            found.push_back(format("the %u %s to load at $%04X reach $%04X, outside $4000 to "
+            found.push_back(format("the %u %s to load at $%04X %s $%04X, outside $4000 to "
                                    "$DFFF, the window that MPR2 to MPR6 map",
-                                   p.BlockToLoad, blocks_to_load, start, end - 1) +
-                            overwritten(start));
+                                   p.BlockToLoad, blocks_to_load, start, reach, end - 1) +
+                            overwritten(start, end));
         }
         if (p.StartAddress < start || p.StartAddress >= end) {
             found.push_back(format("StartAddress $%04X lies outside what is loaded, $%04X to $%X",

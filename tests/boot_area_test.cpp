@@ -128,9 +128,8 @@ TEST_F(BootAreas, EachValueIsToldAsTheLoaderTakesIt) {
                      "Card 3.0, which alone has it"});
     const std::string low_load =
         "the 4 blocks to load at $0000 reach $1FFF, outside $4000 to $DFFF, the window that MPR2 "
-        "to MPR6 map: the load overwrites the I/O page and the system RAM from $2000, which "
-        "holds the zero page, the stack and the system card's own variables (the boot loader "
-        "moves itself out of the way first)";
+        "to MPR6 map: the load overwrites the I/O page (the boot loader moves itself out of the "
+        "way first)";
     // $4000 and $4070, as a shell or make that took $4 for a parameter passes them on.
     expect_warnings(
         "a $ word a shell ate", ipl, {"4", "000", "070", "0", "1", "2", "3", "4", "GAME"},

@@ -58,22 +58,28 @@ TEST(BootWarnings, NameEachValueTheBootLoaderCannotUse) {
         {"below the window, the start after the load",
          {1, 0x2000, 0x2800, 0, 1, 2, 3, 4, ""},
          3 * blocks,
-         {"the 1 block to load at $2000 reach $27FF, outside $4000 to $DFFF, the window that "
+         {"the 1 block to load at $2000 reaches $27FF, outside $4000 to $DFFF, the window that "
           "MPR2 to MPR6 map: the load overwrites the system RAM from $2000, which holds the zero "
           "page, the stack and the system card's own variables (the boot loader moves itself out "
           "of the way first)",
           "StartAddress $2800 lies outside what is loaded, $2000 to $27FF"}},
-        {"the I/O page",
+        {"the I/O page alone",
          {1, 0x1800, 0x1800, 0, 1, 2, 3, 4, ""},
          3 * blocks,
-         {"the 1 block to load at $1800 reach $1FFF, outside $4000 to $DFFF, the window that "
+         {"the 1 block to load at $1800 reaches $1FFF, outside $4000 to $DFFF, the window that "
+          "MPR2 to MPR6 map: the load overwrites the I/O page (the boot loader moves itself out "
+          "of the way first)"}},
+        {"the I/O page and the system RAM",
+         {2, 0x1800, 0x1800, 0, 1, 2, 3, 4, ""},
+         4 * blocks,
+         {"the 2 blocks to load at $1800 reach $27FF, outside $4000 to $DFFF, the window that "
           "MPR2 to MPR6 map: the load overwrites the I/O page and the system RAM from $2000, "
           "which holds the zero page, the stack and the system card's own variables (the boot "
           "loader moves itself out of the way first)"}},
         {"above the loader, below the window",
          {1, 0x3000, 0x3000, 0, 1, 2, 3, 4, ""},
          3 * blocks,
-         {"the 1 block to load at $3000 reach $37FF, outside $4000 to $DFFF, the window that "
+         {"the 1 block to load at $3000 reaches $37FF, outside $4000 to $DFFF, the window that "
           "MPR2 to MPR6 map"}},
         {"past the top of memory",
          {5, 0xE000, 0xE000, 0, 1, 2, 3, 4, ""},

@@ -100,9 +100,7 @@ struct BootCase {
 };
 
 const std::string io_page_overwritten =
-    ": the load overwrites the I/O page and the system RAM from $2000, which holds the zero "
-    "page, the stack and the system card's own variables (the boot loader moves itself out of "
-    "the way first)";
+    ": the load overwrites the I/O page (the boot loader moves itself out of the way first)";
 
 TEST_F(Folder, WarnsOfValuesThatCannotBootAndWritesTheImageAsEver) {
     // The ROM has 5 blocks.
