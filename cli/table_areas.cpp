@@ -121,12 +121,13 @@ Result fill_area(Source& source, std::span<const PlacedFile> added) {
     case AreaFault::cut_short:
         return failed(Failure::cannot_fill, source.path,
                       own_reason(at_byte(marks[0]) + " runs past the end of the file"));
-    case AreaFault::too_small:
+    case AreaFault::too_small: {
+        const unsigned room = area[table_area_mark.size()];
         return failed(Failure::cannot_fill, source.path,
-                      own_reason(at_byte(marks[0]) + " has room for " +
-                                 std::to_string(area[table_area_mark.size()]) +
-                                 " files, fewer than the " + std::to_string(added.size()) +
-                                 " added"));
+                      own_reason(at_byte(marks[0]) + " has room for " + std::to_string(room) +
+                                 (room == 1 ? " file" : " files") + ", fewer than the " +
+                                 std::to_string(added.size()) + " added"));
+    }
     case AreaFault::not_zero:
         return failed(
             Failure::cannot_fill, source.path,

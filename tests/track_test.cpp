@@ -439,7 +439,7 @@ TEST_F(Tracks, RefuseWhatTheyCannotPlaceOrListAndWriteNothing) {
         {"an area too small",
          call_of({"--add", "a.bin", "--add", "b/a.pal", "--table-in", "area.raw"}, "area.raw"),
          "can't fill the table in area.raw\n",
-         "quarlow: area.raw: its QRLTABLE area at byte 100 has room for 1 files, fewer than the 2 "
+         "quarlow: area.raw: its QRLTABLE area at byte 100 has room for 1 file, fewer than the 2 "
          "added\n"},
         {"an area not zero", call_of({"--add", "a.bin", "--table-in", "set.raw"}, "set.raw"),
          "can't fill the table in set.raw\n",
