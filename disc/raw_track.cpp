@@ -4,8 +4,39 @@
 
 #include <algorithm>
 #include <array>
+#include <span>
+#include <vector>
 
 namespace quarlow::disc {
+
+namespace {
+
+// The sectors read at once where the track's end is looked for.
+constexpr std::uint64_t sectors_at_once = 256;
+
+// How many of the sectors from first on, of the file's sectors, are Mode 1 sectors before one of
+// another kind; nothing where a read fails.
+std::optional<std::uint64_t> mode1_run(const ReadAt& read_at, std::uint64_t first,
+                                       std::uint64_t sectors) {
+    std::vector<std::uint8_t> piece;
+    for (std::uint64_t at = first; at < sectors;) {
+        const std::uint64_t count = std::min(sectors_at_once, sectors - at);
+        piece.resize(static_cast<std::size_t>(count) * raw_sector_size);
+        if (read_at(at * raw_sector_size, piece) != piece.size()) {
+            return std::nullopt;
+        }
+        for (std::uint64_t i = 0; i < count; ++i, ++at) {
+            const auto sector =
+                std::span<const std::uint8_t>(piece).subspan(i * raw_sector_size, raw_sector_size);
+            if (!mode1_user_data(sector)) {
+                return at - first;
+            }
+        }
+    }
+    return sectors - first;
+}
+
+} // namespace
 
 std::optional<RawDataTrack> find_raw_data_track(const ReadAt& read_at, std::uint64_t file_size) {
     if (file_size == 0 || file_size % raw_sector_size != 0) {
@@ -26,7 +57,11 @@ std::optional<RawDataTrack> find_raw_data_track(const ReadAt& read_at, std::uint
             return std::nullopt;
         }
         if (!std::ranges::all_of(*data, zero)) {
-            return RawDataTrack{i, sectors - i};
+            const auto run = mode1_run(read_at, i, sectors);
+            if (!run) {
+                return std::nullopt;
+            }
+            return RawDataTrack{i, *run};
         }
     }
     return std::nullopt;

@@ -16,13 +16,14 @@ inline constexpr std::uint64_t longest_pregap = 10 * 75;
 
 struct RawDataTrack {
     std::uint64_t pregap = 0;  // sectors before the first of the track's blocks
-    std::uint64_t sectors = 0; // from there to the file's end
+    std::uint64_t sectors = 0; // from there on, the Mode 1 sectors before any of another kind
 };
 
 // Where the data of a file of file_size bytes of raw sectors begins: the first Mode 1 sector
-// whose data is not all zero, after sectors that are all zero or Mode 1 with zero data. Nothing
-// where the file is no such track: not a whole number of sectors, a sector of another kind
-// before the data, or no data in the sectors looked through.
+// whose data is not all zero, after sectors that are all zero or Mode 1 with zero data; and where
+// it ends, at the file's end or at the first sector of another kind (the audio after it in a
+// disc of one file). Nothing where the file is no such track: not a whole number of sectors, a
+// sector of another kind before the data, or no data in the sectors looked through.
 std::optional<RawDataTrack> find_raw_data_track(const ReadAt& read_at, std::uint64_t file_size);
 
 } // namespace quarlow::disc

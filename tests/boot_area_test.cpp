@@ -206,6 +206,25 @@ TEST_F(BootAreas, QuarlowInfoReadsATrackFileOfRawSectorsPastItsPregap) {
                                 "data from byte 529200, after 225 sectors of pregap\n"),
               std::string::npos)
         << track.output;
+
+    // A disc in one file: the data track ends where the audio after it begins, as its sheet says.
+    write_file(scratch / "t3.pcm", test_bytes(300 * 2352, 76));
+    ASSERT_EQ(run_disc_tool(scratch.path(), {"--single", "one.cue", "game.iso", "t3.pcm"}).status,
+              0);
+    const auto sheet = run_info_tool(scratch.path(), {"one.cue"});
+    const auto one_file = run_info_tool(scratch.path(), {"one.bin"});
+    EXPECT_EQ(one_file.status, 0);
+    const auto line = [](const std::string& report, const std::string& start) {
+        const auto at = report.find("\n" + start);
+        return at == std::string::npos ? report : report.substr(at, report.find('\n', at + 1) - at);
+    };
+    EXPECT_EQ(line(one_file.output, "size"), line(sheet.output, "size"));
+    const auto zeros_after = [&](const std::string& report) {
+        const std::string beside = line(report, "beside them");
+        return beside.substr(beside.find("before, "));
+    };
+    EXPECT_EQ(zeros_after(one_file.output), zeros_after(sheet.output));
+    EXPECT_EQ(fields(one_file.output), fields(image.output));
 }
 
 } // namespace
