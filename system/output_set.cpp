@@ -17,7 +17,10 @@ Error OutputSet::open(const char* path, std::span<const Input> inputs, std::uint
         if ((both && made.entry.identity == before.entry.identity) ||
             (file->folder_ != file_system::Identity{} && file->folder_ == other->folder_ &&
              file_system::same_name(made.folder, made.name, before.name))) {
-            return own_reason("it is the same file as " + other->path_);
+            return own_reason(other->path_ == file->path_
+                                  ? std::string("the call names it twice as a file to write")
+                                  : "it is the same file as " + other->path_ +
+                                        ", which this run writes too");
         }
     }
     files_.push_back(std::move(file));

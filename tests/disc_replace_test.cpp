@@ -464,8 +464,9 @@ TEST_F(OlderDiscs, TwoOutputsThatAreOneFileAreRefusedBeforeAnyByte) {
     const auto result = disc({"--first-track", "a2.pcm", "d.cue", "game.iso", "a1.pcm"});
     EXPECT_EQ(result.status, 1);
     EXPECT_EQ(result.output, "can't create d (Track 03).bin\n");
-    EXPECT_EQ(result.errors,
-              "quarlow-disc: d (Track 03).bin: it is the same file as d (Track 01).bin\n");
+    EXPECT_EQ(result.errors, "quarlow-disc: d (Track 03).bin: it is the same file as d (Track "
+                             "01).bin, which this run writes "
+                             "too\n");
     expect_files(files_in(folder), before);
 }
 

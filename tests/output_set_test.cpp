@@ -247,7 +247,9 @@ TEST_F(Sets, TwoOutputsThatAreOneFileAreRefusedBeforeAnyByte) {
         const auto result = run_set_writer(scratch.path(), arguments());
         EXPECT_EQ(result.status, 1);
         EXPECT_EQ(result.output, "can't create three.bin\n");
-        EXPECT_EQ(result.errors, "set_writer: three.bin: it is the same file as one.bin\n");
+        EXPECT_EQ(result.errors,
+                  "set_writer: three.bin: it is the same file as one.bin, which this run "
+                  "writes too\n");
         EXPECT_EQ(list_folder(scratch.path()), before);
         EXPECT_EQ(read_file(scratch / "two.bin"), old_bytes(1));
         EXPECT_EQ(fs::exists(scratch / "three.bin"), !c.dangling);
@@ -304,7 +306,7 @@ TEST_F(Sets, NamesThatDifferInCaseAloneAreOneWhereTheFolderIgnoresCase) {
          "set_writer: source.bin: the set would go into Source.bin, its source\n"},
         {{"new.bin", "Source.bin", "NEW.bin", "Source.bin"},
          "can't create NEW.bin\n",
-         "set_writer: NEW.bin: it is the same file as new.bin\n"},
+         "set_writer: NEW.bin: it is the same file as new.bin, which this run writes too\n"},
     };
     for (const Case& c : cases) {
         SCOPED_TRACE(c.words[0]);
