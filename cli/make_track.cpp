@@ -248,7 +248,7 @@ Result make_image(const Call& call, Warnings& warnings) {
     return outputs.commit();
 }
 
-Result make_tables_alone(const Call& call) {
+Result make_tables_alone(const Call& call, Warnings& warnings) {
     if (const Result kinds = check_table_kinds(call.tables); !kinds.ok()) {
         return kinds;
     }
@@ -257,6 +257,12 @@ Result make_tables_alone(const Call& call) {
     std::vector<std::string> symbols;
     if (const Result placed = place_files(call, inputs, layout, symbols); !placed.ok()) {
         return placed;
+    }
+    if (auto too_large = disc_size_warning(layout.sectors)) {
+        warnings.add(std::move(*too_large));
+    }
+    if (call.strict && warnings.count > 0) {
+        return failed(Failure::stopped, {}, {});
     }
     Outputs outputs(program_name, call.tables.size());
     std::vector<std::string> texts;

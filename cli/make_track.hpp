@@ -11,7 +11,8 @@ namespace quarlow {
 // the end together; nothing is named where any step fails.
 Result make_image(const Call& call, Warnings& warnings);
 
-// Writes the tables of a call without rom.raw, the ROM taken as filling its reservation.
-Result make_tables_alone(const Call& call);
+// Writes the tables of a call without rom.raw, the ROM taken as filling its reservation; warns
+// of a track that no disc holds.
+Result make_tables_alone(const Call& call, Warnings& warnings);
 
 } // namespace quarlow

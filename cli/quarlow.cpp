@@ -95,16 +95,16 @@ int run_quarlow(int argc, char** argv) {
     if (!arguments.list_failure.ok()) {
         return report_failure(program, messages, arguments.list_failure);
     }
-    if (call.tables_only && arguments.asks == Asks::run) {
-        const Result result = make_tables_alone(call);
-        return result.ok() ? EXIT_SUCCESS : report_failure(program, messages, result);
-    }
-    if (const auto status = answer_without_run(usage, arguments, argc)) {
-        return *status;
-    }
     Warnings warnings{program};
-    warn_of_call(call, warnings);
-    const Result result = make_image(call, warnings);
+    Result result;
+    if (call.tables_only && arguments.asks == Asks::run) {
+        result = make_tables_alone(call, warnings);
+    } else if (const auto status = answer_without_run(usage, arguments, argc)) {
+        return *status;
+    } else {
+        warn_of_call(call, warnings);
+        result = make_image(call, warnings);
+    }
     if (result.failure == Failure::stopped) {
         return report_stopped(warnings);
     }

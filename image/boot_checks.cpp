@@ -187,13 +187,19 @@ std::vector<std::string> boot_warnings(std::span<const std::uint8_t, boot_area_s
                                "counts whole blocks leaves it out",
                                static_cast<unsigned long long>(size % block_size), block_size));
     }
-    if (blocks > eighty_minute_disc_blocks) {
-        found.push_back(format("the image has %llu blocks, more than the %llu of data an "
-                               "80-minute disc holds",
-                               static_cast<unsigned long long>(blocks),
-                               static_cast<unsigned long long>(eighty_minute_disc_blocks)));
+    if (auto too_large = disc_size_warning(blocks)) {
+        found.push_back(std::move(*too_large));
     }
     return found;
+}
+
+std::optional<std::string> disc_size_warning(std::uint64_t blocks) {
+    if (blocks <= eighty_minute_disc_blocks) {
+        return std::nullopt;
+    }
+    return format("the image has %llu blocks, more than the %llu of data an 80-minute disc holds",
+                  static_cast<unsigned long long>(blocks),
+                  static_cast<unsigned long long>(eighty_minute_disc_blocks));
 }
 
 } // namespace quarlow

@@ -32,6 +32,9 @@ struct FollowingFile {
     std::string_view name;
 };
 
+// The warning for a track of blocks blocks that no 80-minute disc holds; none for one it holds.
+std::optional<std::string> disc_size_warning(std::uint64_t blocks);
+
 // Every warning for the boot area of an image of size bytes, in words, each one sentence without
 // a final full stop; none for an image that boots as its parameters say. Where another file
 // follows the ROM, blocks to load that reach into it are named by it.

@@ -280,6 +280,24 @@ TEST_F(Tracks, WriteTheirTablesAloneBeforeTheProgramIsBuilt) {
     const Json alone = Json::parse(read_file(scratch / "alone.json"));
     EXPECT_EQ(alone["files"][0]["path"], nullptr);
 
+    // A track that no disc holds is told of as with the image, and --strict writes nothing.
+    for (const bool strict : {false, true}) {
+        std::vector<std::string> large = {"--reserve", "400000",  "--add",
+                                          "title.pal", "--table", "large.inc"};
+        if (strict) {
+            large.insert(large.begin(), "--strict");
+        }
+        const auto told = run_tool(scratch.path(), large);
+        EXPECT_EQ(told.status, strict ? 1 : 0);
+        const std::string warning = "quarlow: warning: the image has 400003 blocks, more than "
+                                    "the 360000 of data an 80-minute disc holds\n";
+        EXPECT_EQ(told.errors, strict ? warning + "quarlow: the strict mode stopped the run at 1 "
+                                                  "warning; nothing was written\n"
+                                      : warning);
+        EXPECT_EQ(fs::exists(scratch / "large.inc"), !strict);
+        fs::remove(scratch / "large.inc");
+    }
+
     // The program, built later, changes none of the other entries.
     write_file(scratch / "ipl.bin", ipl);
     write_file(scratch / "rom.raw", rom);
