@@ -221,7 +221,8 @@ Result check_data_image(const Call& call, const Source& data, Warnings& warnings
                                  "quarlow made, or take the track's blocks out of it first, as "
                                  "bchunk does from a disc of one file (bchunk DISC.bin DISC.cue "
                                  "NAME, with the DISC.bin and DISC.cue of --single; Debian's "
-                                 "bchunk)"));
+                                 "bchunk), then cut what it writes to the size quarlow-info "
+                                 "gives of the track, as it keeps the zeros after the image"));
     }
     if (data.size < boot_area_size || data.size % block_size != 0) {
         return failed(

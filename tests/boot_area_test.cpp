@@ -161,7 +161,8 @@ TEST_F(BootAreas, ADiscIsMadeOfADataImageOnlyAndItsBootAreaIsTold) {
          "track file holds it, not a data image of 2048-byte blocks: give the image quarlow made, "
          "or take the track's blocks out of it first, as bchunk does from a disc of one file "
          "(bchunk DISC.bin DISC.cue NAME, with the DISC.bin and DISC.cue of --single; Debian's "
-         "bchunk)\n"},
+         "bchunk), then cut what it writes to the size quarlow-info gives of the track, as it "
+         "keeps the zeros after the image\n"},
         {"a block alone", "one.iso", 1, "one.iso is no data image\n",
          "quarlow-disc: one.iso: it has 2048 bytes, fewer than the 4096 of a boot area\n"},
         {"an all-zero image", "zero.iso", 0, "",
