@@ -32,7 +32,8 @@ constexpr std::string_view version_line =
     "quarlow-info (Quarlow " QUARLOW_VERSION ") - reads PC Engine CD-ROM images\n";
 constexpr std::string_view usage_text =
     "usage: quarlow-info [--strict] [--json] IMAGE\n"
-    "IMAGE is a data image, or a CUE sheet whose first data track is read.\n"
+    "IMAGE is a data image, a track file of raw sectors, or a CUE sheet or cdrdao TOC whose\n"
+    "first data track is read.\n"
     "  --strict     end with status 1 on a warning too\n"
     "  --json       one JSON object instead of lines\n"
     "  --           the end of the options, for an image whose name begins with -\n"

@@ -531,7 +531,8 @@ TEST_F(Info, SaysWhyItCannotReadASheetOrACompressedDisc) {
 TEST_F(Info, ReportsWhatItCannotReadAndHowItIsCalled) {
     const std::string usage =
         "usage: quarlow-info [--strict] [--json] IMAGE\n"
-        "IMAGE is a data image, or a CUE sheet whose first data track is read.\n"
+        "IMAGE is a data image, a track file of raw sectors, or a CUE sheet or cdrdao TOC whose\n"
+        "first data track is read.\n"
         "  --strict     end with status 1 on a warning too\n"
         "  --json       one JSON object instead of lines\n"
         "  --           the end of the options, for an image whose name begins with -\n"
