@@ -113,8 +113,8 @@ std::uint64_t track_bytes(const TrackLayout& layout) {
     return layout.sectors <= UINT64_MAX / block_size ? layout.sectors * block_size : 0;
 }
 
-Result warn_of_track(const Call& call, const TrackInputs& inputs, const TrackLayout& layout,
-                     Warnings& warnings) {
+void warn_of_track(const Call& call, const TrackInputs& inputs, const TrackLayout& layout,
+                   Warnings& warnings) {
     std::optional<FollowingFile> following;
     if (layout.files.size() > 1) {
         following = FollowingFile{layout.files[1].sector, call.added.front().path};
@@ -122,7 +122,6 @@ Result warn_of_track(const Call& call, const TrackInputs& inputs, const TrackLay
     for (const auto& warning : boot_warnings(inputs.boot_area, track_bytes(layout), following)) {
         warnings.add(warning);
     }
-    return {};
 }
 
 // The first bytes of a file as it stands, a boot area's worth at most; empty where there is no
@@ -206,9 +205,7 @@ Result make_image(const Call& call, Warnings& warnings) {
     if (const Result prepared = prepare_table_areas(call, inputs, layout); !prepared.ok()) {
         return prepared;
     }
-    if (const Result warned = warn_of_track(call, inputs, layout, warnings); !warned.ok()) {
-        return warned;
-    }
+    warn_of_track(call, inputs, layout, warnings);
     if (const Result swapped = check_not_swapped(call, inputs, warnings); !swapped.ok()) {
         return swapped;
     }

@@ -353,8 +353,10 @@ Result open_chd(const char* path, std::span<const Input> refused, Outputs& outpu
 
 // Opens every file of the disc as one set, none an input nor another of them, none written in
 // place; the files of the older disc at the sheet that the new one does not write go with it.
+// chd_at is where among the outputs the CHD is, where the call asks for one.
 Result open_outputs(const Call& call, const Inputs& inputs, const disc::DiscPlan& plan,
-                    const std::vector<std::string>& tables, Outputs& outputs) {
+                    const std::vector<std::string>& tables, Outputs& outputs,
+                    std::optional<std::size_t>& chd_at) {
     std::vector<Input> refused = refused_inputs(inputs);
     // Read before anything is written, while the older sheet and TOC are there as they were.
     const OlderDisc older = older_disc_at(inputs.folder, call.sheet, inputs.disc_name);
@@ -382,6 +384,7 @@ Result open_outputs(const Call& call, const Inputs& inputs, const disc::DiscPlan
     for (const disc::PlannedFile& file : plan.files) {
         // The CHD is named with the disc's files, before the sheet.
         if (file.role == disc::FileRole::sheet && call.chd != nullptr) {
+            chd_at = outputs.all().size();
             if (const Result opened = open_chd(call.chd, refused, outputs); !opened.ok()) {
                 return opened;
             }
@@ -585,7 +588,8 @@ Result make_disc(const Call& call, Warnings& warnings) {
     // A disc is two files at least, a track's and the sheet: always a set.
     Outputs outputs(program, call.tables.size() + planning.plan->files.size() +
                                  (call.chd != nullptr ? 1 : 0));
-    if (const Result opened = open_outputs(call, inputs, *planning.plan, tables, outputs);
+    std::optional<std::size_t> chd_at;
+    if (const Result opened = open_outputs(call, inputs, *planning.plan, tables, outputs, chd_at);
         !opened.ok()) {
         return opened;
     }
@@ -598,12 +602,14 @@ Result make_disc(const Call& call, Warnings& warnings) {
         }
     }
     // The disc's files in the order of the plan's, the CHD apart.
-    std::vector<Output> files(outputs.all().begin() + static_cast<std::ptrdiff_t>(tables.size()),
-                              outputs.all().end());
+    std::vector<Output> files;
     std::optional<Output> chd;
-    if (call.chd != nullptr) {
-        chd = files[files.size() - 2];
-        files.erase(files.end() - 2);
+    for (std::size_t i = tables.size(); i < outputs.all().size(); ++i) {
+        if (i == chd_at) {
+            chd = outputs.all()[i];
+        } else {
+            files.push_back(outputs.all()[i]);
+        }
     }
     if (const Result wrote = write_files(call, inputs, *planning.plan, files); !wrote.ok()) {
         return wrote;
