@@ -192,25 +192,6 @@ Result open_named_file(const char* path, const std::string& name, std::string& n
     return {};
 }
 
-// A TOC track's pregap, in blocks: START's time, or the parts before it.
-std::uint64_t toc_pregap(const disc::TocTrack& track) {
-    std::uint64_t bytes = 0;
-    for (std::size_t i = 0; i < track.pregap_parts && i < track.parts.size(); ++i) {
-        bytes += track.parts[i].bytes.value_or(0);
-    }
-    return track.pregap_frames + bytes / track.block_size();
-}
-
-// The blocks of zeros that a TOC track's last parts make up, after its files.
-std::uint64_t toc_zeros_after(const disc::TocTrack& track) {
-    std::uint64_t bytes = 0;
-    for (auto part = track.parts.rbegin();
-         part != track.parts.rend() && part->source == disc::TocPart::Source::zeros; ++part) {
-        bytes += part->bytes.value_or(0);
-    }
-    return bytes / track.block_size();
-}
-
 // A cdrdao TOC's first data track, as the system card finds it.
 Result read_toc(const char* path, file_system::File& file, std::string text, Reading& reading) {
     if (const Result read = read_text(path, file, text, "a TOC"); !read.ok()) {
@@ -257,8 +238,8 @@ Result read_toc(const char* path, file_system::File& file, std::string text, Rea
                                               static_cast<unsigned>(data.track + 1),
                                               std::string(disc::mode_text(toc_track.mode)),
                                               data.offset,
-                                              toc_pregap(toc_track),
-                                              reading.zeros + toc_zeros_after(toc_track)};
+                                              data.pregap,
+                                              reading.zeros + data.zeros_after};
     return {};
 }
 

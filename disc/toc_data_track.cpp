@@ -12,6 +12,23 @@ namespace {
 constexpr std::array<std::string_view, 7> first_words = {"CD_DA",   "CD_ROM",  "CD_ROM_XA", "CD_I",
                                                          "CATALOG", "CD_TEXT", "TRACK"};
 
+std::uint64_t pregap_blocks(const TocTrack& track) {
+    std::uint64_t bytes = 0;
+    for (std::size_t i = 0; i < track.pregap_parts && i < track.parts.size(); ++i) {
+        bytes += track.parts[i].bytes.value_or(0);
+    }
+    return track.pregap_frames + bytes / track.block_size();
+}
+
+std::uint64_t zero_blocks_after(const TocTrack& track) {
+    std::uint64_t bytes = 0;
+    for (auto part = track.parts.rbegin();
+         part != track.parts.rend() && part->source == TocPart::Source::zeros; ++part) {
+        bytes += part->bytes.value_or(0);
+    }
+    return bytes / track.block_size();
+}
+
 } // namespace
 
 bool looks_like_toc(std::span<const std::uint8_t> start) {
@@ -74,6 +91,8 @@ TocDataTrackFinding first_data_track(const Toc& toc) {
         if (part.bytes) {
             found.bytes = *part.bytes - skip;
         }
+        found.pregap = pregap_blocks(*data);
+        found.zeros_after = zero_blocks_after(*data);
         return {found, {}};
     }
     return {{}, name + ", the first data track, has no block at its INDEX 01"};

@@ -23,6 +23,8 @@ struct TocDataTrack {
     std::uint32_t sector_size = 0; // 2048 or 2352
     // The track's bytes in the file from there on; none where they run to the file's end.
     std::optional<std::uint64_t> bytes;
+    std::uint64_t pregap = 0;      // blocks: START's time, or the parts before it
+    std::uint64_t zeros_after = 0; // blocks of zeros that the track's last parts make up
 };
 
 struct TocDataTrackFinding {
