@@ -113,10 +113,15 @@ struct Destination {
     bool made = false;        // the open made the file, at the end of a link to nothing
 };
 
+// Whether an open may wait, as a shell's `>` waits for a FIFO's reader.
+enum class Waiting { allowed, never };
+
 // Opens the destination as the system allows a shell's `>` to, refusing what it refuses. A name
 // with nothing there is a missing entry, not a failure; a link to nothing gets its file made by
-// the system, as for a shell. No link is followed but by the system's own calls.
-Error open_destination(const std::string& path, Destination& destination);
+// the system, as for a shell. No link is followed but by the system's own calls. With
+// Waiting::never, what is no regular file is described and left unopened, so that no open waits.
+Error open_destination(const std::string& path, Destination& destination,
+                       Waiting waiting = Waiting::allowed);
 
 // Removes the file that open_destination made at the end of a link to nothing, where it is still
 // that file and still empty; a failed run leaves the link as it found it.

@@ -482,7 +482,7 @@ bool same_name(const Folder& folder, const std::string& a, const std::string& b)
     return a == b || (same_but_for_case(a, b) && ignores_case(folder));
 }
 
-Error open_destination(const std::string& path, Destination& destination) {
+Error open_destination(const std::string& path, Destination& destination, Waiting waiting) {
     const std::size_t cut = path::folder_length(path);
     destination.name = path.substr(cut);
     if (destination.name.empty()) {
@@ -518,6 +518,9 @@ Error open_destination(const std::string& path, Destination& destination) {
     }
     if (destination.entry.kind == Kind::folder) {
         return Error{EISDIR};
+    }
+    if (!made && waiting == Waiting::never && destination.entry.kind != Kind::regular) {
+        return {}; // a FIFO would wait for its reader here
     }
     if (!made) {
         // The shell's own open but for the truncation: the kernel judges the right to write

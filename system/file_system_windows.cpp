@@ -158,7 +158,7 @@ Error copy_some(const File&, const File&, std::uint64_t, std::uint64_t& copied) 
     return Error{ENOSYS};
 }
 
-Error open_destination(const std::string& path, Destination& destination) {
+Error open_destination(const std::string& path, Destination& destination, Waiting waiting) {
     // Links are rare on Windows and renaming onto one replaces the link itself.
     const std::size_t cut = path::folder_length(path);
     destination.folder.path = path.substr(0, cut);
@@ -182,6 +182,9 @@ Error open_destination(const std::string& path, Destination& destination) {
     }
     if (destination.entry.kind == Kind::folder) {
         return Error{EISDIR};
+    }
+    if (waiting == Waiting::never && destination.entry.kind != Kind::regular) {
+        return {}; // a pipe would wait for its reader here
     }
     // A read-only file is the one an open for writing refuses.
     if (destination.entry.kind == Kind::regular && ::_access(path.c_str(), 2) != 0) {

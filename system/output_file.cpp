@@ -321,8 +321,10 @@ Commit OutputFile::place(bool keep_old) {
 }
 
 Commit OutputFile::judge_again() {
+    // The ending signals wait now: no open may wait with them, as one of a FIFO would.
     file_system::Destination now;
-    if (const Error error = file_system::open_destination(path_, now); error.failed()) {
+    if (const Error error = file_system::open_destination(path_, now, file_system::Waiting::never);
+        error.failed()) {
         return {error, true};
     }
     file_system::Identity folder_now;

@@ -228,6 +228,22 @@ TEST_F(Destinations, ANameThatAppearsMidwayIsJudgedAsAShellWouldJudgeIt) {
     }
 }
 
+TEST_F(Destinations, AFifoMadeAtTheNameMeanwhileIsRefusedWithoutWaitingForItsReader) {
+    // While the new image takes its name the ending signals wait, so no open may wait then.
+    fs::create_directory(scratch / "shim");
+    auto tool = start_tool(
+        scratch.path(), with_paths("rom.raw", "out.iso"),
+        {.environment = shim_environment({"QUARLOW_SHIM_WAIT=copy_file_range",
+                                          "QUARLOW_SHIM_DIR=" + (scratch / "shim").string()})});
+    ASSERT_TRUE(wait_for_shim(scratch / "shim"));
+    ASSERT_EQ(mkfifo((scratch / "out.iso").c_str(), 0600), 0);
+    write_file(scratch / "shim" / "go", "");
+    expect_failure(wait_for_tool(tool), "can't create out.iso\n",
+                   "quarlow: out.iso: a file was made there while the image was written\n");
+    EXPECT_EQ(list_folder(scratch.path()),
+              (std::vector<std::string>{"ipl.bin", "out.iso", "rom.raw", "shim"}));
+}
+
 TEST_F(Destinations, AnOpenThatFindsTheNameGoneLeavesNoFile) {
     write_file(scratch / "out.iso", "old image");
     fs::create_directory(scratch / "shim");
