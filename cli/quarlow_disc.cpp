@@ -247,6 +247,17 @@ Result read_inputs(const Call& call, Inputs& inputs, Warnings& warnings) {
         return failed(Failure::cannot_make, sheet, own_reason(name.error));
     }
     inputs.disc_name = name.name;
+    // The disc's files go beside the sheet's name; a link there would put the sheet where it
+    // leads, beside the files of another disc.
+    file_system::Folder folder;
+    std::string sheet_name;
+    file_system::Entry entry;
+    if (!file_system::open_folder_of(sheet, folder, sheet_name).failed() &&
+        !file_system::look_at(folder, sheet_name, entry).failed() && entry.symbolic_link) {
+        return failed(Failure::cannot_create, sheet,
+                      own_reason("it is a symbolic link, and a disc's files go beside its sheet: "
+                                 "name the sheet where the link leads, or another name"));
+    }
     if (const Result opened = open_source(call.data, inputs.data); !opened.ok()) {
         return opened;
     }

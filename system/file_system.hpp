@@ -49,6 +49,7 @@ struct Entry {
     unsigned group = 0;
     Identity identity;
     const char* what = "a file"; // for a reason: "a regular file", "a character device", ...
+    bool symbolic_link = false;  // as look_at finds a link, which it takes as itself
 };
 
 // A folder opened once, to work on names in it: a descriptor on POSIX; on Windows its path

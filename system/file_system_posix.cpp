@@ -71,7 +71,9 @@ void fill(const struct stat& status, Entry& entry) {
                  : S_ISBLK(status.st_mode)  ? "a block device"
                  : S_ISFIFO(status.st_mode) ? "a FIFO"
                  : S_ISSOCK(status.st_mode) ? "a socket"
+                 : S_ISLNK(status.st_mode)  ? "a symbolic link"
                                             : "a special file";
+    entry.symbolic_link = S_ISLNK(status.st_mode);
 }
 
 // openat, tried again when a signal interrupts it.

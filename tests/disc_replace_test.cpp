@@ -464,10 +464,27 @@ TEST_F(OlderDiscs, TwoOutputsThatAreOneFileAreRefusedBeforeAnyByte) {
     const auto result = disc({"--first-track", "a2.pcm", "d.cue", "game.iso", "a1.pcm"});
     EXPECT_EQ(result.status, 1);
     EXPECT_EQ(result.output, "can't create d (Track 03).bin\n");
-    EXPECT_EQ(result.errors, "quarlow-disc: d (Track 03).bin: it is the same file as d (Track "
-                             "01).bin, which this run writes "
-                             "too\n");
+    EXPECT_EQ(result.errors, "quarlow-disc: d (Track 03).bin: it is the same file as "
+                             "d (Track 01).bin, which this run writes too\n");
     expect_files(files_in(folder), before);
+}
+
+TEST_F(OlderDiscs, ASheetThatIsASymbolicLinkIsRefusedAndBothFoldersStayAsTheyWere) {
+    // The sheet of a disc in another folder, linked: a new disc would put its tracks here and
+    // its sheet there, over the other disc's.
+    fs::create_directory(folder / "other");
+    ASSERT_EQ(disc({"other/d.cue", "game.iso", "a1.pcm"}).status, 0);
+    fs::create_symlink("other/d.cue", folder / "d.cue");
+    const Files here = files_in(folder);
+    const Files there = files_in(folder / "other");
+    const auto result = disc({"d.cue", "game.iso"});
+    EXPECT_EQ(result.status, 1);
+    EXPECT_EQ(result.output, "can't create d.cue\n");
+    EXPECT_EQ(result.errors,
+              "quarlow-disc: d.cue: it is a symbolic link, and a disc's files go beside its "
+              "sheet: name the sheet where the link leads, or another name\n");
+    expect_files(files_in(folder), here);
+    expect_files(files_in(folder / "other"), there);
 }
 
 TEST_F(OlderDiscs, InputsThatAreNoRegularFileAreRefusedWithoutWaiting) {
