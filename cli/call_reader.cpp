@@ -58,11 +58,18 @@ Result read_list(const char* path, std::deque<std::string>& words,
     lists.push_back(entry.identity);
     const std::string_view all(reinterpret_cast<const char*>(text.bytes().data()),
                                static_cast<std::size_t>(read.bytes));
-    for (std::size_t start = 0; start < all.size();) {
+    std::size_t number = 1;
+    for (std::size_t start = 0; start < all.size(); ++number) {
         const std::size_t end = std::min(all.find('\n', start), all.size());
         std::string_view line = all.substr(start, end - start);
         if (!line.empty() && line.back() == '\r') {
             line.remove_suffix(1);
+        }
+        // A word is passed on as the command line's are, ended by a zero byte.
+        if (line.find('\0') != std::string_view::npos) {
+            return failed(Failure::cannot_read, path,
+                          own_reason("line " + std::to_string(number) +
+                                     " holds a zero byte, which no word of a call can"));
         }
         if (!line.empty()) {
             words.emplace_back(line);

@@ -417,6 +417,7 @@ TEST_F(Tracks, RefuseWhatTheyCannotPlaceOrListAndWriteNothing) {
     std::string two = rom_with_area(3000, 84, 100, 4);
     two.replace(2000, 8, "QRLTABLE");
     write_file(scratch / "two.raw", two);
+    write_file(scratch / "zero.txt", std::string("--quiet\nout.iso\0.bak\n", 21));
     std::string set = rom_with_area(3000, 85, 100, 4);
     set[100 + 9 + 3] = 1;
     write_file(scratch / "set.raw", set);
@@ -480,6 +481,8 @@ TEST_F(Tracks, RefuseWhatTheyCannotPlaceOrListAndWriteNothing) {
          "quarlow: none.bin: No such file or directory\n"},
         {"a list missing", call_of({"@none.txt"}), "none.txt not found\n",
          "quarlow: none.txt: No such file or directory\n"},
+        {"a zero byte in a list", call_of({"@zero.txt"}), "can't read zero.txt\n",
+         "quarlow: zero.txt: line 2 holds a zero byte, which no word of a call can\n"},
     };
     for (const auto& c : cases) {
         SCOPED_TRACE(c.what);
