@@ -77,6 +77,14 @@ std::string_view audio_kind_words(AudioKind kind) {
     return {};
 }
 
+std::optional<std::string_view> audio_by_its_tag(std::span<const std::uint8_t> start) {
+    const AudioKind kind = audio_kind(start);
+    if (kind == AudioKind::unknown || (kind == AudioKind::mp3 && !starts_with(start, 0, "ID3"))) {
+        return std::nullopt;
+    }
+    return kind == AudioKind::wav ? "a WAV file" : audio_kind_words(kind);
+}
+
 std::string conversion_command(std::span<const std::string> inputs, std::size_t which,
                                AudioKind kind) {
     const Parts own = parts_of(inputs[which]);

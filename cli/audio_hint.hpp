@@ -4,6 +4,7 @@
 #pragma once
 
 #include <cstdint>
+#include <optional>
 #include <span>
 #include <string>
 #include <string_view>
@@ -17,6 +18,11 @@ AudioKind audio_kind(std::span<const std::uint8_t> start);
 
 // "an MP3 file", ...; empty for WAV and unknown files, which the WAV reader names.
 std::string_view audio_kind_words(AudioKind kind);
+
+// What an audio file that begins with start is, in words, where a tag of letters says so: a WAV,
+// FLAC, AIFF, Ogg or MP4 file, or an MP3 file with an ID3 tag; none for anything else, a data
+// image's boot area among it (an MPEG frame's sync alone could be the start of its code).
+std::optional<std::string_view> audio_by_its_tag(std::span<const std::uint8_t> start);
 
 // The command that makes CD audio of the input at inputs[which], a POSIX shell's line. Its WAV is
 // named after the input, "song-cd.wav" for "song.flac", or "song-flac-cd.wav" where another of

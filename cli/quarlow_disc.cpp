@@ -174,16 +174,23 @@ Result open_audio(std::span<const std::string> inputs, std::size_t which, Source
         source.size = wav.samples->size;
         return {};
     }
+    std::array<std::uint8_t, boot_area_size> start{};
+    const auto got = std::span(start).first(reader_of(source, read_error)(0, start));
+    if (read_error.failed()) {
+        return failed(Failure::cannot_read, path, read_error);
+    }
+    // A data image given as audio, whatever its name: no raw audio carries a boot area.
+    if (looks_like_data_track(got)) {
+        return failed(Failure::not_audio, path,
+                      own_reason("it is a data image, not audio: a disc takes its data image "
+                                 "once, as DATA.iso, before the audio"));
+    }
     if (!wav.is_wav && std::ranges::any_of(raw_audio_endings, [&](std::string_view e) {
             return disc::ends_in_any_case(path, e);
         })) {
         return {}; // the whole file is samples
     }
-    std::array<std::uint8_t, 12> start{};
-    const auto kind = audio_kind(std::span(start).first(reader_of(source, read_error)(0, start)));
-    if (read_error.failed()) {
-        return failed(Failure::cannot_read, path, read_error);
-    }
+    const auto kind = audio_kind(got);
     const std::string_view words = audio_kind_words(kind);
     return failed(Failure::not_audio, path,
                   own_reason("it is " + (words.empty() ? wav.error : std::string(words)) +
@@ -213,6 +220,12 @@ Result check_data_image(const Call& call, const Source& data, Warnings& warnings
     }
     if (error.failed()) {
         return failed(Failure::cannot_read, call.data, error);
+    }
+    if (const auto audio = audio_by_its_tag(std::span(area).first(got))) {
+        return failed(Failure::not_data, call.data,
+                      own_reason("it is " + std::string(*audio) +
+                                 ", audio, not a data image: the data image comes first, the "
+                                 "audio after it"));
     }
     if (raw) {
         return failed(Failure::not_data, call.data,

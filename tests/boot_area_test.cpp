@@ -1,6 +1,7 @@
 // The boot area as the system card's loader reads it, told alike by the three programs: quarlow
 // of the template and the values, quarlow-info of the image, quarlow-disc of the image it makes
 // a disc of; --strict stops each at a warning before anything is written.
+#include "support/disc_inputs.hpp"
 #include "support/tool_test.hpp"
 
 #include <string>
@@ -147,6 +148,7 @@ TEST_F(BootAreas, ADiscIsMadeOfADataImageOnlyAndItsBootAreaIsTold) {
     ASSERT_EQ(run_disc_tool(scratch.path(), {"split.cue", "game.iso"}).status, 0);
     write_file(scratch / "zero.iso", std::string(300 * 2048, '\0'));
     write_file(scratch / "one.iso", std::string(2048, '\0'));
+    write_file(scratch / "song.wav", wav(std::string(4 * 2048, '\x01')));
     const std::string warning = "quarlow-disc: warning: ";
     struct DataCase {
         const char* what;
@@ -163,6 +165,9 @@ TEST_F(BootAreas, ADiscIsMadeOfADataImageOnlyAndItsBootAreaIsTold) {
          "(bchunk DISC.bin DISC.cue NAME, with the DISC.bin and DISC.cue of --single; Debian's "
          "bchunk), then cut what it writes to the size quarlow-info gives of the track, as it "
          "keeps the zeros after the image\n"},
+        {"audio first", "song.wav", 1, "song.wav is no data image\n",
+         "quarlow-disc: song.wav: it is a WAV file, audio, not a data image: the data image "
+         "comes first, the audio after it\n"},
         {"a block alone", "one.iso", 1, "one.iso is no data image\n",
          "quarlow-disc: one.iso: it has 2048 bytes, fewer than the 4096 of a boot area\n"},
         {"an all-zero image", "zero.iso", 0, "",

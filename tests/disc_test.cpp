@@ -200,6 +200,9 @@ TEST_F(Discs, TakesCdAudioByItsContentAndNamesWhatElseItFinds) {
         {"j.wav", mono,
          "a WAV file of 44100 Hz, 16 bits, 1 channel" + cd +
              "sox 'j.wav' -r 44100 -b 16 -c 2 'j-cd.wav'"},
+        {"k.bin", image,
+         "a data image, not audio: a disc takes its data image once, as DATA.iso, before the "
+         "audio"},
     };
     for (const auto& c : cases) {
         SCOPED_TRACE(c.name);
