@@ -1,6 +1,6 @@
 #include "cli/argument_values.hpp"
 
-#include "cli/shell_word.hpp"
+#include "text/shell_word.hpp"
 
 #include <algorithm>
 #include <cstdio>
@@ -76,7 +76,7 @@ std::string check_decimal_text(std::string_view label, const char* text) {
     const long long read = std::strtoll(text, nullptr, 10);
     const bool in_range = read >= 0 && read <= 255;
     const std::string stored = std::to_string(parse_decimal_byte(text));
-    const std::string name = std::string(label) + " " + shell_word(all);
+    const std::string name = std::string(label) + " " + text::shell_word(all);
     if (!plain) {
         return name + " is not a decimal number: it is read as " + std::to_string(read) +
                (in_range ? "" : " and stored as " + stored) +
@@ -97,7 +97,7 @@ std::string check_hex_text(std::string_view label, const char* text) {
     }
     const std::uint32_t read = parse_hex_value(text);
     const std::string stored = hex("0x%04X", read & 0xFFFF);
-    const std::string name = std::string(label) + " " + shell_word(text);
+    const std::string name = std::string(label) + " " + text::shell_word(text);
     if (digits.empty() || !std::ranges::all_of(digits, is_hex_digit)) {
         return name + " is not a hexadecimal number: it is read as " + hex("0x%X", read) +
                " and stored as " + stored;

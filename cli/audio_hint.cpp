@@ -1,7 +1,7 @@
 #include "cli/audio_hint.hpp"
 
-#include "cli/shell_word.hpp"
 #include "system/path.hpp"
+#include "text/shell_word.hpp"
 
 #include <algorithm>
 
@@ -97,8 +97,8 @@ std::string conversion_command(std::span<const std::string> inputs, std::size_t 
     for (unsigned n = 2; std::ranges::find(inputs, output) != inputs.end(); ++n) {
         output = base + "-" + std::to_string(n) + ".wav";
     }
-    const std::string from = shell_word(inputs[which]);
-    const std::string to = shell_word(output);
+    const std::string from = text::shell_word(inputs[which]);
+    const std::string to = text::shell_word(output);
     const bool sox = kind == AudioKind::wav || kind == AudioKind::flac || kind == AudioKind::aiff;
     return sox ? "sox " + from + " -r 44100 -b 16 -c 2 " + to
                : "ffmpeg -i " + from + " -ar 44100 -ac 2 -c:a pcm_s16le " + to;

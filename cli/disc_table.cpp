@@ -1,8 +1,8 @@
 #include "cli/disc_table.hpp"
 
-#include "cli/json_text.hpp"
 #include "disc/cue_sheet.hpp"
 #include "disc/sector.hpp"
+#include "text/json_text.hpp"
 
 #include <cstdio>
 
@@ -26,8 +26,8 @@ std::string two_digits(unsigned number) {
 
 } // namespace
 
-std::vector<TableEntry> disc_table_entries(std::span<const DiscTrackPlace> tracks) {
-    std::vector<TableEntry> entries;
+std::vector<text::TableEntry> disc_table_entries(std::span<const DiscTrackPlace> tracks) {
+    std::vector<text::TableEntry> entries;
     for (const DiscTrackPlace& track : tracks) {
         const std::string name = "TRACK_" + two_digits(track.number);
         const disc::Msf time = time_of(track.lba);
@@ -40,13 +40,13 @@ std::vector<TableEntry> disc_table_entries(std::span<const DiscTrackPlace> track
     return entries;
 }
 
-std::string disc_table_text(TableKind kind, std::span<const DiscTrackPlace> tracks) {
-    if (kind != TableKind::json) {
-        return include_table(kind, table_about, disc_table_entries(tracks));
+std::string disc_table_text(text::TableKind kind, std::span<const DiscTrackPlace> tracks) {
+    if (kind != text::TableKind::json) {
+        return text::include_table(kind, table_about, disc_table_entries(tracks));
     }
-    JsonDocument list = JsonDocument::array();
+    text::JsonDocument list = text::JsonDocument::array();
     for (const DiscTrackPlace& track : tracks) {
-        JsonDocument entry;
+        text::JsonDocument entry;
         entry["number"] = track.number;
         entry["kind"] = track.kind == DiscTrackKind::audio ? "audio" : "data";
         entry["lba"] = track.lba;
@@ -54,9 +54,9 @@ std::string disc_table_text(TableKind kind, std::span<const DiscTrackPlace> trac
         entry["sectors"] = track.sectors;
         list.push_back(std::move(entry));
     }
-    JsonDocument table;
+    text::JsonDocument table;
     table["tracks"] = std::move(list);
-    return json_text(table);
+    return text::json_text(table);
 }
 
 } // namespace quarlow

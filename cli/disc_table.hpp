@@ -4,8 +4,8 @@
 // as JSON, `tracks`, each with its `number`, `kind`, `lba`, `msf` and `sectors`.
 #pragma once
 
-#include "cli/table_text.hpp"
 #include "image/track_table.hpp"
+#include "text/table_text.hpp"
 
 #include <cstdint>
 #include <span>
@@ -23,9 +23,9 @@ struct DiscTrackPlace {
     std::uint32_t sectors = 0; // from there to its end
 };
 
-std::vector<TableEntry> disc_table_entries(std::span<const DiscTrackPlace> tracks);
+std::vector<text::TableEntry> disc_table_entries(std::span<const DiscTrackPlace> tracks);
 
 // The table's text in the kind.
-std::string disc_table_text(TableKind kind, std::span<const DiscTrackPlace> tracks);
+std::string disc_table_text(text::TableKind kind, std::span<const DiscTrackPlace> tracks);
 
 } // namespace quarlow

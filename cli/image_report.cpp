@@ -1,28 +1,24 @@
 #include "cli/image_report.hpp"
 
-#include "cli/json_text.hpp"
-#include "cli/shell_word.hpp"
-#include "cli/utf8.hpp"
+#include "text/json_text.hpp"
+#include "text/shell_word.hpp"
+#include "text/utf8.hpp"
 
 #include "image/boot_checks.hpp"
 #include "image/layout.hpp"
 #include "image/opening.hpp"
+#include "text/format.hpp"
 
 #include <algorithm>
-#include <cstdio>
 #include <vector>
 
 namespace quarlow {
 
+using text::format;
+
 namespace {
 
 constexpr int label_width = 14;
-
-std::string format(const char* pattern, auto... values) {
-    char text[256]; // room for the longest line this report makes
-    std::snprintf(text, sizeof text, pattern, values...);
-    return text;
-}
 
 void add_line(std::string& out, std::string_view label, const std::string& value) {
     out += format("%-*.*s", label_width, static_cast<int>(label.size()), label.data());
@@ -35,7 +31,7 @@ void add_line(std::string& out, std::string_view label, const std::string& value
 std::string between_quotes(std::string_view bytes) {
     std::string text = "\"";
     for (std::size_t i = 0; i < bytes.size();) {
-        const std::size_t length = printable_character(bytes, i);
+        const std::size_t length = text::printable_character(bytes, i);
         if (bytes[i] == '"' || bytes[i] == '\\') {
             text += '\\';
             text += bytes[i];
@@ -225,7 +221,7 @@ std::string rebuild_command(std::string_view path, const BootRecord& record) {
     std::string command = "quarlow";
     for (const auto& word : words) {
         command += ' ';
-        command += shell_word(word);
+        command += text::shell_word(word);
     }
     return command;
 }
@@ -259,16 +255,16 @@ void add_table_lines(std::string& out, const FoundTableArea& table) {
     }
 }
 
-JsonDocument table_json(const std::optional<FoundTableArea>& table) {
+text::JsonDocument table_json(const std::optional<FoundTableArea>& table) {
     if (!table) {
         return nullptr;
     }
-    JsonDocument area = {{"block", table->block}, {"offset", table->offset}};
+    text::JsonDocument area = {{"block", table->block}, {"offset", table->offset}};
     area["room"] = nullptr;
     area["entries"] = nullptr;
     if (table->listing) {
         area["room"] = table->listing->room;
-        area["entries"] = JsonDocument::array();
+        area["entries"] = text::JsonDocument::array();
         for (const auto& entry : table->listing->entries) {
             area["entries"].push_back({{"sector", entry.sector}, {"sectors", entry.sectors}});
         }
@@ -281,14 +277,15 @@ std::string json_report(const ImageSource& source, std::uint64_t size, const Boo
                         const std::vector<std::string>& warnings,
                         const std::vector<std::string>& why) {
     const auto& p = record.Parameters;
-    JsonDocument report;
-    report["image"] = valid_utf8(source.path);
+    text::JsonDocument report;
+    report["image"] = text::valid_utf8(source.path);
     report["track"] = nullptr;
     if (source.track) {
-        report["track"] = {{"file", valid_utf8(source.track->file)},
-                           {"number", source.track->number != 0 ? JsonDocument(source.track->number)
-                                                                : JsonDocument(nullptr)},
-                           {"mode", valid_utf8(source.track->mode)},
+        report["track"] = {{"file", text::valid_utf8(source.track->file)},
+                           {"number", source.track->number != 0
+                                          ? text::JsonDocument(source.track->number)
+                                          : text::JsonDocument(nullptr)},
+                           {"mode", text::valid_utf8(source.track->mode)},
                            {"offset", source.track->offset},
                            {"pregap_blocks", source.track->pregap},
                            {"zero_blocks_after", source.track->zeros_after}};
@@ -329,7 +326,7 @@ std::string json_report(const ImageSource& source, std::uint64_t size, const Boo
                                    {"repeated", a->repeated}};
     }
     report["Reserved"] = hex_bytes(record.Reserved);
-    report["ProgramName"] = valid_utf8(p.ProgramName);
+    report["ProgramName"] = text::valid_utf8(p.ProgramName);
     report["NameField"] = hex_bytes(record.NameField);
     report["table_area"] = table_json(table);
     report["warnings"] = warnings;
@@ -339,7 +336,7 @@ std::string json_report(const ImageSource& source, std::uint64_t size, const Boo
     if (why.empty()) {
         report["rebuild"] = rebuild_command(source.path, record);
     }
-    return json_text(report);
+    return text::json_text(report);
 }
 
 } // namespace

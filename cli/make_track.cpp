@@ -1,13 +1,14 @@
 #include "cli/make_track.hpp"
 
 #include "cli/output_set.hpp"
-#include "cli/shell_word.hpp"
 #include "cli/table_areas.hpp"
+#include "cli/table_kinds.hpp"
 #include "cli/track_image.hpp"
 #include "cli/track_inputs.hpp"
 #include "cli/track_tables.hpp"
 #include "image/boot_checks.hpp"
 #include "image/track_layout.hpp"
+#include "text/shell_word.hpp"
 
 #include <algorithm>
 #include <string>
@@ -87,7 +88,7 @@ Result open_tables(const Call& call, const TrackInputs& inputs, const TrackLayou
                    std::vector<std::string>& texts) {
     const auto refused = refused_inputs(call, inputs, "table");
     for (const char* path : call.tables) {
-        texts.push_back(track_table_text(*table_kind(path), call, symbols, layout));
+        texts.push_back(track_table_text(*text::table_kind(path), call, symbols, layout));
         if (const Result opened = outputs.open(path, refused, texts.back().size()); !opened.ok()) {
             return opened;
         }
@@ -156,8 +157,8 @@ Result check_not_swapped(const Call& call, TrackInputs& inputs, Warnings& warnin
                       !file_system::describe(image, entry).failed() &&
                       entry.kind == file_system::Kind::regular && entry.size > 0 &&
                       !looks_like_data_track(first_bytes(image));
-    const std::string rom_name = shell_word(call.rom);
-    const std::string image_name = shell_word(call.image);
+    const std::string rom_name = text::shell_word(call.rom);
+    const std::string image_name = text::shell_word(call.image);
     if (!lost) {
         warnings.add(rom_name + ", given as the ROM, is a data track already: are the ROM and "
                                 "the image swapped?");

@@ -1,8 +1,8 @@
 #include "cli/quarlow_call.hpp"
 
 #include "cli/argument_values.hpp"
-#include "cli/shell_word.hpp"
 #include "image/layout.hpp"
+#include "text/shell_word.hpp"
 
 #include <string_view>
 
@@ -29,7 +29,7 @@ void read_files(Arguments& arguments, Call& call) {
             const auto blocks = parse_block_count(given.value, largest_disc_blocks);
             if (!blocks) {
                 refuse(arguments, "--reserve",
-                       shell_word(given.value) + " is no number of blocks from 0 to " +
+                       text::shell_word(given.value) + " is no number of blocks from 0 to " +
                            std::to_string(largest_disc_blocks) + ", the most a disc holds");
                 continue;
             }
@@ -100,14 +100,14 @@ void warn_of_call(const Call& call, Warnings& warnings) {
             if (!words.empty()) {
                 words += ' ';
             }
-            words += shell_word(word);
+            words += text::shell_word(word);
             name += ' ';
             name += word;
         }
         warnings.add("the " + std::to_string(extra) + " argument" + (extra == 1 ? "" : "s") +
                      " after the eleventh " + (extra == 1 ? "is" : "are") + " ignored: " + words);
         warnings.add("a program name with spaces is one argument only when quoted, as " +
-                     shell_word(name));
+                     text::shell_word(name));
     }
     const std::string_view name = call.parameters.ProgramName;
     if (name.size() > program_name_max) {
@@ -115,7 +115,7 @@ void warn_of_call(const Call& call, Warnings& warnings) {
             (static_cast<unsigned char>(name[program_name_max]) & 0xC0) == 0x80;
         warnings.add("the program name is " + std::to_string(name.size()) +
                      " bytes long; only its first " + std::to_string(program_name_max) +
-                     " are kept: " + shell_word(name.substr(0, program_name_max)) +
+                     " are kept: " + text::shell_word(name.substr(0, program_name_max)) +
                      (inside_character ? ", and the cut falls inside a UTF-8 character" : ""));
     }
 }

@@ -7,10 +7,9 @@
 #include "cli/disc_table.hpp"
 #include "cli/older_disc.hpp"
 #include "cli/output_set.hpp"
-#include "cli/shell_word.hpp"
+#include "cli/table_kinds.hpp"
 #include "cli/version.hpp"
 #include "disc/disc_plan.hpp"
-#include "disc/letter_case.hpp"
 #include "disc/raw_track.hpp"
 #include "disc/streaming.hpp"
 #include "disc/wav.hpp"
@@ -22,6 +21,8 @@
 #include "system/output_file.hpp"
 #include "system/path.hpp"
 #include "system/signals.hpp"
+#include "text/letter_case.hpp"
+#include "text/shell_word.hpp"
 
 #include <algorithm>
 #include <array>
@@ -186,7 +187,7 @@ Result open_audio(std::span<const std::string> inputs, std::size_t which, Source
                                  "once, as DATA.iso, before the audio"));
     }
     if (!wav.is_wav && std::ranges::any_of(raw_audio_endings, [&](std::string_view e) {
-            return disc::ends_in_any_case(path, e);
+            return text::ends_in_any_case(path, e);
         })) {
         return {}; // the whole file is samples
     }
@@ -317,7 +318,7 @@ Result judge_names(const Call& call, const disc::DiscInputs& sizes, Warnings& wa
     if (cooked && !disc::quotable(sizes.data_name)) {
         return failed(Failure::cannot_make, call.sheet,
                       own_reason("the sheet would name the image as " +
-                                 shell_word(sizes.data_name) +
+                                 text::shell_word(sizes.data_name) +
                                  ", which holds a character that a CUE sheet cannot quote"));
     }
     // Where a backslash separates folders (Windows), no name holds one.
@@ -552,7 +553,7 @@ std::vector<std::string> track_tables(const Call& call, const disc::DiscPlan& pl
     }
     std::vector<std::string> texts;
     for (const char* path : call.tables) {
-        texts.push_back(disc_table_text(*table_kind(path), places));
+        texts.push_back(disc_table_text(*text::table_kind(path), places));
     }
     return texts;
 }

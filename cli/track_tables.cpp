@@ -1,8 +1,8 @@
 #include "cli/track_tables.hpp"
 
-#include "cli/json_text.hpp"
-#include "cli/utf8.hpp"
 #include "image/track_table.hpp"
+#include "text/json_text.hpp"
+#include "text/utf8.hpp"
 
 namespace quarlow {
 
@@ -41,27 +41,28 @@ Result track_symbols(const Call& call, std::vector<std::string>& symbols) {
     return {};
 }
 
-std::string track_table_text(TableKind kind, const Call& call, std::span<const std::string> symbols,
-                             const TrackLayout& layout) {
-    if (kind != TableKind::json) {
-        return include_table(kind, table_about, track_entries(symbols, layout));
+std::string track_table_text(text::TableKind kind, const Call& call,
+                             std::span<const std::string> symbols, const TrackLayout& layout) {
+    if (kind != text::TableKind::json) {
+        return text::include_table(kind, table_about, track_entries(symbols, layout));
     }
-    JsonDocument files = JsonDocument::array();
+    text::JsonDocument files = text::JsonDocument::array();
     for (std::size_t i = 0; i < layout.files.size(); ++i) {
         const PlacedFile& file = layout.files[i];
         const char* path = i == 0 ? call.rom : call.added[i - 1].path;
-        JsonDocument entry;
+        text::JsonDocument entry;
         entry["name"] = symbols[i];
-        entry["path"] = path != nullptr ? JsonDocument(valid_utf8(path)) : JsonDocument(nullptr);
+        entry["path"] = path != nullptr ? text::JsonDocument(text::valid_utf8(path))
+                                        : text::JsonDocument(nullptr);
         entry["sector"] = file.sector;
         entry["sectors"] = file.sectors;
         entry["bytes"] = file.bytes;
         files.push_back(std::move(entry));
     }
-    JsonDocument table;
+    text::JsonDocument table;
     table["files"] = std::move(files);
     table["track_sectors"] = layout.sectors;
-    return json_text(table);
+    return text::json_text(table);
 }
 
 } // namespace quarlow

@@ -1,6 +1,6 @@
 #include "disc/disc_plan.hpp"
 
-#include "disc/letter_case.hpp"
+#include "text/letter_case.hpp"
 
 #include <algorithm>
 #include <cstdio>
@@ -206,7 +206,7 @@ std::uint64_t PlannedFile::bytes() const {
 }
 
 bool named_as_sheet(std::string_view name) {
-    return name.size() > sheet_ending.size() && ends_in_any_case(name, sheet_ending);
+    return name.size() > sheet_ending.size() && text::ends_in_any_case(name, sheet_ending);
 }
 
 DiscName disc_name_of(std::string_view sheet_name) {

@@ -1,6 +1,6 @@
 #include "disc/older_disc.hpp"
 
-#include "disc/letter_case.hpp"
+#include "text/letter_case.hpp"
 
 #include "disc/cue_sheet.hpp"
 #include "disc/disc_plan.hpp"
@@ -25,7 +25,7 @@ void add(std::vector<std::string>& names, const std::string& name) {
 
 bool in_disc_naming(std::string_view disc_name, std::string_view name, bool ignore_case) {
     const auto as_compared = [&](std::string_view text) {
-        return ignore_case ? lower_case(text) : std::string(text);
+        return ignore_case ? text::lower_case(text) : std::string(text);
     };
     const std::string disc = as_compared(disc_name);
     const std::string track = as_compared(track_word);

@@ -2,19 +2,15 @@
 
 #include "image/boot_parameters.hpp"
 #include "image/opening.hpp"
+#include "text/format.hpp"
 
 #include <algorithm>
-#include <cstdio>
 
 namespace quarlow {
 
-namespace {
+using text::format;
 
-std::string format(const char* pattern, auto... values) {
-    char text[400]; // room for the longest warning
-    std::snprintf(text, sizeof text, pattern, values...);
-    return text;
-}
+namespace {
 
 bool holds_id_text(std::span<const std::uint8_t> bytes, std::size_t offset) {
     return bytes.size() >= offset + id_text.size() &&

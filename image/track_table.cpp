@@ -40,9 +40,9 @@ std::optional<SymbolClash> first_symbol_clash(std::span<const std::string> symbo
     return std::nullopt;
 }
 
-std::vector<TableEntry> track_entries(std::span<const std::string> symbols,
-                                      const TrackLayout& layout) {
-    std::vector<TableEntry> entries;
+std::vector<text::TableEntry> track_entries(std::span<const std::string> symbols,
+                                            const TrackLayout& layout) {
+    std::vector<text::TableEntry> entries;
     for (std::size_t i = 0; i < symbols.size() && i < layout.files.size(); ++i) {
         const PlacedFile& file = layout.files[i];
         entries.push_back({symbols[i] + "_SECTOR", file.sector});

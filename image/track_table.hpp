@@ -4,6 +4,7 @@
 #pragma once
 
 #include "image/track_layout.hpp"
+#include "text/table_text.hpp"
 
 #include <cstddef>
 #include <cstdint>
@@ -14,14 +15,6 @@
 #include <vector>
 
 namespace quarlow {
-
-// One named number of a table.
-struct TableEntry {
-    std::string name;
-    std::uint64_t value = 0;
-
-    bool operator==(const TableEntry&) const = default;
-};
 
 // The ROM's symbol, whatever its file is called, so that a table written before the program is
 // built names it the same.
@@ -49,7 +42,7 @@ struct SymbolClash {
 std::optional<SymbolClash> first_symbol_clash(std::span<const std::string> symbols);
 
 // The entries of a track, a symbol for each of its files, in track order, the total last.
-std::vector<TableEntry> track_entries(std::span<const std::string> symbols,
-                                      const TrackLayout& layout);
+std::vector<text::TableEntry> track_entries(std::span<const std::string> symbols,
+                                            const TrackLayout& layout);
 
 } // namespace quarlow

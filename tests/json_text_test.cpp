@@ -1,7 +1,7 @@
 // JSON as the programs print it: the layout, the keys in the order they were added, and strings
 // that are always UTF-8.
-#include "cli/json_text.hpp"
-#include "cli/utf8.hpp"
+#include "text/json_text.hpp"
+#include "text/utf8.hpp"
 
 #include <gtest/gtest.h>
 
@@ -10,28 +10,28 @@
 namespace {
 
 TEST(JsonText, KeepsTheKeysInTheOrderTheyWereAdded) {
-    quarlow::JsonDocument document;
+    quarlow::text::JsonDocument document;
     document["zeta"] = 1;
     document["alpha"] = nullptr;
     document["track"] = {{"file", "a.bin"}, {"offset", 529200}};
-    document["empty"] = quarlow::JsonDocument::array();
+    document["empty"] = quarlow::text::JsonDocument::array();
     document["texts"] = {"one", "two \"2\"\\"};
     document["zeta"] = 18446744073709551615u; // a key set again keeps its place
     document["yes"] = true;
-    EXPECT_EQ(quarlow::json_text(document), "{\n"
-                                            "  \"zeta\": 18446744073709551615,\n"
-                                            "  \"alpha\": null,\n"
-                                            "  \"track\": {\n"
-                                            "    \"file\": \"a.bin\",\n"
-                                            "    \"offset\": 529200\n"
-                                            "  },\n"
-                                            "  \"empty\": [],\n"
-                                            "  \"texts\": [\n"
-                                            "    \"one\",\n"
-                                            "    \"two \\\"2\\\"\\\\\"\n"
-                                            "  ],\n"
-                                            "  \"yes\": true\n"
-                                            "}\n");
+    EXPECT_EQ(quarlow::text::json_text(document), "{\n"
+                                                  "  \"zeta\": 18446744073709551615,\n"
+                                                  "  \"alpha\": null,\n"
+                                                  "  \"track\": {\n"
+                                                  "    \"file\": \"a.bin\",\n"
+                                                  "    \"offset\": 529200\n"
+                                                  "  },\n"
+                                                  "  \"empty\": [],\n"
+                                                  "  \"texts\": [\n"
+                                                  "    \"one\",\n"
+                                                  "    \"two \\\"2\\\"\\\\\"\n"
+                                                  "  ],\n"
+                                                  "  \"yes\": true\n"
+                                                  "}\n");
 }
 
 TEST(JsonText, WritesEveryCharacterAsUtf8AndEscapesEveryControlCharacter) {
@@ -48,7 +48,7 @@ TEST(JsonText, WritesEveryCharacterAsUtf8AndEscapesEveryControlCharacter) {
     };
     for (const auto& c : cases) {
         SCOPED_TRACE(c.bytes);
-        EXPECT_EQ(quarlow::json_text(c.bytes), c.text + "\n");
+        EXPECT_EQ(quarlow::text::json_text(c.bytes), c.text + "\n");
     }
 }
 
@@ -76,7 +76,7 @@ TEST(ValidUtf8, KeepsEachCharacterAndReplacesEachByteThatIsNoUtf8) {
     };
     for (const auto& c : cases) {
         SCOPED_TRACE(c.bytes);
-        EXPECT_EQ(quarlow::valid_utf8(c.bytes), c.text);
+        EXPECT_EQ(quarlow::text::valid_utf8(c.bytes), c.text);
     }
 }
 

@@ -1,5 +1,5 @@
 // Quoting for a POSIX shell: every byte comes back as it was, and no control byte shows raw.
-#include "cli/shell_word.hpp"
+#include "text/shell_word.hpp"
 
 #include <gtest/gtest.h>
 
@@ -32,7 +32,7 @@ TEST(ShellWord, QuotesEveryByteSoThatAShellReadsItBack) {
     };
     for (const auto& c : cases) {
         SCOPED_TRACE(c.bytes);
-        EXPECT_EQ(quarlow::shell_word(c.bytes), c.word);
+        EXPECT_EQ(quarlow::text::shell_word(c.bytes), c.word);
     }
 }
 

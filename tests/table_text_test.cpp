@@ -2,7 +2,7 @@
 // and C's decimal lines; and the disc's tracks, their times counted from 150 frames before
 // track 1's INDEX 01.
 #include "cli/disc_table.hpp"
-#include "cli/table_text.hpp"
+#include "text/table_text.hpp"
 
 #include <gtest/gtest.h>
 
@@ -11,6 +11,7 @@
 namespace {
 
 using namespace quarlow;
+using namespace quarlow::text;
 
 TEST(TableText, TheEndingChoosesTheKind) {
     EXPECT_EQ(table_kind("game.inc"), TableKind::assembler);

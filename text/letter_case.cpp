@@ -1,6 +1,6 @@
-#include "disc/letter_case.hpp"
+#include "text/letter_case.hpp"
 
-namespace quarlow::disc {
+namespace quarlow::text {
 
 std::string lower_case(std::string_view text) {
     std::string lower(text);
@@ -15,4 +15,4 @@ bool ends_in_any_case(std::string_view text, std::string_view ending) {
            lower_case(text.substr(text.size() - ending.size())) == ending;
 }
 
-} // namespace quarlow::disc
+} // namespace quarlow::text

@@ -1,10 +1,10 @@
-#include "cli/shell_word.hpp"
+#include "text/shell_word.hpp"
 
-#include "cli/utf8.hpp"
+#include "text/utf8.hpp"
 
 #include <cstdio>
 
-namespace quarlow {
+namespace quarlow::text {
 
 std::string shell_word(std::string_view bytes) {
     std::string word;
@@ -54,4 +54,4 @@ std::string shell_word(std::string_view bytes) {
     return word;
 }
 
-} // namespace quarlow
+} // namespace quarlow::text

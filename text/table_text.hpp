@@ -4,15 +4,21 @@
 // system: a line feed ends each line.
 #pragma once
 
-#include "cli/diagnostics.hpp"
-#include "image/track_table.hpp"
-
+#include <cstdint>
 #include <optional>
 #include <span>
 #include <string>
 #include <string_view>
 
-namespace quarlow {
+namespace quarlow::text {
+
+// One named number of a table.
+struct TableEntry {
+    std::string name;
+    std::uint64_t value = 0;
+
+    bool operator==(const TableEntry&) const = default;
+};
 
 enum class TableKind { assembler, c_header, json };
 
@@ -32,7 +38,4 @@ std::string c_header_table(std::string_view about, std::span<const TableEntry> e
 std::string include_table(TableKind kind, std::string_view about,
                           std::span<const TableEntry> entries);
 
-// Whether every table's path names a kind of table; the failure on the first that does not.
-Result check_table_kinds(std::span<const char* const> paths);
-
-} // namespace quarlow
+} // namespace quarlow::text

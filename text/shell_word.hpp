@@ -4,7 +4,7 @@
 #include <string>
 #include <string_view>
 
-namespace quarlow {
+namespace quarlow::text {
 
 // The word a POSIX shell reads back as exactly these bytes, on one line. Printable ASCII and valid
 // UTF-8 stand as they are; control bytes and bytes that are no UTF-8 are written as printf
@@ -12,4 +12,4 @@ namespace quarlow {
 // no command substitution keeps, stand as they are, on a line of their own.
 std::string shell_word(std::string_view bytes);
 
-} // namespace quarlow
+} // namespace quarlow::text

@@ -1,10 +1,9 @@
-#include "cli/table_text.hpp"
+#include "text/table_text.hpp"
 
-#include "disc/letter_case.hpp"
+#include "text/format.hpp"
+#include "text/letter_case.hpp"
 
-#include <cstdio>
-
-namespace quarlow {
+namespace quarlow::text {
 
 namespace {
 
@@ -18,17 +17,11 @@ constexpr Ending endings[] = {
     {".h", TableKind::c_header},    {".json", TableKind::json},
 };
 
-std::string number(const char* pattern, std::uint64_t value) {
-    char text[32];
-    std::snprintf(text, sizeof text, pattern, static_cast<unsigned long long>(value));
-    return text;
-}
-
 } // namespace
 
 std::optional<TableKind> table_kind(std::string_view path) {
     for (const Ending& ending : endings) {
-        if (disc::ends_in_any_case(path, ending.text)) {
+        if (ends_in_any_case(path, ending.text)) {
             return ending.kind;
         }
     }
@@ -39,7 +32,10 @@ std::string assembler_table(std::string_view about, std::span<const TableEntry> 
     std::string text = "; ";
     text.append(about).append("\n");
     for (const TableEntry& entry : entries) {
-        text.append(entry.name).append(" = ").append(number("$%llX", entry.value)).append("\n");
+        text.append(entry.name)
+            .append(" = ")
+            .append(format("$%llX", static_cast<unsigned long long>(entry.value)))
+            .append("\n");
     }
     return text;
 }
@@ -51,7 +47,7 @@ std::string c_header_table(std::string_view about, std::span<const TableEntry> e
         text.append("#define ")
             .append(entry.name)
             .append(" ")
-            .append(number("%llu", entry.value))
+            .append(format("%llu", static_cast<unsigned long long>(entry.value)))
             .append("\n");
     }
     return text;
@@ -63,13 +59,4 @@ std::string include_table(TableKind kind, std::string_view about,
                                         : c_header_table(about, entries);
 }
 
-Result check_table_kinds(std::span<const char* const> paths) {
-    for (const char* path : paths) {
-        if (!table_kind(path)) {
-            return failed(Failure::cannot_create, path, own_reason(std::string(table_kinds)));
-        }
-    }
-    return {};
-}
-
-} // namespace quarlow
+} // namespace quarlow::text

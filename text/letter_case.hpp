@@ -5,11 +5,11 @@
 #include <string>
 #include <string_view>
 
-namespace quarlow::disc {
+namespace quarlow::text {
 
 std::string lower_case(std::string_view text);
 
 // Whether text ends in ending, which is in lower case, whatever the case of text's letters.
 bool ends_in_any_case(std::string_view text, std::string_view ending);
 
-} // namespace quarlow::disc
+} // namespace quarlow::text

@@ -1,8 +1,8 @@
-#include "cli/json_text.hpp"
+#include "text/json_text.hpp"
 
 #include <cstdio>
 
-namespace quarlow {
+namespace quarlow::text {
 
 std::string json_text(const JsonDocument& document) {
     // The library escapes the C0 controls; DEL and the C1 controls (U+0080 to U+009F, which are
@@ -29,4 +29,4 @@ std::string json_text(const JsonDocument& document) {
     return text + "\n";
 }
 
-} // namespace quarlow
+} // namespace quarlow::text

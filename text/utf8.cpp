@@ -1,6 +1,6 @@
-#include "cli/utf8.hpp"
+#include "text/utf8.hpp"
 
-namespace quarlow {
+namespace quarlow::text {
 
 std::size_t utf8_character(std::string_view bytes, std::size_t at) {
     const auto byte = [&](std::size_t i) { return static_cast<unsigned char>(bytes[at + i]); };
@@ -63,4 +63,4 @@ std::string valid_utf8(std::string_view bytes) {
     return text;
 }
 
-} // namespace quarlow
+} // namespace quarlow::text
