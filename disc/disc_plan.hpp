@@ -27,9 +27,9 @@ inline constexpr std::uint32_t usual_pregap = 2 * frames_per_second;
 inline constexpr std::uint32_t data_before_audio_postgap = 2 * frames_per_second;
 // The last address a disc has, 99:59:74, and the last of an 80-minute disc, 79:59:74, counted
 // from the start of the disc plus 150.
-inline constexpr std::uint32_t last_address = (99 * 60 + 59) * frames_per_second + 74;
-inline constexpr std::uint32_t eighty_minutes_last_address =
-    (79 * 60 + 59) * frames_per_second + 74;
+inline constexpr auto last_address = static_cast<std::uint32_t>(largest_disc_blocks - 1);
+inline constexpr auto eighty_minutes_last_address =
+    static_cast<std::uint32_t>(eighty_minute_disc_blocks - 1);
 
 enum class TrackKind { audio, data };
 

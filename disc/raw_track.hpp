@@ -3,6 +3,7 @@
 // or, for its first second after an audio track, as audio), then the track's own blocks.
 #pragma once
 
+#include "disc/cd.hpp"
 #include "disc/wav.hpp"
 
 #include <cstdint>
@@ -12,7 +13,7 @@ namespace quarlow::disc {
 
 // The sectors of a pregap this reader looks through, at the most: more than the 3 seconds of a
 // data track after audio, and its post-gap and padding.
-inline constexpr std::uint64_t longest_pregap = 10 * 75;
+inline constexpr std::uint64_t longest_pregap = 10 * frames_per_second;
 
 struct RawDataTrack {
     std::uint64_t pregap = 0;  // sectors before the first of the track's blocks

@@ -2,6 +2,8 @@
 // sectors of 2352 bytes (sync, header, 2048 bytes of data, EDC, zeros, P and Q parity).
 #pragma once
 
+#include "disc/cd.hpp"
+
 #include <array>
 #include <cstddef>
 #include <cstdint>
@@ -10,11 +12,6 @@
 
 namespace quarlow::disc {
 
-// Frames (sectors) of a disc: 75 a second.
-inline constexpr std::uint32_t frames_per_second = 75;
-inline constexpr std::uint32_t seconds_per_minute = 60;
-inline constexpr std::size_t raw_sector_size = 2352;
-inline constexpr std::size_t user_data_size = 2048;
 // The pattern that begins every raw data sector; the header after it, its mode byte last; then
 // the user data.
 inline constexpr std::array<std::uint8_t, 12> sync_pattern = {0x00, 0xFF, 0xFF, 0xFF, 0xFF, 0xFF,

@@ -14,8 +14,7 @@
 
 namespace quarlow {
 
-// The most data an 80-minute disc holds, 75 blocks a second.
-inline constexpr std::uint64_t eighty_minute_disc_blocks = 80 * 60 * 75;
+using disc::eighty_minute_disc_blocks;
 
 // The window that MPR2 to MPR6 map, where the first load goes: $4000 to $DFFF.
 inline constexpr std::uint32_t load_window_start = 0x4000;

@@ -2,20 +2,22 @@
 // and 1, the ROM data from block 2 on.
 #pragma once
 
+#include "disc/cd.hpp"
+
 #include <cstddef>
 #include <cstdint>
 #include <string_view>
 
 namespace quarlow {
 
-inline constexpr std::size_t block_size = 2048;
+using disc::block_size;
 
 // Blocks 0 and 1, taken from "ipl.bin"; the ROM data begins right after it.
 inline constexpr std::size_t boot_area_size = 2 * block_size;
 inline constexpr std::size_t rom_data_offset = boot_area_size;
 
 // The boot parameter block the console's loader reads, at the start of block 1.
-inline constexpr std::size_t parameter_block_offset = 2048;
+inline constexpr std::size_t parameter_block_offset = block_size;
 inline constexpr std::size_t parameter_block_size = 32;
 
 // The text that every disc of this system carries between the boot parameter block and the
@@ -57,10 +59,8 @@ inline constexpr unsigned first_cd_ram_bank = 0x80;
 // blocks only. The largest ROM whose image size a std::size_t holds:
 inline constexpr std::size_t max_rom_size = SIZE_MAX - rom_data_offset - (block_size - 1);
 
-// The most a disc's addresses reach, minutes 0 to 99 of 75 blocks a second: no image a disc
-// can hold is longer.
-inline constexpr std::uint64_t largest_disc_blocks = 100 * 60 * 75;
-inline constexpr std::uint64_t largest_disc_size = largest_disc_blocks * block_size;
+using disc::largest_disc_blocks;
+using disc::largest_disc_size;
 
 constexpr std::size_t image_size(std::size_t rom_size) {
     return (rom_data_offset + rom_size + block_size - 1) / block_size * block_size;
