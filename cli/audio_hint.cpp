@@ -1,4 +1,5 @@
 #include "cli/audio_hint.hpp"
+#include "cli/transitional_names.hpp"
 
 #include "system/path.hpp"
 #include "text/shell_word.hpp"

@@ -2,6 +2,7 @@
 // failure stand in one table.
 #pragma once
 
+#include "cli/transitional_names.hpp"
 #include "system/console.hpp"
 #include "system/error.hpp"
 

@@ -3,6 +3,7 @@
 // parts. Plain text; it reads no file.
 #pragma once
 
+#include "cli/transitional_names.hpp"
 #include "image/boot_parameters.hpp"
 #include "image/table_area.hpp"
 

@@ -1,4 +1,5 @@
 #include "cli/older_disc.hpp"
+#include "cli/transitional_names.hpp"
 
 #include "disc/cue_sheet.hpp"
 #include "disc/disc_plan.hpp"

@@ -46,7 +46,7 @@ void check_conversions(const std::string& decimal, const std::string& hex) {
 }
 
 void check_rewrite(FuzzedDataProvider& input) {
-    quarlow::BootParameters parameters;
+    quarlow::image::BootParameters parameters;
     parameters.BlockToLoad = input.ConsumeIntegral<std::uint8_t>();
     parameters.LoadAddress = input.ConsumeIntegral<std::uint16_t>();
     parameters.StartAddress = input.ConsumeIntegral<std::uint16_t>();
@@ -58,13 +58,13 @@ void check_rewrite(FuzzedDataProvider& input) {
     const std::string name = input.ConsumeRandomLengthString(64);
     parameters.ProgramName = name;
 
-    std::array<std::uint8_t, quarlow::boot_area_size> area{};
+    std::array<std::uint8_t, quarlow::image::boot_area_size> area{};
     const auto fill = input.ConsumeRemainingBytes<std::uint8_t>();
     for (std::size_t i = 0; i < area.size(); ++i) {
         area[i] = fill.empty() ? static_cast<std::uint8_t>(i) : fill[i % fill.size()];
     }
     const auto before = area;
-    quarlow::write_boot_parameters(area, parameters);
+    quarlow::image::write_boot_parameters(area, parameters);
 
     const std::uint8_t* block = area.data() + 2048;
     const std::uint8_t fixed[14] = {0,
@@ -96,7 +96,7 @@ void check_rewrite(FuzzedDataProvider& input) {
     }
 
     // Reading back gives the same record, the name up to its first zero byte.
-    const auto record = quarlow::read_boot_parameters(area);
+    const auto record = quarlow::image::read_boot_parameters(area);
     auto expected = parameters;
     const std::string_view written(name.data(), kept);
     expected.ProgramName = written.substr(0, written.find('\0'));

@@ -6,7 +6,7 @@
 
 #include <algorithm>
 
-namespace quarlow {
+namespace quarlow::image {
 
 using text::format;
 
@@ -198,4 +198,4 @@ std::optional<std::string> disc_size_warning(std::uint64_t blocks) {
                   static_cast<unsigned long long>(eighty_minute_disc_blocks));
 }
 
-} // namespace quarlow
+} // namespace quarlow::image

@@ -12,7 +12,7 @@
 #include <string_view>
 #include <vector>
 
-namespace quarlow {
+namespace quarlow::image {
 
 using disc::eighty_minute_disc_blocks;
 
@@ -45,4 +45,4 @@ std::vector<std::string> boot_warnings(std::span<const std::uint8_t, boot_area_s
 // parameter block that quarlow writes (the ROM data at block 2 and its mode byte, zeros after).
 bool looks_like_data_track(std::span<const std::uint8_t> start);
 
-} // namespace quarlow
+} // namespace quarlow::image

@@ -2,7 +2,7 @@
 
 #include <algorithm>
 
-namespace quarlow {
+namespace quarlow::image {
 
 namespace {
 
@@ -81,4 +81,4 @@ BootRecord read_boot_parameters(std::span<const std::uint8_t, boot_area_size> bo
     return record;
 }
 
-} // namespace quarlow
+} // namespace quarlow::image

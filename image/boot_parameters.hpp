@@ -9,7 +9,7 @@
 #include <span>
 #include <string_view>
 
-namespace quarlow {
+namespace quarlow::image {
 
 struct BootParameters {
     std::uint8_t BlockToLoad = 0;
@@ -51,4 +51,4 @@ void write_boot_parameters(std::span<std::uint8_t, boot_area_size> boot_area,
 // again, the name cut to 16 bytes; ProgramName ends at the name field's first zero.
 BootRecord read_boot_parameters(std::span<const std::uint8_t, boot_area_size> boot_area);
 
-} // namespace quarlow
+} // namespace quarlow::image

@@ -8,7 +8,7 @@
 #include <cstdint>
 #include <string_view>
 
-namespace quarlow {
+namespace quarlow::image {
 
 using disc::block_size;
 
@@ -66,4 +66,4 @@ constexpr std::size_t image_size(std::size_t rom_size) {
     return (rom_data_offset + rom_size + block_size - 1) / block_size * block_size;
 }
 
-} // namespace quarlow
+} // namespace quarlow::image

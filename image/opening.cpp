@@ -2,7 +2,7 @@
 
 #include "image/layout.hpp"
 
-namespace quarlow {
+namespace quarlow::image {
 
 Opening opening_of(const BootRecord& record) {
     Opening opening;
@@ -21,4 +21,4 @@ Opening opening_of(const BootRecord& record) {
     return opening;
 }
 
-} // namespace quarlow
+} // namespace quarlow::image

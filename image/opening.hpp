@@ -8,7 +8,7 @@
 #include <cstdint>
 #include <optional>
 
-namespace quarlow {
+namespace quarlow::image {
 
 // The loader takes a mode byte of 0 as $60: no graphics, no ADPCM, the background off, and
 // nothing played.
@@ -46,4 +46,4 @@ inline std::uint32_t last_graphics_block(const OpeningGraphics& graphics) {
     return graphics.palettes_block + 1 + graphics.blocks;
 }
 
-} // namespace quarlow
+} // namespace quarlow::image

@@ -2,7 +2,7 @@
 
 #include <algorithm>
 
-namespace quarlow {
+namespace quarlow::image {
 
 void TableMarkFinder::add(std::span<const std::uint8_t> piece) {
     for (const std::uint8_t byte : piece) {
@@ -83,4 +83,4 @@ std::optional<TableAreaListing> read_table_area(std::span<const std::uint8_t> ar
     return listing;
 }
 
-} // namespace quarlow
+} // namespace quarlow::image

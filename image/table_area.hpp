@@ -14,7 +14,7 @@
 #include <span>
 #include <vector>
 
-namespace quarlow {
+namespace quarlow::image {
 
 inline constexpr std::array<std::uint8_t, 8> table_area_mark = {'Q', 'R', 'L', 'T',
                                                                 'A', 'B', 'L', 'E'};
@@ -79,4 +79,4 @@ struct TableAreaListing {
 // or a count past its room.
 std::optional<TableAreaListing> read_table_area(std::span<const std::uint8_t> area);
 
-} // namespace quarlow
+} // namespace quarlow::image

@@ -2,7 +2,7 @@
 
 #include <cstdint>
 
-namespace quarlow {
+namespace quarlow::image {
 
 TrackLayout lay_out_track(std::span<const TrackFile> files) {
     TrackLayout layout;
@@ -23,4 +23,4 @@ TrackLayout lay_out_track(std::span<const TrackFile> files) {
     return layout;
 }
 
-} // namespace quarlow
+} // namespace quarlow::image

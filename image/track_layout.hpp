@@ -11,7 +11,7 @@
 #include <span>
 #include <vector>
 
-namespace quarlow {
+namespace quarlow::image {
 
 // A file to place: its bytes, and the blocks reserved for it where it has a reservation.
 struct TrackFile {
@@ -43,4 +43,4 @@ constexpr std::uint64_t blocks_of(std::uint64_t bytes) {
 // the highest count.
 TrackLayout lay_out_track(std::span<const TrackFile> files);
 
-} // namespace quarlow
+} // namespace quarlow::image

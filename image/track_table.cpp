@@ -2,7 +2,7 @@
 
 #include <map>
 
-namespace quarlow {
+namespace quarlow::image {
 
 std::string table_symbol(std::string_view path) {
     std::string_view name = path.substr(path.find_last_of("/\\") + 1);
@@ -53,4 +53,4 @@ std::vector<text::TableEntry> track_entries(std::span<const std::string> symbols
     return entries;
 }
 
-} // namespace quarlow
+} // namespace quarlow::image

@@ -14,7 +14,7 @@
 #include <string_view>
 #include <vector>
 
-namespace quarlow {
+namespace quarlow::image {
 
 // The ROM's symbol, whatever its file is called, so that a table written before the program is
 // built names it the same.
@@ -45,4 +45,4 @@ std::optional<SymbolClash> first_symbol_clash(std::span<const std::string> symbo
 std::vector<text::TableEntry> track_entries(std::span<const std::string> symbols,
                                             const TrackLayout& layout);
 
-} // namespace quarlow
+} // namespace quarlow::image

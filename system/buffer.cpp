@@ -4,7 +4,7 @@
 #include <cstring>
 #include <utility>
 
-namespace quarlow {
+namespace quarlow::system {
 
 Buffer::Buffer(Buffer&& other) noexcept {
     swap(other);
@@ -67,4 +67,4 @@ Error Buffer::grow(std::size_t capacity, std::size_t kept) {
     return {};
 }
 
-} // namespace quarlow
+} // namespace quarlow::system

@@ -8,7 +8,7 @@
 #include <cstdint>
 #include <span>
 
-namespace quarlow {
+namespace quarlow::system {
 
 class Buffer {
 public:
@@ -45,4 +45,4 @@ void* map(std::size_t capacity, std::size_t& mapping_size, std::uint8_t*& data);
 void unmap(void* mapping, std::size_t mapping_size);
 } // namespace memory
 
-} // namespace quarlow
+} // namespace quarlow::system

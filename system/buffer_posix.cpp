@@ -4,7 +4,7 @@
 #include <cstdint>
 #include <sys/mman.h>
 
-namespace quarlow::memory {
+namespace quarlow::system::memory {
 
 namespace {
 
@@ -47,4 +47,4 @@ void unmap(void* mapping, std::size_t mapping_size) {
     (void)::munmap(mapping, mapping_size == 0 ? 1 : mapping_size);
 }
 
-} // namespace quarlow::memory
+} // namespace quarlow::system::memory

@@ -3,7 +3,7 @@
 
 #include <cstdlib>
 
-namespace quarlow::memory {
+namespace quarlow::system::memory {
 
 void* map(std::size_t capacity, std::size_t& mapping_size, std::uint8_t*& data) {
     mapping_size = capacity;
@@ -16,4 +16,4 @@ void unmap(void* mapping, std::size_t) {
     std::free(mapping);
 }
 
-} // namespace quarlow::memory
+} // namespace quarlow::system::memory

@@ -6,7 +6,7 @@
 #include <cstdint>
 #include <string>
 
-namespace quarlow {
+namespace quarlow::system {
 
 namespace {
 
@@ -37,4 +37,4 @@ void say_reason(std::string_view program, std::string_view subject, const Error&
     say(Stream::errors, line);
 }
 
-} // namespace quarlow
+} // namespace quarlow::system

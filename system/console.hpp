@@ -6,7 +6,7 @@
 
 #include <string_view>
 
-namespace quarlow {
+namespace quarlow::system {
 
 enum class Stream { output, errors };
 
@@ -24,4 +24,4 @@ bool is_terminal(Stream stream);
 // the reason in words.
 void say_reason(std::string_view program, std::string_view subject, const Error& reason);
 
-} // namespace quarlow
+} // namespace quarlow::system

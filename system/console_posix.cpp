@@ -3,10 +3,10 @@
 
 #include <unistd.h>
 
-namespace quarlow {
+namespace quarlow::system {
 
 bool is_terminal(Stream stream) {
     return ::isatty(stream == Stream::output ? STDOUT_FILENO : STDERR_FILENO) == 1;
 }
 
-} // namespace quarlow
+} // namespace quarlow::system

@@ -3,10 +3,10 @@
 
 #include <io.h>
 
-namespace quarlow {
+namespace quarlow::system {
 
 bool is_terminal(Stream stream) {
     return ::_isatty(stream == Stream::output ? 1 : 2) != 0;
 }
 
-} // namespace quarlow
+} // namespace quarlow::system

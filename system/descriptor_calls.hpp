@@ -4,7 +4,7 @@
 #include <cstddef>
 #include <cstdint>
 
-namespace quarlow::file_system::calls {
+namespace quarlow::system::file_system::calls {
 
 // Opens with the O_ flags given and those this system always adds; a file it creates gets the
 // mode an ordinary create gives. The descriptor, or -1 with errno set.
@@ -26,4 +26,4 @@ long long write_some(int descriptor, const void* from, std::size_t n);
 // 0 when the descriptor closed cleanly.
 int close_descriptor(int descriptor);
 
-} // namespace quarlow::file_system::calls
+} // namespace quarlow::system::file_system::calls

@@ -3,7 +3,7 @@
 #include <cerrno>
 #include <cstring>
 
-namespace quarlow {
+namespace quarlow::system {
 
 Error last_error() {
     return Error{errno != 0 ? errno : EIO};
@@ -13,4 +13,4 @@ std::string reason_text(const Error& error) {
     return !error.own.empty() ? error.own : std::strerror(error.number);
 }
 
-} // namespace quarlow
+} // namespace quarlow::system

@@ -5,7 +5,7 @@
 
 #include <string>
 
-namespace quarlow {
+namespace quarlow::system {
 
 struct [[nodiscard]] Error {
     int number = 0;  // an errno value, where the system refused
@@ -29,4 +29,4 @@ inline Error own_reason(std::string words) {
 // The reason in words: the system's own text for its number, or the tool's.
 std::string reason_text(const Error& error);
 
-} // namespace quarlow
+} // namespace quarlow::system

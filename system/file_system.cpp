@@ -10,7 +10,7 @@
 #include <algorithm>
 #include <vector>
 
-namespace quarlow::file_system {
+namespace quarlow::system::file_system {
 
 File& File::operator=(File&& other) noexcept {
     if (this != &other) {
@@ -123,4 +123,4 @@ Error close(File& file) {
     return calls::close_descriptor(file.release()) == 0 ? Error{} : last_error();
 }
 
-} // namespace quarlow::file_system
+} // namespace quarlow::system::file_system

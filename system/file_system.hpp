@@ -9,7 +9,7 @@
 #include <span>
 #include <string>
 
-namespace quarlow::file_system {
+namespace quarlow::system::file_system {
 
 // An open file, closed when it goes out of scope unless close() was called first.
 class File {
@@ -218,4 +218,4 @@ void start_writing_out(const File& file);
 // Cuts the file to size bytes, or extends it with zeros; space set aside past its end goes back.
 Error resize(const File& file, std::uint64_t size);
 
-} // namespace quarlow::file_system
+} // namespace quarlow::system::file_system

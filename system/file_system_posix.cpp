@@ -31,7 +31,7 @@
 
 #include <vector>
 
-namespace quarlow::file_system {
+namespace quarlow::system::file_system {
 
 namespace {
 
@@ -883,4 +883,4 @@ Error resize(const File& file, std::uint64_t size) {
     return ::ftruncate(file.descriptor(), static_cast<off_t>(size)) == 0 ? Error{} : last_error();
 }
 
-} // namespace quarlow::file_system
+} // namespace quarlow::system::file_system

@@ -15,7 +15,7 @@
 #include <sys/types.h>
 #include <windows.h>
 
-namespace quarlow::file_system {
+namespace quarlow::system::file_system {
 
 namespace {
 
@@ -406,4 +406,4 @@ Error resize(const File& file, std::uint64_t size) {
     return error == 0 ? Error{} : Error{error};
 }
 
-} // namespace quarlow::file_system
+} // namespace quarlow::system::file_system

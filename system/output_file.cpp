@@ -6,7 +6,7 @@
 #include <cerrno>
 #include <chrono>
 
-namespace quarlow {
+namespace quarlow::system {
 
 std::string temporary_name(int attempt) {
     static constexpr char digits[] = "0123456789abcdefghijklmnopqrstuvwxyz";
@@ -485,4 +485,4 @@ Error OutputFile::finish() {
     return error;
 }
 
-} // namespace quarlow
+} // namespace quarlow::system

@@ -49,7 +49,7 @@
 #include <string_view>
 #include <vector>
 
-namespace quarlow {
+namespace quarlow::system {
 
 // A file the image is made from, which it must never go into, and what to say if asked to.
 struct Input {
@@ -194,4 +194,4 @@ private:
     std::string kept_; // the old file's temporary name while it is kept
 };
 
-} // namespace quarlow
+} // namespace quarlow::system

@@ -2,7 +2,7 @@
 
 #include <cerrno>
 
-namespace quarlow {
+namespace quarlow::system {
 
 Error OutputSet::open(const char* path, std::span<const Input> inputs, std::uint64_t size) {
     auto file = std::make_unique<OutputFile>();
@@ -147,4 +147,4 @@ SetCommit OutputSet::commit() {
     return result;
 }
 
-} // namespace quarlow
+} // namespace quarlow::system

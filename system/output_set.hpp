@@ -27,7 +27,7 @@
 #include <string>
 #include <vector>
 
-namespace quarlow {
+namespace quarlow::system {
 
 // An old file of the set left under a temporary name, where a step that would have put it back
 // or removed it failed: the path of the file it was, and its name now, beside it.
@@ -80,4 +80,4 @@ private:
     std::vector<Retired> retired_;
 };
 
-} // namespace quarlow
+} // namespace quarlow::system

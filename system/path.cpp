@@ -6,7 +6,7 @@
 #include <algorithm>
 #include <vector>
 
-namespace quarlow::path {
+namespace quarlow::system::path {
 
 namespace {
 
@@ -77,4 +77,4 @@ std::string reached_from(const std::string& folder, const std::string& target,
                                                          : working + "/" + joined(steps(target), 0);
 }
 
-} // namespace quarlow::path
+} // namespace quarlow::system::path

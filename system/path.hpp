@@ -9,7 +9,7 @@
 #include <string>
 #include <string_view>
 
-namespace quarlow::path {
+namespace quarlow::system::path {
 
 bool is_separator(char c);
 
@@ -29,4 +29,4 @@ std::string as_seen_from(const std::string& folder, const std::string& target);
 std::string reached_from(const std::string& folder, const std::string& target,
                          const file_system::Identity& identity);
 
-} // namespace quarlow::path
+} // namespace quarlow::system::path

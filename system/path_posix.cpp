@@ -1,7 +1,7 @@
 // Paths on Linux and other POSIX systems: folders are separated by '/' alone.
 #include "system/path.hpp"
 
-namespace quarlow::path {
+namespace quarlow::system::path {
 
 bool is_separator(char c) {
     return c == '/';
@@ -16,4 +16,4 @@ std::size_t folder_length(std::string_view path) {
     return separator == std::string_view::npos ? 0 : separator + 1;
 }
 
-} // namespace quarlow::path
+} // namespace quarlow::system::path

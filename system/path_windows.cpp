@@ -2,7 +2,7 @@
 // path that the working folder does not lead.
 #include "system/path.hpp"
 
-namespace quarlow::path {
+namespace quarlow::system::path {
 
 bool is_separator(char c) {
     return c == '/' || c == '\\';
@@ -17,4 +17,4 @@ std::size_t folder_length(std::string_view path) {
     return separator == std::string_view::npos ? 0 : separator + 1;
 }
 
-} // namespace quarlow::path
+} // namespace quarlow::system::path

@@ -8,7 +8,7 @@
 #include <span>
 #include <string>
 
-namespace quarlow::program {
+namespace quarlow::system::program {
 
 // Where the PATH finds the program name, as a path from any folder; ENOENT where it finds none.
 Error find(const std::string& name, std::string& path);
@@ -31,4 +31,4 @@ Error run(const std::string& path, std::span<const std::string> words, const std
 std::string command_word(const std::string& word);
 #endif
 
-} // namespace quarlow::program
+} // namespace quarlow::system::program

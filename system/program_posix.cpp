@@ -13,7 +13,7 @@
 
 extern char** environ;
 
-namespace quarlow::program {
+namespace quarlow::system::program {
 
 namespace {
 
@@ -130,4 +130,4 @@ Error run(const std::string& path, std::span<const std::string> words, const std
     return {};
 }
 
-} // namespace quarlow::program
+} // namespace quarlow::system::program

@@ -3,7 +3,7 @@
 #include <cerrno>
 #include <windows.h>
 
-namespace quarlow::program {
+namespace quarlow::system::program {
 
 namespace {
 
@@ -98,4 +98,4 @@ Error run(const std::string& path, std::span<const std::string> words, const std
     return {};
 }
 
-} // namespace quarlow::program
+} // namespace quarlow::system::program

@@ -5,7 +5,7 @@
 
 #include <cerrno>
 
-namespace quarlow {
+namespace quarlow::system {
 
 ScratchFile::~ScratchFile() {
     (void)remove(); // a failure here has no one to tell; the file then stays as a .quarlow- one
@@ -44,4 +44,4 @@ Error ScratchFile::remove() {
     return error;
 }
 
-} // namespace quarlow
+} // namespace quarlow::system

@@ -11,7 +11,7 @@
 #include <string>
 #include <string_view>
 
-namespace quarlow {
+namespace quarlow::system {
 
 class ScratchFile {
 public:
@@ -38,4 +38,4 @@ private:
     signals::Listed* listed_ = nullptr;
 };
 
-} // namespace quarlow
+} // namespace quarlow::system

@@ -6,7 +6,7 @@
 
 #include <string>
 
-namespace quarlow::signals {
+namespace quarlow::system::signals {
 
 // Readies the process for a run that writes files: a write past the file-size limit then fails
 // as any other write does, instead of ending the process. Called once, at start-up.
@@ -49,4 +49,4 @@ private:
     alignas(8) Saved saved_; // the signal mask before, where the system has one
 };
 
-} // namespace quarlow::signals
+} // namespace quarlow::system::signals

@@ -9,7 +9,7 @@
 #include <string>
 #include <unistd.h>
 
-namespace quarlow::signals {
+namespace quarlow::system::signals {
 
 namespace {
 
@@ -153,4 +153,4 @@ Held::~Held() {
     (void)::sigprocmask(SIG_SETMASK, &before, nullptr);
 }
 
-} // namespace quarlow::signals
+} // namespace quarlow::system::signals

@@ -6,7 +6,7 @@
 #include <string>
 #include <windows.h>
 
-namespace quarlow::signals {
+namespace quarlow::system::signals {
 
 // A file of the list, by its path: made once and never freed, as the handler runs on a thread of
 // its own and may be reading it at any time; a forgotten one stays on the list, inactive.
@@ -59,4 +59,4 @@ Held::Held(Scope) : saved_{} {}
 
 Held::~Held() = default;
 
-} // namespace quarlow::signals
+} // namespace quarlow::system::signals

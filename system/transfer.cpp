@@ -5,7 +5,7 @@
 #include <cerrno>
 #include <cstdint>
 
-namespace quarlow::transfer {
+namespace quarlow::system::transfer {
 
 namespace {
 
@@ -118,4 +118,4 @@ Transfer read_to_end(const file_system::File& from, Buffer& buffer, std::size_t 
     return {{}, Side::none, size};
 }
 
-} // namespace quarlow::transfer
+} // namespace quarlow::system::transfer

@@ -8,7 +8,7 @@
 #include <cstddef>
 #include <cstdint>
 
-namespace quarlow::transfer {
+namespace quarlow::system::transfer {
 
 // Which side of a transfer failed.
 enum class Side { none, reading, writing, memory };
@@ -36,4 +36,4 @@ Transfer copy_part(const file_system::File& from, const file_system::File& to, s
 Transfer read_to_end(const file_system::File& from, Buffer& buffer, std::size_t offset,
                      std::uint64_t size_guess, std::size_t extra);
 
-} // namespace quarlow::transfer
+} // namespace quarlow::system::transfer

@@ -12,6 +12,7 @@
 namespace {
 
 using namespace quarlow;
+using namespace quarlow::image;
 
 // A boot area of filler bytes with the system card's ID text at offset, none where it is 0.
 std::array<std::uint8_t, boot_area_size> boot_area_with(std::size_t offset) {

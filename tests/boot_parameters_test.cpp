@@ -9,7 +9,7 @@
 
 namespace {
 
-using BootArea = std::array<std::uint8_t, quarlow::boot_area_size>;
+using BootArea = std::array<std::uint8_t, quarlow::image::boot_area_size>;
 
 // A boot area with no zero byte in it, so every cleared byte shows.
 BootArea patterned_boot_area() {
@@ -20,8 +20,8 @@ BootArea patterned_boot_area() {
     return area;
 }
 
-quarlow::BootParameters sample_parameters(std::string_view name) {
-    quarlow::BootParameters parameters;
+quarlow::image::BootParameters sample_parameters(std::string_view name) {
+    quarlow::image::BootParameters parameters;
     parameters.BlockToLoad = 5;
     parameters.LoadAddress = 0x4000;
     parameters.StartAddress = 0x4070;
@@ -37,7 +37,7 @@ quarlow::BootParameters sample_parameters(std::string_view name) {
 TEST(WriteBootParameters, WritesTheParameterBlockAndLeavesEveryOtherByte) {
     const BootArea before = patterned_boot_area();
     BootArea area = before;
-    quarlow::write_boot_parameters(area, sample_parameters("ABC"));
+    quarlow::image::write_boot_parameters(area, sample_parameters("ABC"));
 
     const std::uint8_t block[32] = {0x00, 0x00, 0x02, 0x05, 0x00, 0x40, 0x70,
                                     0x40, 0x80, 0x81, 0x82, 0x83, 0xFF, 0x40};
@@ -66,7 +66,7 @@ TEST(WriteBootParameters, KeepsTheFirstSixteenBytesOfTheNameThenZeros) {
     };
     for (const auto& c : cases) {
         BootArea area = patterned_boot_area();
-        quarlow::write_boot_parameters(area, sample_parameters(c.name));
+        quarlow::image::write_boot_parameters(area, sample_parameters(c.name));
         const std::string field(area.begin() + 2154, area.begin() + 2154 + 22);
         EXPECT_EQ(field, c.field) << '"' << c.name << '"';
     }
@@ -77,8 +77,8 @@ TEST(ReadBootParameters, GivesBackWhatWasWritten) {
          {"", "ABC", "SIXTEEN-BYTES-16", "TWENTY-LETTERS-NAME!", "caf\xc3\xa9 \xff"}) {
         SCOPED_TRACE(name);
         BootArea area = patterned_boot_area();
-        quarlow::write_boot_parameters(area, sample_parameters(name));
-        const auto record = quarlow::read_boot_parameters(area);
+        quarlow::image::write_boot_parameters(area, sample_parameters(name));
+        const auto record = quarlow::image::read_boot_parameters(area);
         EXPECT_TRUE(record.Parameters == sample_parameters(name.substr(0, 16)));
         EXPECT_EQ(record.FirstBlock, 2u);
         EXPECT_EQ(record.ModeByte, 0x40);
@@ -100,7 +100,7 @@ TEST(ReadBootParameters, ReadsWhatOtherDiscsKeepInTheRestOfTheBlock) {
     const std::string field = std::string("NAME\0X", 6) + std::string(16, '\x7f');
     std::copy(field.begin(), field.end(), area.begin() + 2154);
 
-    const auto record = quarlow::read_boot_parameters(area);
+    const auto record = quarlow::image::read_boot_parameters(area);
     EXPECT_EQ(record.FirstBlock, 0x000102u);
     EXPECT_EQ(record.Parameters.BlockToLoad, 3);
     EXPECT_EQ(record.Parameters.LoadAddress, 0x4000);

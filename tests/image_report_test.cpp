@@ -10,16 +10,16 @@
 
 namespace {
 
-using quarlow::boot_area_size;
+using quarlow::image::boot_area_size;
 
 // A boot area of a 0x5a filler with the toolchains' usual parameters written into it.
 std::array<std::uint8_t, boot_area_size> example_area(std::string_view name = "GAME") {
     std::array<std::uint8_t, boot_area_size> area;
     area.fill(0x5a);
-    std::copy(quarlow::id_text.begin(), quarlow::id_text.end(),
-              area.begin() + quarlow::id_text_offset);
-    quarlow::BootParameters parameters{16, 0x4000, 0x4070, 0, 1, 2, 3, 7, name};
-    quarlow::write_boot_parameters(area, parameters);
+    std::copy(quarlow::image::id_text.begin(), quarlow::image::id_text.end(),
+              area.begin() + quarlow::image::id_text_offset);
+    quarlow::image::BootParameters parameters{16, 0x4000, 0x4070, 0, 1, 2, 3, 7, name};
+    quarlow::image::write_boot_parameters(area, parameters);
     return area;
 }
 

@@ -9,6 +9,7 @@
 namespace {
 
 using namespace quarlow;
+using namespace quarlow::system;
 
 TEST(Path, SeparatesFoldersAsTheSystemDoes) {
     EXPECT_EQ(path::folder_length("game.iso"), 0u);

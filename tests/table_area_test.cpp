@@ -10,6 +10,7 @@
 namespace {
 
 using namespace quarlow;
+using namespace quarlow::image;
 
 std::vector<std::uint8_t> bytes_of(const std::string& text) {
     return {text.begin(), text.end()};

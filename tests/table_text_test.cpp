@@ -11,6 +11,7 @@
 namespace {
 
 using namespace quarlow;
+using namespace quarlow::image;
 using namespace quarlow::text;
 
 TEST(TableText, TheEndingChoosesTheKind) {

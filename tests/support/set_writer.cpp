@@ -16,6 +16,7 @@
 namespace {
 
 using namespace quarlow;
+using namespace quarlow::system;
 
 int fail(std::string_view line, const std::string& path, const Error& error) {
     say(Stream::output, std::string(line) + path + "\n");

@@ -78,10 +78,10 @@ namespace {
 
 ToolRun run_program_in(const std::string& program, const std::filesystem::path& folder,
                        const std::vector<std::string>& arguments) {
-    std::string command_line = quarlow::program::command_word(program);
+    std::string command_line = quarlow::system::program::command_word(program);
     for (const auto& argument : arguments) {
         command_line += ' ';
-        command_line += quarlow::program::command_word(argument);
+        command_line += quarlow::system::program::command_word(argument);
     }
 
     SECURITY_ATTRIBUTES inheritable{sizeof(SECURITY_ATTRIBUTES), nullptr, TRUE};
