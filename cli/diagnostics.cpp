@@ -40,10 +40,6 @@ const Words failure_words[] = {
 
 } // namespace
 
-Result failed(Failure failure, std::string subject, Error reason) {
-    return {failure, std::move(subject), std::move(reason)};
-}
-
 int report_failure(std::string_view program, Stream stream, const Result& result) {
     for (const Words& words : failure_words) {
         if (words.failure == result.failure) {
@@ -62,15 +58,12 @@ void warn(std::string_view program, std::string_view text) {
     say(Stream::errors, line);
 }
 
-void Warnings::add(const std::string& text) {
-    if (!text.empty()) {
-        warn(program, text);
-        ++count;
-    }
+Warnings warnings_of(std::string_view program) {
+    return {[program](std::string_view text) { warn(program, text); }};
 }
 
-int report_stopped(const Warnings& warnings) {
-    std::string line(warnings.program);
+int report_stopped(std::string_view program, const Warnings& warnings) {
+    std::string line(program);
     line += ": the strict mode stopped the run at " + std::to_string(warnings.count) + " warning" +
             (warnings.count == 1 ? "" : "s") + "; nothing was written\n";
     say(Stream::errors, line);

@@ -2,13 +2,13 @@
 
 #include "cli/output_set.hpp"
 #include "cli/table_areas.hpp"
-#include "cli/table_kinds.hpp"
 #include "cli/track_image.hpp"
 #include "cli/track_inputs.hpp"
 #include "cli/track_tables.hpp"
 #include "image/boot_checks.hpp"
 #include "image/track_layout.hpp"
 #include "text/shell_word.hpp"
+#include "work/table_kinds.hpp"
 
 #include <algorithm>
 #include <string>
@@ -191,7 +191,7 @@ Result place_files(const Call& call, TrackInputs& inputs, TrackLayout& layout,
 } // namespace
 
 Result make_image(const Call& call, Warnings& warnings) {
-    if (const Result kinds = check_table_kinds(call.tables); !kinds.ok()) {
+    if (const Result kinds = work::check_table_kinds(call.tables); !kinds.ok()) {
         return kinds;
     }
     TrackInputs inputs;
@@ -247,7 +247,7 @@ Result make_image(const Call& call, Warnings& warnings) {
 }
 
 Result make_tables_alone(const Call& call, Warnings& warnings) {
-    if (const Result kinds = check_table_kinds(call.tables); !kinds.ok()) {
+    if (const Result kinds = work::check_table_kinds(call.tables); !kinds.ok()) {
         return kinds;
     }
     TrackInputs inputs;

@@ -95,7 +95,7 @@ int run_quarlow(int argc, char** argv) {
     if (!arguments.list_failure.ok()) {
         return report_failure(program, messages, arguments.list_failure);
     }
-    Warnings warnings{program};
+    Warnings warnings = warnings_of(program);
     Result result;
     if (call.tables_only && arguments.asks == Asks::run) {
         result = make_tables_alone(call, warnings);
@@ -106,7 +106,7 @@ int run_quarlow(int argc, char** argv) {
         result = make_image(call, warnings);
     }
     if (result.failure == Failure::stopped) {
-        return report_stopped(warnings);
+        return report_stopped(program, warnings);
     }
     return result.ok() ? EXIT_SUCCESS : report_failure(program, messages, result);
 }

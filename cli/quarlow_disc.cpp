@@ -7,7 +7,6 @@
 #include "cli/disc_table.hpp"
 #include "cli/older_disc.hpp"
 #include "cli/output_set.hpp"
-#include "cli/table_kinds.hpp"
 #include "cli/version.hpp"
 #include "disc/disc_plan.hpp"
 #include "disc/raw_track.hpp"
@@ -23,6 +22,7 @@
 #include "system/signals.hpp"
 #include "text/letter_case.hpp"
 #include "text/shell_word.hpp"
+#include "work/table_kinds.hpp"
 
 #include <algorithm>
 #include <array>
@@ -588,7 +588,7 @@ Result make_chd(const Call& call, const std::string& chdman, const disc::DiscPla
 }
 
 Result make_disc(const Call& call, Warnings& warnings) {
-    if (const Result kinds = check_table_kinds(call.tables); !kinds.ok()) {
+    if (const Result kinds = work::check_table_kinds(call.tables); !kinds.ok()) {
         return kinds;
     }
     Inputs inputs;
@@ -660,10 +660,10 @@ int run_quarlow_disc(int argc, char** argv) {
     if (const auto status = answer_without_run(usage, arguments, argc)) {
         return *status;
     }
-    Warnings warnings{program};
+    Warnings warnings = warnings_of(program);
     const Result result = make_disc(read_disc_call(arguments), warnings);
     if (result.failure == Failure::stopped) {
-        return report_stopped(warnings);
+        return report_stopped(program, warnings);
     }
     return result.ok() ? EXIT_SUCCESS : report_failure(program, Stream::output, result);
 }
