@@ -2,7 +2,7 @@
 
 #include "system/path.hpp"
 #include "system/program.hpp"
-#include "system/scratch_file.hpp"
+#include "system/temporary_file.hpp"
 
 #include <string_view>
 #include <utility>
@@ -51,7 +51,7 @@ Result find_chdman(const std::string& chd, std::string& chdman) {
 }
 
 Result write_chd(const std::string& chdman, const std::string& sheet_path,
-                 const disc::DiscPlan& plan, std::span<const Output> files, const Output& chd) {
+                 const disc::DiscPlan& plan, std::span<OutputFile* const> files, OutputFile& chd) {
     // The sheet as chdman is to read it: each FILE the track file's new file.
     disc::CueSheet sheet = plan.sheet;
     std::vector<std::pair<std::string, std::string>> names;
@@ -59,36 +59,36 @@ Result write_chd(const std::string& chdman, const std::string& sheet_path,
         for (std::size_t i = 0; i < plan.files.size(); ++i) {
             if (plan.files[i].role == disc::FileRole::track && plan.files[i].name == file.name) {
                 std::string path;
-                if (const Error error = files[i].file->path_for_programs(path); error.failed()) {
-                    return failed(Failure::cannot_make, chd.path, error);
+                if (const Error error = files[i]->path_for_programs(path); error.failed()) {
+                    return failed(Failure::cannot_make, chd.path(), error);
                 }
-                names.emplace_back(path, files[i].path);
+                names.emplace_back(path, files[i]->path());
                 file.name = path;
             }
         }
     }
     const std::string text = disc::cue_sheet_text(sheet);
-    ScratchFile scratch;
+    TemporaryFile scratch;
     if (const Error error =
             scratch.create(sheet_path, disc::sheet_ending,
                            {reinterpret_cast<const std::uint8_t*>(text.data()), text.size()});
         error.failed()) {
-        return failed(Failure::cannot_make, chd.path, error);
+        return failed(Failure::cannot_make, chd.path(), error);
     }
     names.emplace_back(scratch.path(), sheet_path);
     names.emplace_back(scratch.name(), sheet_path);
     std::string into;
-    if (const Error error = chd.file->path_for_programs(into); error.failed()) {
-        return failed(Failure::cannot_make, chd.path, error);
+    if (const Error error = chd.path_for_programs(into); error.failed()) {
+        return failed(Failure::cannot_make, chd.path(), error);
     }
-    names.emplace_back(into, chd.path);
+    names.emplace_back(into, chd.path());
     // chdman puts the sheet's folder before every name it gives, even a path from the root: it
     // runs in that folder, and is given the sheet by its bare name.
     const std::string words[] = {"chdman", "createcd", "-f", "-i", scratch.name(), "-o", into};
     const std::string folder = sheet_path.substr(0, path::folder_length(sheet_path));
     program::Ran ran;
     if (const Error error = program::run(chdman, words, folder, ran); error.failed()) {
-        return failed(Failure::cannot_make, chd.path, error);
+        return failed(Failure::cannot_make, chd.path(), error);
     }
     const std::string scratch_path = scratch.path();
     if (const Error error = scratch.remove(); error.failed()) {
@@ -96,7 +96,7 @@ Result write_chd(const std::string& chdman, const std::string& sheet_path,
     }
     if (ran.status != 0) {
         return failed(
-            Failure::cannot_make, chd.path,
+            Failure::cannot_make, chd.path(),
             own_reason(ran.signal != 0
                            ? "chdman createcd ended at signal " + std::to_string(ran.signal)
                            : "chdman createcd failed: " + chdman_reason(ran.errors, names)));

@@ -5,8 +5,8 @@
 #pragma once
 
 #include "cli/diagnostics.hpp"
-#include "cli/output_set.hpp"
 #include "disc/disc_plan.hpp"
+#include "system/output_file.hpp"
 
 #include <span>
 #include <string>
@@ -19,6 +19,6 @@ Result find_chdman(const std::string& chd, std::string& chdman);
 // Writes the CHD of the disc of plan, whose sheet goes to sheet_path: files are the disc's
 // outputs in the order of plan.files, each written whole.
 Result write_chd(const std::string& chdman, const std::string& sheet_path,
-                 const disc::DiscPlan& plan, std::span<const Output> files, const Output& chd);
+                 const disc::DiscPlan& plan, std::span<OutputFile* const> files, OutputFile& chd);
 
 } // namespace quarlow

@@ -1,6 +1,5 @@
 #include "cli/make_track.hpp"
 
-#include "cli/output_set.hpp"
 #include "cli/table_areas.hpp"
 #include "cli/track_image.hpp"
 #include "cli/track_inputs.hpp"
@@ -8,6 +7,7 @@
 #include "image/boot_checks.hpp"
 #include "image/track_layout.hpp"
 #include "text/shell_word.hpp"
+#include "work/outputs.hpp"
 #include "work/table_kinds.hpp"
 
 #include <algorithm>
@@ -84,12 +84,13 @@ std::vector<Input> refused_inputs(const Call& call, const TrackInputs& inputs,
 
 // Opens every table, its text made: the first outputs, named before the image.
 Result open_tables(const Call& call, const TrackInputs& inputs, const TrackLayout& layout,
-                   const std::vector<std::string>& symbols, Outputs& outputs,
+                   const std::vector<std::string>& symbols, OutputSet& outputs,
                    std::vector<std::string>& texts) {
     const auto refused = refused_inputs(call, inputs, "table");
     for (const char* path : call.tables) {
         texts.push_back(track_table_text(*text::table_kind(path), call, symbols, layout));
-        if (const Result opened = outputs.open(path, refused, texts.back().size()); !opened.ok()) {
+        if (const Result opened = work::open_output(outputs, path, refused, texts.back().size());
+            !opened.ok()) {
             return opened;
         }
     }
@@ -97,12 +98,9 @@ Result open_tables(const Call& call, const TrackInputs& inputs, const TrackLayou
 }
 
 // Writes each table's text into its output.
-Result write_tables(std::span<Output> tables, const std::vector<std::string>& texts) {
-    for (std::size_t i = 0; i < tables.size(); ++i) {
-        const auto& text = texts[i];
-        if (const Result wrote = write_output(
-                tables[i], {reinterpret_cast<const std::uint8_t*>(text.data()), text.size()});
-            !wrote.ok()) {
+Result write_tables(OutputSet& tables, const std::vector<std::string>& texts) {
+    for (std::size_t i = 0; i < texts.size(); ++i) {
+        if (const Result wrote = work::write_text(tables[i], texts[i]); !wrote.ok()) {
             return wrote;
         }
     }
@@ -213,20 +211,20 @@ Result make_image(const Call& call, Warnings& warnings) {
     if (call.strict && warnings.count > 0) {
         return failed(Failure::stopped, {}, {});
     }
-    Outputs outputs(program_name, call.tables.size() + 1);
+    OutputSet outputs(call.tables.size() + 1);
     std::vector<std::string> texts;
     if (const Result opened = open_tables(call, inputs, layout, symbols, outputs, texts);
         !opened.ok()) {
         return opened;
     }
-    if (const Result opened =
-            outputs.open(call.image, refused_inputs(call, inputs, "image"), track_bytes(layout));
+    if (const Result opened = work::open_output(
+            outputs, call.image, refused_inputs(call, inputs, "image"), track_bytes(layout));
         !opened.ok()) {
         return opened;
     }
-    Output& image = outputs.all().back();
+    OutputFile& image = outputs[outputs.size() - 1];
     // In place, nothing may change before every byte is at hand.
-    if (image.file->writes_in_place()) {
+    if (image.writes_in_place()) {
         for (Source& source : inputs.sources) {
             if (!source.held) {
                 if (const Result read = read_whole(source, source.size); !read.ok()) {
@@ -239,11 +237,11 @@ Result make_image(const Call& call, Warnings& warnings) {
         !wrote.ok()) {
         return wrote;
     }
-    if (const Result wrote = write_tables(outputs.all().first(texts.size()), texts); !wrote.ok()) {
+    if (const Result wrote = write_tables(outputs, texts); !wrote.ok()) {
         return wrote;
     }
     // Every output is whole: the tables take their names, the image last.
-    return outputs.commit();
+    return work::commit_outputs(outputs, warnings);
 }
 
 Result make_tables_alone(const Call& call, Warnings& warnings) {
@@ -262,16 +260,16 @@ Result make_tables_alone(const Call& call, Warnings& warnings) {
     if (call.strict && warnings.count > 0) {
         return failed(Failure::stopped, {}, {});
     }
-    Outputs outputs(program_name, call.tables.size());
+    OutputSet outputs(call.tables.size());
     std::vector<std::string> texts;
     if (const Result opened = open_tables(call, inputs, layout, symbols, outputs, texts);
         !opened.ok()) {
         return opened;
     }
-    if (const Result wrote = write_tables(outputs.all(), texts); !wrote.ok()) {
+    if (const Result wrote = write_tables(outputs, texts); !wrote.ok()) {
         return wrote;
     }
-    return outputs.commit();
+    return work::commit_outputs(outputs, warnings);
 }
 
 } // namespace quarlow

@@ -6,7 +6,6 @@
 #include "cli/disc_chd.hpp"
 #include "cli/disc_table.hpp"
 #include "cli/older_disc.hpp"
-#include "cli/output_set.hpp"
 #include "cli/version.hpp"
 #include "disc/disc_plan.hpp"
 #include "disc/raw_track.hpp"
@@ -22,6 +21,7 @@
 #include "system/signals.hpp"
 #include "text/letter_case.hpp"
 #include "text/shell_word.hpp"
+#include "work/outputs.hpp"
 #include "work/table_kinds.hpp"
 
 #include <algorithm>
@@ -358,7 +358,7 @@ std::vector<Input> refused_inputs(const Inputs& inputs) {
 // The CHD's file, which chdman writes as a file of its own and removes where it fails: where the
 // path holds no regular file (a device, a FIFO, a link to one), that would be the user's or the
 // system's, so it is refused before anything is written, and without waiting for a FIFO's reader.
-Result open_chd(const char* path, std::span<const Input> refused, Outputs& outputs) {
+Result open_chd(const char* path, std::span<const Input> refused, OutputSet& outputs) {
     const auto refusal = [&] {
         return failed(Failure::cannot_create, path,
                       own_reason("it is no regular file, and chdman writes a CHD only as a file "
@@ -370,17 +370,17 @@ Result open_chd(const char* path, std::span<const Input> refused, Outputs& outpu
         !file_system::describe(there, entry).failed() && entry.kind == file_system::Kind::other) {
         return refusal();
     }
-    if (const Result opened = outputs.open(path, refused, 0); !opened.ok()) {
+    if (const Result opened = work::open_output(outputs, path, refused, 0); !opened.ok()) {
         return opened;
     }
-    return outputs.all().back().file->writes_directly() ? refusal() : Result{};
+    return outputs[outputs.size() - 1].writes_directly() ? refusal() : Result{};
 }
 
 // Opens every file of the disc as one set, none an input nor another of them, none written in
 // place; the files of the older disc at the sheet that the new one does not write go with it.
 // chd_at is where among the outputs the CHD is, where the call asks for one.
 Result open_outputs(const Call& call, const Inputs& inputs, const disc::DiscPlan& plan,
-                    const std::vector<std::string>& tables, Outputs& outputs,
+                    const std::vector<std::string>& tables, OutputSet& outputs,
                     std::optional<std::size_t>& chd_at) {
     std::vector<Input> refused = refused_inputs(inputs);
     // Read before anything is written, while the older sheet and TOC are there as they were.
@@ -401,7 +401,8 @@ Result open_outputs(const Call& call, const Inputs& inputs, const disc::DiscPlan
     }
     // The tables first, so that the sheet is named last of all.
     for (std::size_t i = 0; i < call.tables.size(); ++i) {
-        if (const Result opened = outputs.open(call.tables[i], refused, tables[i].size());
+        if (const Result opened =
+                work::open_output(outputs, call.tables[i], refused, tables[i].size());
             !opened.ok()) {
             return opened;
         }
@@ -409,20 +410,24 @@ Result open_outputs(const Call& call, const Inputs& inputs, const disc::DiscPlan
     for (const disc::PlannedFile& file : plan.files) {
         // The CHD is named with the disc's files, before the sheet.
         if (file.role == disc::FileRole::sheet && call.chd != nullptr) {
-            chd_at = outputs.all().size();
+            chd_at = outputs.size();
             if (const Result opened = open_chd(call.chd, refused, outputs); !opened.ok()) {
                 return opened;
             }
         }
-        if (const Result opened = outputs.open(inputs.folder + file.name, refused, file.bytes());
+        if (const Result opened =
+                work::open_output(outputs, inputs.folder + file.name, refused, file.bytes());
             !opened.ok()) {
             return opened;
         }
     }
     for (const std::string& path : older.files) {
-        if (std::ranges::none_of(outputs.all(),
-                                 [&](const Output& output) { return output.path == path; })) {
-            if (const Result retired = outputs.retire(path, refused); !retired.ok()) {
+        bool output = false;
+        for (std::size_t i = 0; i < outputs.size(); ++i) {
+            output = output || outputs[i].path() == path;
+        }
+        if (!output) {
+            if (const Result retired = work::retire_output(outputs, path, refused); !retired.ok()) {
                 return retired;
             }
         }
@@ -485,7 +490,7 @@ private:
 
 // Every file of the disc, its bytes from the inputs as the plan lays them out.
 Result write_files(const Call& call, const Inputs& inputs, const disc::DiscPlan& plan,
-                   std::span<Output> outputs) {
+                   std::span<OutputFile* const> outputs) {
     Buffer room;
     if (const Error error = room.allocate(disc::streaming_room); error.failed()) {
         return failed(Failure::no_memory, call.sheet, error);
@@ -525,7 +530,7 @@ Result write_files(const Call& call, const Inputs& inputs, const disc::DiscPlan&
         return read.ok() || fail(std::move(read));
     };
     calls.write = [&](std::size_t file, std::span<const std::uint8_t> bytes) {
-        if (Result wrote = write_output(outputs[file], bytes); !wrote.ok()) {
+        if (Result wrote = work::write_output(*outputs[file], bytes); !wrote.ok()) {
             return fail(std::move(wrote));
         }
         progress.add(bytes.size());
@@ -575,10 +580,10 @@ Result take_plan(const Call& call, const disc::Planning& planning, Warnings& war
 // The CHD by chdman from the disc's new files; chdman takes a while over a large disc, so a
 // terminal is told what it waits for.
 Result make_chd(const Call& call, const std::string& chdman, const disc::DiscPlan& plan,
-                std::span<const Output> files, const Output& chd) {
+                std::span<OutputFile* const> files, OutputFile& chd) {
     const bool shown = !call.quiet && is_terminal(Stream::errors);
     if (shown) {
-        say(Stream::errors, "quarlow-disc: chdman is making " + chd.path);
+        say(Stream::errors, "quarlow-disc: chdman is making " + chd.path());
     }
     const Result made = write_chd(chdman, call.sheet, plan, files, chd);
     if (shown) {
@@ -611,29 +616,26 @@ Result make_disc(const Call& call, Warnings& warnings) {
     }
     const std::vector<std::string> tables = track_tables(call, *planning.plan);
     // A disc is two files at least, a track's and the sheet: always a set.
-    Outputs outputs(program, call.tables.size() + planning.plan->files.size() +
-                                 (call.chd != nullptr ? 1 : 0));
+    OutputSet outputs(call.tables.size() + planning.plan->files.size() +
+                      (call.chd != nullptr ? 1 : 0));
     std::optional<std::size_t> chd_at;
     if (const Result opened = open_outputs(call, inputs, *planning.plan, tables, outputs, chd_at);
         !opened.ok()) {
         return opened;
     }
     for (std::size_t i = 0; i < tables.size(); ++i) {
-        if (const Result wrote = write_output(
-                outputs.all()[i],
-                {reinterpret_cast<const std::uint8_t*>(tables[i].data()), tables[i].size()});
-            !wrote.ok()) {
+        if (const Result wrote = work::write_text(outputs[i], tables[i]); !wrote.ok()) {
             return wrote;
         }
     }
     // The disc's files in the order of the plan's, the CHD apart.
-    std::vector<Output> files;
-    std::optional<Output> chd;
-    for (std::size_t i = tables.size(); i < outputs.all().size(); ++i) {
+    std::vector<OutputFile*> files;
+    OutputFile* chd = nullptr;
+    for (std::size_t i = tables.size(); i < outputs.size(); ++i) {
         if (i == chd_at) {
-            chd = outputs.all()[i];
+            chd = &outputs[i];
         } else {
-            files.push_back(outputs.all()[i]);
+            files.push_back(&outputs[i]);
         }
     }
     if (const Result wrote = write_files(call, inputs, *planning.plan, files); !wrote.ok()) {
@@ -646,7 +648,7 @@ Result make_disc(const Call& call, Warnings& warnings) {
     }
     // Every file is whole: they take their names, the sheet last, with the signals held from the
     // first name to the last.
-    return outputs.commit();
+    return work::commit_outputs(outputs, warnings);
 }
 
 } // namespace

@@ -1,5 +1,7 @@
 #include "cli/track_image.hpp"
 
+#include "work/outputs.hpp"
+
 #include <algorithm>
 #include <array>
 #include <string>
@@ -10,11 +12,12 @@ namespace {
 
 constexpr std::size_t zeros_size = std::size_t{64} << 10;
 
-Result write_zeros(Output& image, std::uint64_t count) {
+Result write_zeros(OutputFile& image, std::uint64_t count) {
     static constexpr std::array<std::uint8_t, zeros_size> zeros{};
     while (count > 0) {
         const auto piece = static_cast<std::size_t>(std::min<std::uint64_t>(count, zeros_size));
-        if (const Result wrote = write_output(image, std::span(zeros).first(piece)); !wrote.ok()) {
+        if (const Result wrote = work::write_output(image, std::span(zeros).first(piece));
+            !wrote.ok()) {
             return wrote;
         }
         count -= piece;
@@ -22,14 +25,15 @@ Result write_zeros(Output& image, std::uint64_t count) {
     return {};
 }
 
-Result failed_copy(const transfer::Transfer& transfer, const Source& source, const Output& image) {
+Result failed_copy(const transfer::Transfer& transfer, const Source& source,
+                   const OutputFile& image) {
     switch (transfer.side) {
     case transfer::Side::none:
         break;
     case transfer::Side::reading:
         return failed(Failure::cannot_read, source.path, transfer.error);
     case transfer::Side::writing:
-        return failed(Failure::cannot_write, image.path, transfer.error);
+        return failed(Failure::cannot_write, image.path(), transfer.error);
     case transfer::Side::memory:
         return failed(Failure::no_memory, source.path, transfer.error);
     }
@@ -38,10 +42,10 @@ Result failed_copy(const transfer::Transfer& transfer, const Source& source, con
 
 // A streamed file: up to its table area, the area as filled, then the rest; copied counts the
 // bytes taken from it.
-Result copy_source(Output& image, Source& source, std::uint64_t& copied) {
+Result copy_source(OutputFile& image, Source& source, std::uint64_t& copied) {
     copied = 0;
     if (source.area_offset) {
-        const auto before = image.file->write_part_from(source.file, *source.area_offset);
+        const auto before = image.write_part_from(source.file, *source.area_offset);
         copied += before.bytes;
         if (before.failed()) {
             return failed_copy(before, source, image);
@@ -56,12 +60,11 @@ Result copy_source(Output& image, Source& source, std::uint64_t& copied) {
         if (before.bytes < *source.area_offset || got < own.size()) {
             return {};
         }
-        if (const Result wrote = write_output(image, source.area); !wrote.ok()) {
+        if (const Result wrote = work::write_output(image, source.area); !wrote.ok()) {
             return wrote;
         }
     }
-    const auto rest =
-        image.file->write_from(source.file, source.size - std::min(copied, source.size));
+    const auto rest = image.write_from(source.file, source.size - std::min(copied, source.size));
     copied += rest.bytes;
     if (rest.failed()) {
         return failed_copy(rest, source, image);
@@ -69,7 +72,8 @@ Result copy_source(Output& image, Source& source, std::uint64_t& copied) {
     return {};
 }
 
-Result write_source(Output& image, Source& source, const PlacedFile& place, bool layout_matters) {
+Result write_source(OutputFile& image, Source& source, const PlacedFile& place,
+                    bool layout_matters) {
     std::uint64_t bytes = 0;
     if (source.held) {
         const auto held = source.held_bytes();
@@ -77,7 +81,7 @@ Result write_source(Output& image, Source& source, const PlacedFile& place, bool
             std::ranges::copy(source.area,
                               held.begin() + static_cast<std::ptrdiff_t>(*source.area_offset));
         }
-        if (const Result wrote = write_output(image, held); !wrote.ok()) {
+        if (const Result wrote = work::write_output(image, held); !wrote.ok()) {
             return wrote;
         }
         bytes = source.size;
@@ -101,9 +105,9 @@ Result write_source(Output& image, Source& source, const PlacedFile& place, bool
 
 } // namespace
 
-Result write_track(Output& image, TrackInputs& inputs, const TrackLayout& layout,
+Result write_track(OutputFile& image, TrackInputs& inputs, const TrackLayout& layout,
                    bool layout_matters) {
-    if (const Result wrote = write_output(image, inputs.boot_area); !wrote.ok()) {
+    if (const Result wrote = work::write_output(image, inputs.boot_area); !wrote.ok()) {
         return wrote;
     }
     for (std::size_t i = 0; i < inputs.sources.size(); ++i) {

@@ -4,16 +4,16 @@
 #pragma once
 
 #include "cli/diagnostics.hpp"
-#include "cli/output_set.hpp"
 #include "cli/track_inputs.hpp"
 #include "image/track_layout.hpp"
+#include "system/output_file.hpp"
 
 namespace quarlow {
 
 // Writes the track. Where the layout matters to more than the image (files after the ROM, a
 // reservation, a table), a file whose bytes turn out other than measured is a failure; the ROM
 // alone is padded to the blocks its bytes fill, as it comes.
-Result write_track(Output& image, TrackInputs& inputs, const TrackLayout& layout,
+Result write_track(OutputFile& image, TrackInputs& inputs, const TrackLayout& layout,
                    bool layout_matters);
 
 } // namespace quarlow

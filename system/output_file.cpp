@@ -8,23 +8,6 @@
 
 namespace quarlow::system {
 
-std::string temporary_name(int attempt) {
-    static constexpr char digits[] = "0123456789abcdefghijklmnopqrstuvwxyz";
-    const auto tick =
-        static_cast<std::uint64_t>(std::chrono::steady_clock::now().time_since_epoch().count());
-    const auto local = reinterpret_cast<std::uintptr_t>(&attempt); // differs with every start
-    std::uint64_t mixed = tick ^ (std::uint64_t{local} << 16) ^
-                          (static_cast<std::uint64_t>(attempt) * 0x9e3779b97f4a7c15u);
-    mixed = (mixed ^ (mixed >> 31)) * 0xbf58476d1ce4e5b9u;
-    mixed ^= mixed >> 27;
-    std::string name = temporary_prefix;
-    for (std::size_t i = 0; i < temporary_suffix_length; ++i) {
-        name += digits[mixed % 36];
-        mixed /= 36;
-    }
-    return name;
-}
-
 namespace {
 
 // A create that the folder's rights refuse: the folder takes no new file, and a file the user may
@@ -69,20 +52,10 @@ OutputFile::~OutputFile() {
     discard();
 }
 
-void OutputFile::forget_temporary() {
-    signals::forget_file(listed_);
-    listed_ = nullptr;
-    temporary_.clear();
-}
-
 void OutputFile::discard() {
     file_ = file_system::File();
-    if (!temporary_.empty()) {
-        const signals::Held held;
-        // Only a failed run gets here, and that failure is what it reports.
-        (void)file_system::remove(destination_.folder, temporary_);
-        forget_temporary();
-    }
+    // Only a failed run gets here, and that failure is what it reports.
+    (void)temporary_.remove(destination_.folder);
     file_system::remove_made(destination_);
     held_.reset();
 }
@@ -151,7 +124,7 @@ Error OutputFile::path_for_programs(std::string& path) const {
     switch (way_) {
     case Way::unnamed:
     case Way::named:
-        return file_system::path_for_programs(file_, destination_.folder, temporary_, path);
+        return file_system::path_for_programs(file_, destination_.folder, temporary_.name(), path);
     case Way::direct:
         if (path::is_absolute(path_)) {
             path = path_;
@@ -169,10 +142,9 @@ Error OutputFile::path_for_programs(std::string& path) const {
 }
 
 Error OutputFile::create_named() {
-    return take_listed_name(destination_.folder, temporary_, listed_,
-                            [this](const std::string& name) {
-                                return file_system::create_new(destination_.folder, name, file_);
-                            });
+    return temporary_.take(destination_.folder, [this](const std::string& name) {
+        return file_system::create_new(destination_.folder, name, file_);
+    });
 }
 
 Error OutputFile::begin(std::uint64_t size) {
@@ -284,12 +256,12 @@ Commit OutputFile::place(bool keep_old) {
     destination_.file = file_system::File();
     if (!replacing()) {
         // A new image takes its own name at once, and only where the name is still free.
-        Error error =
-            way_ == Way::unnamed
-                ? file_system::name_unnamed(file_, destination_.folder, destination_.name)
-                : file_system::rename_new(destination_.folder, temporary_, destination_.name);
+        Error error = way_ == Way::unnamed
+                          ? file_system::name_unnamed(file_, destination_.folder, destination_.name)
+                          : file_system::rename_new(destination_.folder, temporary_.name(),
+                                                    destination_.name);
         if (!error.failed()) {
-            forget_temporary();
+            temporary_.forget();
             placed_ = Placed::named;
             error = file_system::close(file_);
             if (error.failed()) {
@@ -350,29 +322,28 @@ Commit OutputFile::judge_again() {
 }
 
 Error OutputFile::name_temporarily() {
-    return take_listed_name(destination_.folder, temporary_, listed_,
-                            [this](const std::string& name) {
-                                return file_system::name_unnamed(file_, destination_.folder, name);
-                            });
+    return temporary_.take(destination_.folder, [this](const std::string& name) {
+        return file_system::name_unnamed(file_, destination_.folder, name);
+    });
 }
 
 Error OutputFile::replace_destination(bool keep_old) {
     const file_system::Folder& folder = destination_.folder;
     if (!keep_old) {
-        if (const Error error = file_system::replace(folder, temporary_, destination_.name);
+        if (const Error error = file_system::replace(folder, temporary_.name(), destination_.name);
             error.failed()) {
             return error;
         }
-        forget_temporary();
+        temporary_.forget();
         placed_ = Placed::replaced;
         return {};
     }
     // The old file stays whole under a temporary name until the whole set is named: it takes
     // the new one's name in a single exchange where the file system has one.
-    const Error exchanged = file_system::exchange(folder, temporary_, destination_.name);
+    const Error exchanged = file_system::exchange(folder, temporary_.name(), destination_.name);
     if (!exchanged.failed()) {
-        kept_ = temporary_;
-        forget_temporary();
+        kept_ = temporary_.name();
+        temporary_.forget();
         placed_ = Placed::exchanged;
         return {};
     }
@@ -396,13 +367,13 @@ Error OutputFile::keep_old_beside() {
     if (const Error error = take_temporary_name(aside, add_name); error.failed()) {
         return error;
     }
-    if (const Error replaced = file_system::replace(folder, temporary_, destination_.name);
+    if (const Error replaced = file_system::replace(folder, temporary_.name(), destination_.name);
         replaced.failed()) {
         // Only a failed run gets here, and that failure is what it reports.
         (void)file_system::remove(folder, aside);
         return replaced;
     }
-    forget_temporary();
+    temporary_.forget();
     kept_ = std::move(aside);
     placed_ = Placed::beside;
     return {};
@@ -429,14 +400,14 @@ Error OutputFile::move_old_aside() {
         (void)file_system::remove(folder, aside);
         return error;
     }
-    if (const Error replaced = file_system::replace(folder, temporary_, destination_.name);
+    if (const Error replaced = file_system::replace(folder, temporary_.name(), destination_.name);
         replaced.failed()) {
         if (file_system::replace(folder, aside, destination_.name).failed()) {
             kept_ = std::move(aside); // the old file, which could not be put back
         }
         return replaced;
     }
-    forget_temporary();
+    temporary_.forget();
     kept_ = std::move(aside);
     placed_ = Placed::aside;
     return {};

@@ -40,6 +40,7 @@
 
 #include "system/file_system.hpp"
 #include "system/signals.hpp"
+#include "system/temporary_file.hpp"
 #include "system/transfer.hpp"
 
 #include <cstdint>
@@ -64,50 +65,8 @@ struct Input {
 // The input at path, open by the caller and of that identity.
 Input input_at(const std::string& path, const file_system::Identity& identity, std::string refusal);
 
-// A name for a new file beside the destination, unlikely to be taken: .quarlow- and eight
-// characters; each attempt gives another.
-constexpr char temporary_prefix[] = ".quarlow-";
-constexpr std::size_t temporary_suffix_length = 8;
-constexpr int name_attempts = 64;
-std::string temporary_name(int attempt);
-
-// Gives take one temporary name after another, ending after each, until it takes one or fails
-// otherwise than by finding the name taken (EEXIST); name is the last one given.
-template <typename Take>
-Error take_temporary_name(std::string& name, Take take, std::string_view ending = {}) {
-    Error error{EEXIST};
-    for (int attempt = 0; attempt < name_attempts && error.number == EEXIST; ++attempt) {
-        name = temporary_name(attempt);
-        name += ending;
-        error = take(name);
-    }
-    return error;
-}
-
-// As take_temporary_name, the name taken then listed to be removed on an ending signal, which
-// waits from the taking to the listing; taken is that name, and is left as it was on a failure.
-template <typename Take>
-Error take_listed_name(const file_system::Folder& folder, std::string& taken,
-                       signals::Listed*& listed, Take take, std::string_view ending = {}) {
-    std::string name;
-    return take_temporary_name(
-        name,
-        [&](const std::string& tried) {
-            const signals::Held held;
-            const Error error = take(tried);
-            if (!error.failed()) {
-                taken = tried;
-                listed = signals::remove_file_on_signal(folder, taken);
-            }
-            return error;
-        },
-        ending);
-}
-
 // Whether a file that no other can take the place of may be written in place.
 enum class InPlace { allowed, refused };
-
-class OutputSet;
 
 // How a commit ended: refused where the destination turned into one a shell's `>` is refused.
 struct Commit {
@@ -149,8 +108,27 @@ public:
     // change the file.
     Error path_for_programs(std::string& path) const;
 
+    const std::string& path() const { return path_; }
+
+    // Where the file goes, for a set's checks that no two of its files are one: the destination
+    // as opened (its entry missing where nothing is there yet), and its folder's identity (none
+    // where the system tells none).
+    const file_system::Destination& destination() const { return destination_; }
+    const file_system::Identity& folder_identity() const { return folder_; }
+
+    // The steps of commit, for a set of files named together (OutputSet), which takes each step
+    // for every file before the next. prepare does all that changes no name. place gives the new
+    // file its name, with the ending signals held by the caller, keeping the old file under a
+    // temporary name, kept(), where keep_old. undo puts the old file back where place named the
+    // new one, and keeps its temporary name where it cannot. finish removes the old file kept.
+    // commit alone is prepare, then place without keeping the old file.
+    Error prepare();
+    Commit place(bool keep_old);
+    Error undo();
+    Error finish();
+    const std::string& kept() const { return kept_; }
+
 private:
-    friend class OutputSet;
     enum class Way { unnamed, named, in_place, direct };
     // How the new file took its name in the set's naming step, which undo takes back.
     enum class Placed { nothing, named, replaced, exchanged, beside, aside };
@@ -160,21 +138,11 @@ private:
     Error begin(std::uint64_t size);
     Commit commit_in_place_or_direct();
 
-    // The steps of a commit. prepare does all that changes no name; place gives the new file
-    // its name, with the signals held by the caller, keeping the old one under a temporary
-    // name where keep_old; undo puts the old file back where place had named the new one;
-    // finish removes the old file kept.
-    Error prepare();
-    Commit place(bool keep_old);
-    Error undo();
-    Error finish();
-
     Commit judge_again();
     Error name_temporarily();
     Error replace_destination(bool keep_old);
     Error keep_old_beside();
     Error move_old_aside();
-    void forget_temporary();
     void discard();
     // Whether the new file takes an existing file's place.
     bool replacing() const { return destination_.entry.kind == file_system::Kind::regular; }
@@ -185,9 +153,8 @@ private:
     file_system::Identity folder_; // the destination's folder's
     file_system::File file_;
     Way way_ = Way::direct;
-    std::string temporary_; // the new file's name while it has one of its own
-    signals::Listed* listed_ = nullptr;
-    std::uint64_t size_ = 0; // the image's size, where known at open
+    TemporaryName temporary_; // the new file's name while it has one of its own
+    std::uint64_t size_ = 0;  // the image's size, where known at open
     std::uint64_t written_ = 0;
     std::optional<signals::Held> held_; // in place, from the first write to commit
     Placed placed_ = Placed::nothing;

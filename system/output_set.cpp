@@ -1,25 +1,30 @@
 #include "system/output_set.hpp"
 
+#include "system/temporary_file.hpp"
+
 #include <cerrno>
 
 namespace quarlow::system {
 
 Error OutputSet::open(const char* path, std::span<const Input> inputs, std::uint64_t size) {
     auto file = std::make_unique<OutputFile>();
-    if (const Error error = file->open(path, inputs, size, InPlace::refused); error.failed()) {
+    if (const Error error =
+            file->open(path, inputs, size, alone_ ? InPlace::allowed : InPlace::refused);
+        error.failed()) {
         return error;
     }
-    const file_system::Destination& made = file->destination_;
+    const file_system::Destination& made = file->destination();
     for (const auto& other : files_) {
-        const file_system::Destination& before = other->destination_;
+        const file_system::Destination& before = other->destination();
         const bool both = made.entry.kind != file_system::Kind::missing &&
                           before.entry.kind != file_system::Kind::missing;
         if ((both && made.entry.identity == before.entry.identity) ||
-            (file->folder_ != file_system::Identity{} && file->folder_ == other->folder_ &&
+            (file->folder_identity() != file_system::Identity{} &&
+             file->folder_identity() == other->folder_identity() &&
              file_system::same_name(made.folder, made.name, before.name))) {
-            return own_reason(other->path_ == file->path_
+            return own_reason(other->path() == file->path()
                                   ? std::string("the call names it twice as a file to write")
-                                  : "it is the same file as " + other->path_ +
+                                  : "it is the same file as " + other->path() +
                                         ", which this run writes too");
         }
     }
@@ -51,7 +56,8 @@ bool OutputSet::is_output(const Retired& retired, const file_system::Entry& entr
                 file_system::same_name(retired.folder, name, retired.name));
     };
     for (const auto& file : files_) {
-        if (one(file->destination_.entry.identity, file->folder_, file->destination_.name)) {
+        if (one(file->destination().entry.identity, file->folder_identity(),
+                file->destination().name)) {
             return true;
         }
     }
@@ -95,17 +101,32 @@ void OutputSet::put_back(std::size_t named, SetCommit& result) {
     for (std::size_t i = named; i-- > 0;) {
         OutputFile& file = *files_[i];
         if (file.undo().failed()) {
-            result.kept.push_back({file.path_, file.kept_});
+            result.kept.push_back({file.path(), file.kept()});
         }
     }
 }
 
+SetCommit OutputSet::commit_alone() {
+    OutputFile& file = *files_.front();
+    const Commit commit = file.commit();
+    SetCommit result;
+    result.error = commit.error;
+    result.refused = commit.refused;
+    if (commit.error.failed()) {
+        result.failed = file.path();
+    }
+    return result;
+}
+
 SetCommit OutputSet::commit() {
+    if (alone_ && files_.size() == 1) {
+        return commit_alone();
+    }
     SetCommit result;
     for (const auto& file : files_) {
         if (const Error error = file->prepare(); error.failed()) {
             result.error = error;
-            result.failed = file->path_;
+            result.failed = file->path();
             return result;
         }
     }
@@ -118,25 +139,26 @@ SetCommit OutputSet::commit() {
             if (const Error error = retire_all(result.failed); error.failed()) {
                 put_back(i, result);
                 result.error = error;
+                result.failed_retired = true;
                 return result;
             }
         }
         const Commit placed = file.place(true);
         if (placed.error.failed()) {
-            if (!file.kept_.empty()) {
-                result.kept.push_back({file.path_, file.kept_});
+            if (!file.kept().empty()) {
+                result.kept.push_back({file.path(), file.kept()});
             }
             put_back(i, result);
             result.error = placed.error;
             result.refused = placed.refused;
-            result.failed = file.path_;
+            result.failed = file.path();
             return result;
         }
     }
     // The new set is whole: the old files go.
     for (const auto& file : files_) {
         if (file->finish().failed()) {
-            result.kept.push_back({file->path_, file->kept_});
+            result.kept.push_back({file->path(), file->kept()});
         }
     }
     for (Retired& retired : retired_) {

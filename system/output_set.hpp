@@ -1,18 +1,20 @@
-// Files written as one, as a disc's tracks and its sheet are:
+// The files a run writes, one alone or several as one, as quarlow's image and its tables and
+// quarlow-disc's disc are:
 //
-//     OutputSet disc;
-//     disc.open(path, inputs, size);   // for each file, in the order they are to be named
-//     disc[i].write(bytes);            // each file written whole, as an OutputFile is
-//     disc.retire(path);               // a file of the older set that the new one has not
-//     disc.commit();                   // every file named, the last one last
+//     OutputSet outputs(count);
+//     outputs.open(path, inputs, size);   // for each file, in the order they are to be named
+//     outputs[i].write(bytes);            // each file written whole, as an OutputFile is
+//     outputs.retire(path, inputs);       // a file of the older set that the new one has not
+//     outputs.commit();                   // every file named, the last one last
 //
-// Each file is written beside the one it replaces and is never written in place (open refuses
-// a file that no other can take the place of, before anything is written), and no two files of
-// the set are one file by any name. commit gives every file its name in the order opened, with
-// the signals that end a process held from the first name to the last, and keeps every old file
-// under a temporary name, .quarlow- and eight characters, until the last file is named: a failure
-// in that step puts every file already named back as it was, so that the older set stands
-// whole. The old files go once all are named, and the retired ones with them.
+// A file alone is an OutputFile, in each of its ways. Of several, each file is written beside the
+// one it replaces and is never written in place (open refuses a file that no other can take the
+// place of, before anything is written), and no two files of the set are one file by any name.
+// commit gives every file its name in the order opened, with the signals that end a process held
+// from the first name to the last, and keeps every old file under a temporary name, .quarlow- and
+// eight characters, until the last file is named: a failure in that step puts every file already
+// named back as it was, so that the older set stands whole. The old files go once all are named,
+// and the retired ones with them.
 //
 // What a crash, or a SIGKILL, in the naming step leaves: the files named so far new, the rest
 // old, and the old ones of those named so far under their temporary names beside them. As the
@@ -36,30 +38,37 @@ struct KeptFile {
     std::string name;
 };
 
-// How a set's commit ended: where it failed, on which file's path, and the old files left
-// behind.
+// How a set's commit ended: where it failed, on which file's path (a retired one's or one of the
+// set's), and the old files left behind.
 struct SetCommit {
     Error error;
     bool refused = false; // a destination turned into one a shell's `>` is refused
     std::string failed;
+    bool failed_retired = false;
     std::vector<KeptFile> kept;
 };
 
 class OutputSet {
 public:
-    // Opens the next file of the set as OutputFile::open does, refusing a file that would be
+    // For count files, opened in the order they are to be named.
+    explicit OutputSet(std::size_t count) : alone_(count == 1) {}
+    OutputSet(const OutputSet&) = delete;
+    OutputSet& operator=(const OutputSet&) = delete;
+
+    // Opens the next file as OutputFile::open does; of several, refusing a file that would be
     // written in place, and one that is another file of the set by any name.
     Error open(const char* path, std::span<const Input> inputs, std::uint64_t size);
 
     OutputFile& operator[](std::size_t index) { return *files_[index]; }
     std::size_t size() const { return files_.size(); }
 
-    // A file of the older set that the new one does not write: where it is still a regular
-    // file at commit, and neither one of the set's nor one of the inputs, it is moved aside
-    // before the last file is named, put back with the rest on a failure, and removed with the
-    // old files. A link stays as it is.
+    // A file of the older set, of several files, that the new one does not write: where it is
+    // still a regular file at commit, and neither one of the set's nor one of the inputs, it is
+    // moved aside before the last file is named, put back with the rest on a failure, and removed
+    // with the old files. A link stays as it is.
     Error retire(const char* path, std::span<const Input> inputs);
 
+    // Names every file once all are whole: a file alone as OutputFile::commit does.
     SetCommit commit();
 
 private:
@@ -76,6 +85,9 @@ private:
     Error retire_all(std::string& failed);
     void put_back(std::size_t named, SetCommit& result);
 
+    SetCommit commit_alone();
+
+    bool alone_;
     std::vector<std::unique_ptr<OutputFile>> files_;
     std::vector<Retired> retired_;
 };

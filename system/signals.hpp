@@ -12,7 +12,8 @@ namespace quarlow::system::signals {
 // as any other write does, instead of ending the process. Called once, at start-up.
 void prepare_process();
 
-// A file of the run's own on the list of those that a signal ending the process removes.
+// A file of the run's own on the list of those that a signal ending the process removes. The
+// temporary files (system/temporary_file.hpp) alone put their files on the list and take them off.
 struct Listed;
 
 // Until forget_file, a signal that ends the process removes the file name in folder first, and so

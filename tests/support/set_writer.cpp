@@ -62,7 +62,8 @@ int main(int argc, char** argv) {
         inputs.push_back(
             input_at(source, entry.identity, "the set would go into " + source + ", its source"));
     }
-    OutputSet set;
+    // The files it retires belong to the set too: one output and one retired file are a set.
+    OutputSet set(pairs.size() + retired.size());
     for (const auto& [output, source] : pairs) {
         if (const Error error = set.open(output.c_str(), inputs, 0); error.failed()) {
             return fail("can't create ", output, error);

@@ -1,0 +1,89 @@
+#include "system/temporary_file.hpp"
+
+#include "system/path.hpp"
+#include "system/signals.hpp"
+
+#include <chrono>
+
+namespace quarlow::system {
+
+std::string temporary_name(int attempt) {
+    static constexpr char digits[] = "0123456789abcdefghijklmnopqrstuvwxyz";
+    const auto tick =
+        static_cast<std::uint64_t>(std::chrono::steady_clock::now().time_since_epoch().count());
+    const auto local = reinterpret_cast<std::uintptr_t>(&attempt); // differs with every start
+    std::uint64_t mixed = tick ^ (std::uint64_t{local} << 16) ^
+                          (static_cast<std::uint64_t>(attempt) * 0x9e3779b97f4a7c15u);
+    mixed = (mixed ^ (mixed >> 31)) * 0xbf58476d1ce4e5b9u;
+    mixed ^= mixed >> 27;
+    std::string name = temporary_prefix;
+    for (std::size_t i = 0; i < temporary_suffix_length; ++i) {
+        name += digits[mixed % 36];
+        mixed /= 36;
+    }
+    return name;
+}
+
+Error TemporaryName::take(const file_system::Folder& folder, const Take& take,
+                          std::string_view ending) {
+    std::string name;
+    return take_temporary_name(
+        name,
+        [&](const std::string& tried) {
+            const signals::Held held;
+            const Error error = take(tried);
+            if (!error.failed()) {
+                name_ = tried;
+                listed_ = signals::remove_file_on_signal(folder, name_);
+            }
+            return error;
+        },
+        ending);
+}
+
+void TemporaryName::forget() {
+    signals::forget_file(listed_);
+    listed_ = nullptr;
+    name_.clear();
+}
+
+Error TemporaryName::remove(const file_system::Folder& folder) {
+    if (!taken()) {
+        return {};
+    }
+    const signals::Held held;
+    const Error error = file_system::remove(folder, name_);
+    forget();
+    return error;
+}
+
+TemporaryFile::~TemporaryFile() {
+    (void)remove(); // a failure here has no one to tell; the file then stays as a .quarlow- one
+}
+
+Error TemporaryFile::create(const std::string& beside, std::string_view ending,
+                            std::span<const std::uint8_t> bytes) {
+    std::string ignored;
+    if (const Error error = file_system::open_folder_of(beside, folder_, ignored); error.failed()) {
+        return error;
+    }
+    file_system::File file;
+    const auto create = [&](const std::string& name) {
+        return file_system::create_new(folder_, name, file);
+    };
+    if (const Error made = name_.take(folder_, create, ending); made.failed()) {
+        return made;
+    }
+    path_ = beside.substr(0, path::folder_length(beside)) + name_.name();
+    if (const Error error = file_system::write_all(file, bytes); error.failed()) {
+        return error;
+    }
+    return file_system::close(file);
+}
+
+Error TemporaryFile::remove() {
+    path_.clear();
+    return name_.remove(folder_);
+}
+
+} // namespace quarlow::system
