@@ -1,8 +1,7 @@
 #include "cli/call_reader.hpp"
 
-#include "system/buffer.hpp"
 #include "system/console.hpp"
-#include "system/transfer.hpp"
+#include "work/lists.hpp"
 
 #include <algorithm>
 #include <cstdlib>
@@ -33,52 +32,6 @@ bool is_list_word(std::string_view word) {
     return word.size() > 1 && word.front() == '@';
 }
 
-// The words of the list file path, a line each, into words; the failure where it cannot be read.
-Result read_list(const char* path, std::deque<std::string>& words,
-                 std::vector<file_system::Identity>& lists) {
-    file_system::File file;
-    if (const Error error = file_system::open_for_reading(path, file); error.failed()) {
-        return failed(Failure::not_found, path, error);
-    }
-    file_system::Entry entry;
-    if (const Error error = file_system::describe(file, entry); error.failed()) {
-        return failed(Failure::cannot_read, path, error);
-    }
-    Buffer text;
-    const auto read = transfer::read_to_end(
-        file, text, 0, entry.kind == file_system::Kind::regular ? entry.size : 0, 0);
-    if (read.failed()) {
-        return failed(read.side == transfer::Side::memory ? Failure::no_memory
-                                                          : Failure::cannot_read,
-                      path, read.error);
-    }
-    if (const Error error = file_system::close(file); error.failed()) {
-        return failed(Failure::cannot_read, path, error);
-    }
-    lists.push_back(entry.identity);
-    const std::string_view all(reinterpret_cast<const char*>(text.bytes().data()),
-                               static_cast<std::size_t>(read.bytes));
-    std::size_t number = 1;
-    for (std::size_t start = 0; start < all.size(); ++number) {
-        const std::size_t end = std::min(all.find('\n', start), all.size());
-        std::string_view line = all.substr(start, end - start);
-        if (!line.empty() && line.back() == '\r') {
-            line.remove_suffix(1);
-        }
-        // A word is passed on as the command line's are, ended by a zero byte.
-        if (line.find('\0') != std::string_view::npos) {
-            return failed(Failure::cannot_read, path,
-                          own_reason("line " + std::to_string(number) +
-                                     " holds a zero byte, which no word of a call can"));
-        }
-        if (!line.empty()) {
-            words.emplace_back(line);
-        }
-        start = end + 1;
-    }
-    return {};
-}
-
 // Puts the words of the list that words[at] names in its place; listed_until, the index past
 // them. False where the list could not be read, its failure in call.
 bool put_list_in_place(std::vector<const char*>& words, std::size_t at, Arguments& call,
@@ -87,7 +40,7 @@ bool put_list_in_place(std::vector<const char*>& words, std::size_t at, Argument
         call.list_words = std::make_shared<std::deque<std::string>>();
     }
     const std::size_t before = call.list_words->size();
-    call.list_failure = read_list(words[at] + 1, *call.list_words, call.lists);
+    call.list_failure = work::read_list(words[at] + 1, *call.list_words, call.lists);
     if (!call.list_failure.ok()) {
         return false;
     }

@@ -9,7 +9,7 @@
 #pragma once
 
 #include "cli/diagnostics.hpp"
-#include "system/file_system.hpp"
+#include "work/lists.hpp"
 
 #include <cstddef>
 #include <deque>

@@ -1,0 +1,61 @@
+// The inputs of a run, opened and described before anything is written: a file the call names,
+// which may be a stream (read as a shell's `<` reads it, waiting for a FIFO's writer), or a file
+// that must be a regular one, opened without waiting (a disc's inputs, a file a sheet names); read
+// whole, or as text with a bound; and what no output may go into.
+#pragma once
+
+#include "system/buffer.hpp"
+#include "system/file_system.hpp"
+#include "system/output_file.hpp"
+#include "work/result.hpp"
+
+#include <cstddef>
+#include <cstdint>
+#include <functional>
+#include <span>
+#include <string>
+#include <string_view>
+#include <vector>
+
+namespace quarlow::work {
+
+// An input, open for reading, and what the system tells of it.
+struct Source {
+    std::string path;
+    system::file_system::File file;
+    system::file_system::Entry entry;
+};
+
+// Opens path for reading, a FIFO or a device as any file: "PATH not found" where it cannot be
+// opened, "can't read PATH" where it cannot be described.
+Result open_input(const std::string& path, Source& source);
+
+// The same without waiting for anything, whatever is there: for a look at what is there.
+Result look_at_input(const std::string& path, Source& source);
+
+// The same for an input that is to be a regular file: anything else is refused, "can't read
+// PATH", with the reason refusal gives for its entry.
+using Refusal = std::function<std::string(const system::file_system::Entry& entry)>;
+Result open_regular_input(const std::string& path, Source& source, const Refusal& refusal);
+
+// Reads the source from where it stands to its end into whole, size_guess its first guess where
+// it has a size, then closes it; bytes counts what was read. A failure is "not enough memory for
+// PATH" or "can't read PATH".
+Result read_whole(Source& source, system::Buffer& whole, std::uint64_t size_guess,
+                  std::uint64_t& bytes);
+
+// Reads the rest of the source, from where it stands to its end, onto text: "can't read PATH",
+// and where text grows past most bytes, why: "it is too large for WHAT".
+Result read_text(const Source& source, std::string& text, std::size_t most, std::string_view what);
+
+// Reads every byte of pieces, one after the other, from offset on: "can't read PATH", and where
+// the file ends first, why.
+Result read_exactly_at(const Source& source, std::uint64_t offset,
+                       std::span<const std::span<std::uint8_t>> pieces);
+
+// What no output may be written into, by any name: each of the sources, which an output would be
+// told of as "the WHAT would go into PATH, which it is made from".
+std::vector<system::Input> refused_inputs(std::string_view what,
+                                          std::span<const Source* const> sources);
+
+} // namespace quarlow::work
