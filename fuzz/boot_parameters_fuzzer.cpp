@@ -1,6 +1,6 @@
 // Feeds arbitrary argument texts, names and boot areas through the conversions, the boot
 // parameter rewrite and its reading back, and checks on every input what must always hold.
-#include "cli/argument_values.hpp"
+#include "cli/quarlow/argument_values.hpp"
 #include "fuzz/require.hpp"
 #include "image/boot_parameters.hpp"
 
@@ -31,13 +31,13 @@ std::uint32_t digit_value(char c) {
 void check_conversions(const std::string& decimal, const std::string& hex) {
     const auto value = std::strtoll(decimal.c_str(), nullptr, 10);
     if (value >= INT_MIN && value <= INT_MAX) {
-        require(quarlow::parse_decimal_byte(decimal.c_str()) ==
+        require(quarlow::cli::parse_decimal_byte(decimal.c_str()) ==
                     static_cast<std::uint8_t>(std::atoi(decimal.c_str())),
                 "a decimal text in int range gives atoi's low byte");
     }
 
     const std::size_t length = std::strlen(hex.c_str());
-    const std::uint32_t parsed = quarlow::parse_hex_value(hex.c_str());
+    const std::uint32_t parsed = quarlow::cli::parse_hex_value(hex.c_str());
     for (std::size_t place = 0; place < 8; ++place) {
         const std::uint32_t nibble = (parsed >> (4 * place)) & 0xF;
         const std::uint32_t expected = place < length ? digit_value(hex[length - 1 - place]) : 0;

@@ -1,4 +1,4 @@
-#include "cli/argument_values.hpp"
+#include "cli/quarlow/argument_values.hpp"
 
 #include <gtest/gtest.h>
 
@@ -34,7 +34,7 @@ TEST(ParseHexValue, ReadsEveryCharacterByItsPlace) {
         {"fedcba9876543210", 0x76543210},
     };
     for (const auto& c : cases) {
-        EXPECT_EQ(quarlow::parse_hex_value(c.text), c.value) << '"' << c.text << '"';
+        EXPECT_EQ(quarlow::cli::parse_hex_value(c.text), c.value) << '"' << c.text << '"';
     }
 }
 
@@ -67,7 +67,7 @@ TEST(ParseDecimalByte, ReadsAsAtoiAndKeepsTheLowByte) {
         {"-99999999999999999999", 0},
     };
     for (const auto& c : cases) {
-        EXPECT_EQ(quarlow::parse_decimal_byte(c.text), c.value) << '"' << c.text << '"';
+        EXPECT_EQ(quarlow::cli::parse_decimal_byte(c.text), c.value) << '"' << c.text << '"';
     }
 }
 
@@ -97,7 +97,7 @@ TEST(CheckDecimalText, SaysWhatIsReadAndStoredWhereTheTextIsNoPlainByte) {
     for (const auto& c : cases) {
         SCOPED_TRACE(c.text);
         const std::string quoted = std::string("MPR2 '") + c.text + "'";
-        EXPECT_EQ(quarlow::check_decimal_text("MPR2", c.text),
+        EXPECT_EQ(quarlow::cli::check_decimal_text("MPR2", c.text),
                   c.warning.empty() ? "" : quoted + c.warning);
     }
 }
@@ -128,7 +128,7 @@ TEST(CheckHexText, SaysWhatIsReadAndStoredWhereTheTextIsNoFourDigitNumber) {
     for (const auto& c : cases) {
         SCOPED_TRACE(c.text);
         const std::string quoted = std::string("LoadAddressHex '") + c.text + "'";
-        EXPECT_EQ(quarlow::check_hex_text("LoadAddressHex", c.text),
+        EXPECT_EQ(quarlow::cli::check_hex_text("LoadAddressHex", c.text),
                   c.warning.empty() ? "" : quoted + c.warning);
     }
 }

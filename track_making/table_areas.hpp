@@ -3,15 +3,16 @@
 // themselves never change.
 #pragma once
 
-#include "cli/diagnostics.hpp"
-#include "cli/quarlow_call.hpp"
-#include "cli/track_inputs.hpp"
 #include "image/track_layout.hpp"
+#include "track_making/track_inputs.hpp"
+#include "track_making/track_request.hpp"
+#include "work/result.hpp"
 
-namespace quarlow {
+namespace quarlow::track_making {
 
 // Finds the area of every file named, fills it for the layout's added files, and keeps it in the
 // file's source; the failure that says which file, and why, where one cannot be filled.
-Result prepare_table_areas(const Call& call, TrackInputs& inputs, const TrackLayout& layout);
+work::Result prepare_table_areas(const TrackRequest& request, TrackInputs& inputs,
+                                 const image::TrackLayout& layout);
 
-} // namespace quarlow
+} // namespace quarlow::track_making

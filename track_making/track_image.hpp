@@ -3,17 +3,17 @@
 // blocks it takes.
 #pragma once
 
-#include "cli/diagnostics.hpp"
-#include "cli/track_inputs.hpp"
 #include "image/track_layout.hpp"
 #include "system/output_file.hpp"
+#include "track_making/track_inputs.hpp"
+#include "work/result.hpp"
 
-namespace quarlow {
+namespace quarlow::track_making {
 
 // Writes the track. Where the layout matters to more than the image (files after the ROM, a
 // reservation, a table), a file whose bytes turn out other than measured is a failure; the ROM
 // alone is padded to the blocks its bytes fill, as it comes.
-Result write_track(OutputFile& image, TrackInputs& inputs, const TrackLayout& layout,
-                   bool layout_matters);
+work::Result write_track(system::OutputFile& output, TrackInputs& inputs,
+                         const image::TrackLayout& layout, bool layout_matters);
 
-} // namespace quarlow
+} // namespace quarlow::track_making

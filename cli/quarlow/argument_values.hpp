@@ -7,7 +7,7 @@
 #include <string>
 #include <string_view>
 
-namespace quarlow {
+namespace quarlow::cli {
 
 // Decimal, read as atoi reads it (white space, a sign, digits), kept to its low 8 bits.
 std::uint8_t parse_decimal_byte(const char* text);
@@ -29,4 +29,4 @@ std::string check_hex_text(std::string_view label, const char* text);
 // where the text is not such a number.
 std::optional<std::uint64_t> parse_block_count(const char* text, std::uint64_t most);
 
-} // namespace quarlow
+} // namespace quarlow::cli

@@ -1,4 +1,4 @@
-#include "cli/argument_values.hpp"
+#include "cli/quarlow/argument_values.hpp"
 
 #include "text/shell_word.hpp"
 
@@ -8,7 +8,7 @@
 #include <cstring>
 #include <string_view>
 
-namespace quarlow {
+namespace quarlow::cli {
 
 std::uint8_t parse_decimal_byte(const char* text) {
     // atoi is strtol narrowed to int; strtoll keeps the 64-bit saturation on every platform,
@@ -133,4 +133,4 @@ std::optional<std::uint64_t> parse_block_count(const char* text, std::uint64_t m
     return digits.empty() ? std::nullopt : std::optional(value);
 }
 
-} // namespace quarlow
+} // namespace quarlow::cli

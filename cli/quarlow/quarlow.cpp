@@ -1,19 +1,18 @@
-#include "cli/quarlow.hpp"
+#include "cli/quarlow/quarlow.hpp"
 
 #include "cli/call_reader.hpp"
 #include "cli/diagnostics.hpp"
-#include "cli/make_track.hpp"
-#include "cli/quarlow_call.hpp"
+#include "cli/quarlow/call.hpp"
 #include "cli/version.hpp"
 #include "system/console.hpp"
-#include "system/file_system.hpp"
 #include "system/signals.hpp"
+#include "track_making/make_track.hpp"
 
 #include <cstdint>
 #include <cstdlib>
 #include <string_view>
 
-namespace quarlow {
+namespace quarlow::cli {
 
 namespace {
 
@@ -71,44 +70,41 @@ constexpr Usage usage = {.program = program,
 
 // Where the image or a table goes to standard output, it holds that alone; the text goes beside
 // it, to standard error.
-Stream messages_stream(const Call& call) {
-    bool to_output = call.image != nullptr && file_system::is_standard_output(call.image);
-    for (const char* table : call.tables) {
-        to_output = to_output || file_system::is_standard_output(table);
-    }
-    return to_output ? Stream::errors : Stream::output;
+system::Stream messages_stream(const track_making::TrackRequest& request) {
+    return track_making::writes_to_standard_output(request) ? system::Stream::errors
+                                                            : system::Stream::output;
 }
 
 } // namespace
 
 int run_quarlow(int argc, char** argv) {
-    signals::prepare_process();
+    system::signals::prepare_process();
     Arguments arguments = read_arguments(options_table, argc, argv, Lists::read);
     if (arguments.asks == Asks::version) {
         return say_answer(program, title_line);
     }
-    const Call call = read_quarlow_call(arguments);
-    const Stream messages = messages_stream(call);
+    const QuarlowCall call = read_quarlow_call(arguments);
+    const system::Stream messages = messages_stream(call.request);
     if (!call.quiet) {
-        say(messages, title_line);
+        system::say(messages, title_line);
     }
     if (!arguments.list_failure.ok()) {
         return report_failure(program, messages, arguments.list_failure);
     }
-    Warnings warnings = warnings_of(program);
-    Result result;
-    if (call.tables_only && arguments.asks == Asks::run) {
-        result = make_tables_alone(call, warnings);
+    work::Warnings warnings = warnings_of(program);
+    work::Result result;
+    if (call.request.tables_only && arguments.asks == Asks::run) {
+        result = track_making::make_tables_alone(call.request, warnings);
     } else if (const auto status = answer_without_run(usage, arguments, argc)) {
         return *status;
     } else {
         warn_of_call(call, warnings);
-        result = make_image(call, warnings);
+        result = track_making::make_image(call.request, warnings);
     }
-    if (result.failure == Failure::stopped) {
+    if (result.failure == work::Failure::stopped) {
         return report_stopped(program, warnings);
     }
     return result.ok() ? EXIT_SUCCESS : report_failure(program, messages, result);
 }
 
-} // namespace quarlow
+} // namespace quarlow::cli

@@ -1,12 +1,12 @@
-#include "cli/quarlow_call.hpp"
+#include "cli/quarlow/call.hpp"
 
-#include "cli/argument_values.hpp"
+#include "cli/quarlow/argument_values.hpp"
 #include "image/layout.hpp"
 #include "text/shell_word.hpp"
 
 #include <string_view>
 
-namespace quarlow {
+namespace quarlow::cli {
 
 namespace {
 
@@ -21,43 +21,44 @@ void refuse(Arguments& arguments, const char* word, std::string why) {
 
 // The files in the order given, each --reserve for the file added before it, or for the ROM
 // before any.
-void read_files(Arguments& arguments, Call& call) {
+void read_files(Arguments& arguments, track_making::TrackRequest& request) {
     for (const Arguments::Given& given : arguments.options) {
         if (given.name == "--add") {
-            call.added.push_back({given.value, std::nullopt});
+            request.added.push_back({given.value, std::nullopt});
         } else if (given.name == "--reserve") {
-            const auto blocks = parse_block_count(given.value, largest_disc_blocks);
+            const auto blocks = parse_block_count(given.value, image::largest_disc_blocks);
             if (!blocks) {
                 refuse(arguments, "--reserve",
                        text::shell_word(given.value) + " is no number of blocks from 0 to " +
-                           std::to_string(largest_disc_blocks) + ", the most a disc holds");
+                           std::to_string(image::largest_disc_blocks) + ", the most a disc holds");
                 continue;
             }
-            (call.added.empty() ? call.rom_reserved : call.added.back().reserved) = blocks;
+            (request.added.empty() ? request.rom_reserved : request.added.back().reserved) = blocks;
         }
     }
 }
 
 } // namespace
 
-Call read_quarlow_call(Arguments& arguments) {
+QuarlowCall read_quarlow_call(Arguments& arguments) {
     const Arguments& read = arguments;
-    Call call;
-    call.strict = read.given("--strict");
+    QuarlowCall call;
+    track_making::TrackRequest& request = call.request;
+    request.strict = read.given("--strict");
     call.quiet = read.given("--quiet");
     if (const char* file = read.last("--ipl")) {
-        call.boot_area_file = file;
+        request.boot_area_file = file;
     }
-    read_files(arguments, call);
-    call.tables = read.all("--table");
-    call.tables_in = read.all("--table-in");
-    call.lists = read.lists;
-    if (read.words.empty() && !call.tables.empty()) {
-        call.tables_only = true;
-        if (!call.tables_in.empty()) {
+    read_files(arguments, request);
+    request.tables = read.all("--table");
+    request.tables_in = read.all("--table-in");
+    request.lists = read.lists;
+    if (read.words.empty() && !request.tables.empty()) {
+        request.tables_only = true;
+        if (!request.tables_in.empty()) {
             refuse(arguments, "--table-in",
                    "a call without rom.raw writes no image to fill a table in");
-        } else if (!call.rom_reserved) {
+        } else if (!request.rom_reserved) {
             refuse(arguments, "--table",
                    "a call without rom.raw needs the ROM's reservation, --reserve BLOCKS "
                    "before any --add");
@@ -69,9 +70,9 @@ Call read_quarlow_call(Arguments& arguments) {
     }
     call.arguments = read.words;
     const auto words = call.arguments;
-    call.rom = words[0];
-    call.image = words[1];
-    BootParameters& p = call.parameters;
+    request.rom = words[0];
+    request.image = words[1];
+    image::BootParameters& p = request.parameters;
     p.BlockToLoad = parse_decimal_byte(words[2]);
     p.LoadAddress = static_cast<std::uint16_t>(parse_hex_value(words[3]));
     p.StartAddress = static_cast<std::uint16_t>(parse_hex_value(words[4]));
@@ -85,7 +86,7 @@ Call read_quarlow_call(Arguments& arguments) {
     return call;
 }
 
-void warn_of_call(const Call& call, Warnings& warnings) {
+void warn_of_call(const QuarlowCall& call, work::Warnings& warnings) {
     // The numbers, the third argument to the tenth; the addresses in hex.
     for (std::size_t i = 2; i < 10; ++i) {
         const char* text = call.arguments[i];
@@ -95,7 +96,7 @@ void warn_of_call(const Call& call, Warnings& warnings) {
     if (!call.extra.empty()) {
         const std::size_t extra = call.extra.size();
         std::string words;
-        std::string name(call.parameters.ProgramName);
+        std::string name(call.request.parameters.ProgramName);
         for (const char* word : call.extra) {
             if (!words.empty()) {
                 words += ' ';
@@ -109,15 +110,15 @@ void warn_of_call(const Call& call, Warnings& warnings) {
         warnings.add("a program name with spaces is one argument only when quoted, as " +
                      text::shell_word(name));
     }
-    const std::string_view name = call.parameters.ProgramName;
-    if (name.size() > program_name_max) {
+    const std::string_view name = call.request.parameters.ProgramName;
+    if (name.size() > image::program_name_max) {
         const bool inside_character =
-            (static_cast<unsigned char>(name[program_name_max]) & 0xC0) == 0x80;
+            (static_cast<unsigned char>(name[image::program_name_max]) & 0xC0) == 0x80;
         warnings.add("the program name is " + std::to_string(name.size()) +
-                     " bytes long; only its first " + std::to_string(program_name_max) +
-                     " are kept: " + text::shell_word(name.substr(0, program_name_max)) +
+                     " bytes long; only its first " + std::to_string(image::program_name_max) +
+                     " are kept: " + text::shell_word(name.substr(0, image::program_name_max)) +
                      (inside_character ? ", and the cut falls inside a UTF-8 character" : ""));
     }
 }
 
-} // namespace quarlow
+} // namespace quarlow::cli

@@ -3,8 +3,8 @@
 // standard error; returns the process exit status.
 #pragma once
 
-namespace quarlow {
+namespace quarlow::cli {
 
 int run_quarlow(int argc, char** argv);
 
-} // namespace quarlow
+} // namespace quarlow::cli

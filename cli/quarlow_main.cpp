@@ -1,5 +1,0 @@
-#include "cli/quarlow.hpp"
-
-int main(int argc, char** argv) {
-    return quarlow::run_quarlow(argc, argv);
-}

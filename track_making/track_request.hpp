@@ -1,0 +1,42 @@
+// What a call of quarlow asks of its work: the image of a ROM and a boot-area template, with the
+// boot parameters written into it, the files added after the ROM and their reservations, and the
+// tables of the track; or the tables alone.
+#pragma once
+
+#include "image/boot_parameters.hpp"
+#include "system/file_system.hpp"
+
+#include <cstdint>
+#include <optional>
+#include <vector>
+
+namespace quarlow::track_making {
+
+// A file the track holds after the ROM, and the blocks reserved for it where the call says so.
+struct AddedFile {
+    const char* path = nullptr;
+    std::optional<std::uint64_t> reserved;
+};
+
+struct TrackRequest {
+    bool strict = false; // nothing is written where there is a warning
+    const char* boot_area_file = "ipl.bin";
+    const char* rom = nullptr;   // none for the tables alone
+    const char* image = nullptr; // the same
+    image::BootParameters parameters;
+    std::optional<std::uint64_t> rom_reserved;
+    std::vector<AddedFile> added;       // in the order given
+    std::vector<const char*> tables;    // --table, in the order given
+    std::vector<const char*> tables_in; // --table-in
+    // The lists the call was read from, which no output may go into.
+    std::vector<system::file_system::Identity> lists;
+    // The tables alone, before the program is built: the ROM taken as filling its reservation.
+    bool tables_only = false;
+
+    // Whether anything but the image of the ROM is asked for.
+    bool lays_out_files() const {
+        return rom_reserved || !added.empty() || !tables.empty() || !tables_in.empty();
+    }
+};
+
+} // namespace quarlow::track_making

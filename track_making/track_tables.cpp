@@ -1,0 +1,74 @@
+#include "track_making/track_tables.hpp"
+
+#include "image/track_table.hpp"
+#include "text/json_text.hpp"
+#include "text/utf8.hpp"
+
+namespace quarlow::track_making {
+
+using work::failed;
+using work::Failure;
+using work::Result;
+
+namespace {
+
+constexpr std::string_view table_about =
+    "The files of the data track, by quarlow: sectors of 2048 bytes from the track's start.";
+
+} // namespace
+
+Result track_symbols(const TrackRequest& request, std::vector<std::string>& symbols) {
+    symbols = {std::string(image::rom_symbol)};
+    for (const AddedFile& added : request.added) {
+        symbols.push_back(image::table_symbol(added.path));
+    }
+    const auto path_of = [&](std::size_t i) {
+        return i == 0 ? std::string(request.rom != nullptr ? request.rom : "the ROM")
+                      : std::string(request.added[i - 1].path);
+    };
+    for (std::size_t i = 1; i < symbols.size(); ++i) {
+        if (const std::string taken = image::name_taken_by(symbols[i]); !taken.empty()) {
+            return failed(Failure::cannot_place, path_of(i),
+                          system::own_reason("its symbol, " + symbols[i] + ", would give " + taken +
+                                             ", " +
+                                             (taken == image::track_total_name
+                                                  ? "the track's total"
+                                                  : "a track of quarlow-disc's table")));
+        }
+    }
+    if (const auto clash = image::first_symbol_clash(symbols)) {
+        const std::string earlier =
+            clash->earlier == 0 ? "the ROM's" : path_of(clash->earlier) + "'s";
+        return failed(Failure::cannot_place, path_of(clash->later),
+                      system::own_reason("its symbol, " + symbols[clash->later] + ", is " +
+                                         earlier + " too"));
+    }
+    return {};
+}
+
+std::string track_table_text(text::TableKind kind, const TrackRequest& request,
+                             std::span<const std::string> symbols,
+                             const image::TrackLayout& layout) {
+    if (kind != text::TableKind::json) {
+        return text::include_table(kind, table_about, image::track_entries(symbols, layout));
+    }
+    text::JsonDocument files = text::JsonDocument::array();
+    for (std::size_t i = 0; i < layout.files.size(); ++i) {
+        const image::PlacedFile& file = layout.files[i];
+        const char* path = i == 0 ? request.rom : request.added[i - 1].path;
+        text::JsonDocument entry;
+        entry["name"] = symbols[i];
+        entry["path"] = path != nullptr ? text::JsonDocument(text::valid_utf8(path))
+                                        : text::JsonDocument(nullptr);
+        entry["sector"] = file.sector;
+        entry["sectors"] = file.sectors;
+        entry["bytes"] = file.bytes;
+        files.push_back(std::move(entry));
+    }
+    text::JsonDocument table;
+    table["files"] = std::move(files);
+    table["track_sectors"] = layout.sectors;
+    return text::json_text(table);
+}
+
+} // namespace quarlow::track_making
