@@ -213,7 +213,7 @@ struct Inputs {
 // warnings are those quarlow-info gives of its boot area.
 Result check_data_image(const Call& call, const Source& data, Warnings& warnings) {
     Error error;
-    const auto raw = disc::find_raw_data_track(reader_of(data, error), data.size);
+    const auto raw = disc::find_raw_data_track(reader_of(data, error), data.size, data.path);
     std::array<std::uint8_t, boot_area_size> area{};
     std::size_t got = 0;
     if (!error.failed()) {

@@ -257,29 +257,22 @@ DataTrackFinding first_data_track(const CueSheet& sheet, std::uint64_t file_size
         }
     }
     const std::uint32_t size = sector_size(data->mode);
-    const std::uint64_t offset =
-        begins + std::uint64_t{*data->index1 - data->index0.value_or(*data->index1)} * size;
-    std::uint64_t end = file_size;
+    const std::uint32_t pregap_in_file = *data->index1 - data->index0.value_or(*data->index1);
+    DataTrackPlace found;
+    found.file = sheet.files[data->file].name;
+    found.number = data->number;
+    found.mode = data->mode;
+    found.offset = begins + std::uint64_t{pregap_in_file} * size;
     const auto next = std::next(data);
     if (next != tracks.end() && next->file == data->file) {
-        end = begins + std::uint64_t{next->index0.value_or(*next->index1) -
-                                     data->index0.value_or(*data->index1)} *
-                           size;
-        if (end > file_size) {
-            end = file_size;
-        }
+        const std::uint64_t end = begins + std::uint64_t{next->index0.value_or(*next->index1) -
+                                                         data->index0.value_or(*data->index1)} *
+                                               size;
+        found.bytes = end > found.offset ? end - found.offset : 0;
     }
-    if (end < offset || (end - offset) / size < 2) {
-        return {{}, name + " holds fewer than the 2 blocks of a boot area in its file"};
-    }
-    DataTrack found;
-    found.track = static_cast<std::size_t>(data - tracks.begin());
-    found.file = data->file;
-    found.offset = offset;
-    found.sector_size = size;
-    found.user_offset = static_cast<std::uint32_t>(size == user_data_size ? 0 : user_data_offset);
-    found.sectors = (end - offset) / size;
-    return {found, {}};
+    found.pregap = std::uint64_t{data->pregap} + pregap_in_file;
+    found.zeros_after = data->postgap;
+    return place_in_file(std::move(found), file_size);
 }
 
 } // namespace quarlow::disc

@@ -4,6 +4,7 @@
 // no file is opened here.
 #pragma once
 
+#include "disc/data_track.hpp"
 #include "disc/sector.hpp"
 #include "disc/track_mode.hpp"
 
@@ -75,27 +76,13 @@ bool looks_like_cue_sheet(std::span<const std::uint8_t> start);
 // further on, which no sheet has, or a binary image that happens to begin so.
 bool begins_as_cue_sheet(std::span<const std::uint8_t> start);
 
-// Where the first data track's user data lies in its file: from offset on, sectors of
-// sector_size bytes whose 2048 bytes of user data begin user_offset bytes into each.
-struct DataTrack {
-    std::size_t track = 0; // in CueSheet::tracks
-    std::size_t file = 0;
-    std::uint64_t offset = 0;
-    std::uint32_t sector_size = 0;
-    std::uint32_t user_offset = 0;
-    std::uint64_t sectors = 0; // to the next track in the file, or to the file's end
-};
-
-struct DataTrackFinding {
-    std::optional<DataTrack> track;
-    std::string error;
-};
-
-// The first track that is not audio, as the system card takes it; nullptr where there is none.
+// The first track that is not audio, as the system card takes it, whose FILE names the file to
+// open; nullptr where there is none.
 const CueTrack* first_data_track_entry(const CueSheet& sheet);
 
-// Where that track's data lies in its file of file_size bytes. Only Mode 1 tracks of 2048 or 2352
-// bytes a sector boot.
+// Where that track lies in its file of file_size bytes: to the next track in the file, or to the
+// file's end; its pregap, the sheet's PREGAP and the frames from its INDEX 00 to its INDEX 01; the
+// zeros after it, its POSTGAP. Only Mode 1 tracks of 2048 or 2352 bytes a sector boot.
 DataTrackFinding first_data_track(const CueSheet& sheet, std::uint64_t file_size);
 
 } // namespace quarlow::disc

@@ -38,7 +38,8 @@ std::optional<std::uint64_t> mode1_run(const ReadAt& read_at, std::uint64_t firs
 
 } // namespace
 
-std::optional<RawDataTrack> find_raw_data_track(const ReadAt& read_at, std::uint64_t file_size) {
+std::optional<DataTrackPlace> find_raw_data_track(const ReadAt& read_at, std::uint64_t file_size,
+                                                  std::string path) {
     if (file_size == 0 || file_size % raw_sector_size != 0) {
         return std::nullopt;
     }
@@ -61,7 +62,14 @@ std::optional<RawDataTrack> find_raw_data_track(const ReadAt& read_at, std::uint
             if (!run) {
                 return std::nullopt;
             }
-            return RawDataTrack{i, *run};
+            DataTrackPlace track;
+            track.file = std::move(path);
+            track.mode = TrackMode::mode1_2352;
+            track.offset = i * raw_sector_size;
+            track.sectors = *run;
+            track.bytes = *run * raw_sector_size;
+            track.pregap = i;
+            return track;
         }
     }
     return std::nullopt;

@@ -4,10 +4,12 @@
 #pragma once
 
 #include "disc/cd.hpp"
+#include "disc/data_track.hpp"
 #include "disc/wav.hpp"
 
 #include <cstdint>
 #include <optional>
+#include <string>
 
 namespace quarlow::disc {
 
@@ -15,16 +17,12 @@ namespace quarlow::disc {
 // data track after audio, and its post-gap and padding.
 inline constexpr std::uint64_t longest_pregap = 10 * frames_per_second;
 
-struct RawDataTrack {
-    std::uint64_t pregap = 0;  // sectors before the first of the track's blocks
-    std::uint64_t sectors = 0; // from there on, the Mode 1 sectors before any of another kind
-};
-
-// Where the data of a file of file_size bytes of raw sectors begins: the first Mode 1 sector
-// whose data is not all zero, after sectors that are all zero or Mode 1 with zero data; and where
-// it ends, at the file's end or at the first sector of another kind (the audio after it in a
-// disc of one file). Nothing where the file is no such track: not a whole number of sectors, a
-// sector of another kind before the data, or no data in the sectors looked through.
-std::optional<RawDataTrack> find_raw_data_track(const ReadAt& read_at, std::uint64_t file_size);
+// Where the data of the file at path, of file_size bytes of raw sectors, begins: the first Mode 1
+// sector whose data is not all zero, after sectors that are all zero or Mode 1 with zero data (its
+// pregap); and where it ends, at the file's end or at the first sector of another kind (the audio
+// after it in a disc of one file). Nothing where the file is no such track: not a whole number of
+// sectors, a sector of another kind before the data, or no data in the sectors looked through.
+std::optional<DataTrackPlace> find_raw_data_track(const ReadAt& read_at, std::uint64_t file_size,
+                                                  std::string path);
 
 } // namespace quarlow::disc

@@ -52,7 +52,7 @@ bool looks_like_toc(std::span<const std::uint8_t> start) {
     return std::ranges::find(first_words, word) != first_words.end();
 }
 
-TocDataTrackFinding first_data_track(const Toc& toc) {
+DataTrackFinding first_data_track(const Toc& toc) {
     const auto data = std::ranges::find_if(
         toc.tracks, [](const TocTrack& track) { return track.mode != TrackMode::audio; });
     if (data == toc.tracks.end()) {
@@ -83,11 +83,11 @@ TocDataTrackFinding first_data_track(const Toc& toc) {
         if (part.source != TocPart::Source::file) {
             return {{}, name + ", the first data track, begins with no file at its INDEX 01"};
         }
-        TocDataTrack found;
-        found.track = index;
+        DataTrackPlace found;
         found.file = part.file;
+        found.number = static_cast<unsigned>(index + 1);
+        found.mode = data->mode;
         found.offset = part.offset + skip;
-        found.sector_size = block;
         if (part.bytes) {
             found.bytes = *part.bytes - skip;
         }

@@ -2,6 +2,7 @@
 // that holds the block its INDEX 01 points at, and the bytes there; and whether a text is a TOC.
 #pragma once
 
+#include "disc/data_track.hpp"
 #include "disc/toc_reader.hpp"
 
 #include <cstddef>
@@ -16,24 +17,11 @@ namespace quarlow::disc {
 // text whose first word, after comments, is one that a TOC's header or first track begins with.
 bool looks_like_toc(std::span<const std::uint8_t> start);
 
-struct TocDataTrack {
-    std::size_t track = 0;         // in Toc::tracks
-    std::string file;              // as the TOC names it
-    std::uint64_t offset = 0;      // of INDEX 01's block in the file
-    std::uint32_t sector_size = 0; // 2048 or 2352
-    // The track's bytes in the file from there on; none where they run to the file's end.
-    std::optional<std::uint64_t> bytes;
-    std::uint64_t pregap = 0;      // blocks: START's time, or the parts before it
-    std::uint64_t zeros_after = 0; // blocks of zeros that the track's last parts make up
-};
-
-struct TocDataTrackFinding {
-    std::optional<TocDataTrack> track;
-    std::string error;
-};
-
-// The first track that is not audio; only Mode 1 tracks of 2048 or 2352 bytes a block boot, and
-// only one whose INDEX 01 points into a file (not at zeros the TOC makes up).
-TocDataTrackFinding first_data_track(const Toc& toc);
+// The first track that is not audio, named: the file that holds its INDEX 01 block, where that
+// block lies in it, its bytes there where the TOC says, its pregap (START's time, or the parts
+// before it), and the zeros its last parts make up; placed in its file by place_in_file. Only Mode
+// 1 tracks of 2048 or 2352 bytes a block boot, and only one whose INDEX 01 points into a file (not
+// at zeros the TOC makes up).
+DataTrackFinding first_data_track(const Toc& toc);
 
 } // namespace quarlow::disc

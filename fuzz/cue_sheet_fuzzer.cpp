@@ -44,8 +44,8 @@ extern "C" int LLVMFuzzerTestOneInput(const std::uint8_t* data, std::size_t size
     if (found.track) {
         const auto& t = *found.track;
         require(t.sectors >= 2, "a boot area's two blocks");
-        require(t.offset + t.sectors * t.sector_size <= file_size, "within its file");
-        require(t.user_offset + 2048 <= t.sector_size, "the user data within a sector");
+        require(t.offset + t.sectors * t.sector_size() <= file_size, "within its file");
+        require(t.user_data_offset() + 2048 <= t.sector_size(), "the user data within a sector");
     }
     return 0;
 }

@@ -145,7 +145,12 @@ struct DataTrackCase {
     const char* what;
     std::string text;
     std::uint64_t file_size;
-    DataTrack found;
+    // Where it lies: its file, its number and mode, then its offset, sectors, pregap and the
+    // zeros after it that the sheet makes up.
+    std::string file;
+    unsigned number;
+    TrackMode mode;
+    std::vector<std::uint64_t> place;
 };
 
 TEST(FirstDataTrack, LiesWhereTheTracksBeforeItInItsFileEnd) {
@@ -155,28 +160,52 @@ TEST(FirstDataTrack, LiesWhereTheTracksBeforeItInItsFileEnd) {
          "FILE a BINARY\nTRACK 01 AUDIO\nINDEX 01 00:00:00\n"
          "FILE b BINARY\nTRACK 02 MODE1/2352\nINDEX 00 00:00:00\nINDEX 01 00:03:00\n",
          675 * frame + 100,
-         {1, 1, 225 * frame, 2352, 16, 450}},
+         "b",
+         2,
+         TrackMode::mode1_2352,
+         {225 * frame, 450, 225, 0}},
         {"one file for the disc: to the next track's INDEX 00",
          "FILE d BINARY\nTRACK 01 AUDIO\nINDEX 01 00:00:00\nTRACK 02 MODE1/2352\n"
          "INDEX 00 00:04:00\nINDEX 01 00:07:00\nTRACK 03 AUDIO\nINDEX 00 00:16:00\n"
          "INDEX 01 00:18:00\n",
          1500 * frame,
-         {1, 0, 525 * frame, 2352, 16, 675}},
+         "d",
+         2,
+         TrackMode::mode1_2352,
+         {525 * frame, 675, 225, 0}},
         {"the image itself, after audio in a file of its own",
          "FILE a.bin BINARY\nTRACK 01 AUDIO\nINDEX 01 00:00:00\n"
          "FILE game.iso BINARY\nTRACK 02 MODE1/2048\nPREGAP 00:03:00\nINDEX 01 00:00:00\n",
          152 * 2048 + 7,
-         {1, 1, 0, 2048, 0, 152}},
+         "game.iso",
+         2,
+         TrackMode::mode1_2048,
+         {0, 152, 225, 0}},
+        {"the image itself, its gaps in the sheet alone",
+         "FILE a.bin BINARY\nTRACK 01 AUDIO\nINDEX 01 00:00:00\n"
+         "FILE game.iso BINARY\nTRACK 02 MODE1/2048\nPREGAP 00:03:00\nINDEX 01 00:00:00\n"
+         "POSTGAP 00:02:00\nFILE b.bin BINARY\nTRACK 03 AUDIO\nINDEX 01 00:00:00\n",
+         152 * 2048,
+         "game.iso",
+         2,
+         TrackMode::mode1_2048,
+         {0, 152, 225, 150}},
         {"cooked data after raw audio in one file, each track's sectors their own size",
          "FILE d BINARY\nTRACK 01 AUDIO\nINDEX 01 00:00:00\nTRACK 02 MODE1/2048\n"
          "INDEX 00 00:04:00\nINDEX 01 00:06:00\nTRACK 03 AUDIO\nINDEX 01 00:10:00\n",
          100 << 20,
-         {1, 0, 300 * frame + 150 * 2048, 2048, 0, 300}},
+         "d",
+         2,
+         TrackMode::mode1_2048,
+         {300 * frame + 150 * 2048, 300, 150, 0}},
         {"the first track that is not audio, wherever it stands",
          "FILE d BINARY\nTRACK 01 MODE1/2352\nINDEX 01 00:00:00\nTRACK 02 MODE1/2352\n"
          "INDEX 01 00:00:02\n",
          10 * frame,
-         {0, 0, 0, 2352, 16, 2}},
+         "d",
+         1,
+         TrackMode::mode1_2352,
+         {0, 2, 0, 0}},
     };
     for (const auto& c : cases) {
         SCOPED_TRACE(c.what);
@@ -185,12 +214,14 @@ TEST(FirstDataTrack, LiesWhereTheTracksBeforeItInItsFileEnd) {
         const auto found = first_data_track(*reading.sheet, c.file_size);
         ASSERT_TRUE(found.track) << found.error;
         const auto& t = *found.track;
-        EXPECT_EQ((std::vector<std::uint64_t>{t.track, t.file, t.offset, t.sector_size,
-                                              t.user_offset, t.sectors}),
-                  (std::vector<std::uint64_t>{c.found.track, c.found.file, c.found.offset,
-                                              c.found.sector_size, c.found.user_offset,
-                                              c.found.sectors}));
-        EXPECT_EQ(first_data_track_entry(*reading.sheet), &reading.sheet->tracks[t.track]);
+        EXPECT_EQ(t.file, c.file);
+        EXPECT_EQ(t.number, c.number);
+        EXPECT_EQ(t.mode, c.mode);
+        EXPECT_EQ((std::vector<std::uint64_t>{t.offset, t.sectors, t.pregap, t.zeros_after}),
+                  c.place);
+        EXPECT_EQ(t.user_data_offset(), c.mode == TrackMode::mode1_2352 ? 16u : 0u);
+        ASSERT_NE(first_data_track_entry(*reading.sheet), nullptr);
+        EXPECT_EQ(first_data_track_entry(*reading.sheet)->number, t.number);
     }
 }
 

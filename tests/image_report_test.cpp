@@ -1,6 +1,6 @@
 // What quarlow-info says of a boot area and a size, without a file: the fields, the certain
 // warnings, and the rebuild line or why there is none.
-#include "cli/image_report.hpp"
+#include "cli/quarlow_info/report.hpp"
 #include "image/boot_parameters.hpp"
 
 #include <gtest/gtest.h>
@@ -23,8 +23,16 @@ std::array<std::uint8_t, boot_area_size> example_area(std::string_view name = "G
     return area;
 }
 
+// What was read of an image of size bytes that begins with area, or of a disc's data track.
+quarlow::disc_reading::ImageReading
+reading_of(std::string path, std::uint64_t size,
+           const std::array<std::uint8_t, boot_area_size>& area,
+           std::optional<quarlow::disc::DataTrackPlace> track = std::nullopt) {
+    return {std::move(path), area, size, std::move(track), std::nullopt};
+}
+
 TEST(ReportImage, TellsEveryFieldAndTheCommandThatRebuildsIt) {
-    const auto report = quarlow::report_image({"game.iso", {}}, 40960, example_area());
+    const auto report = quarlow::cli::report_image(reading_of("game.iso", 40960, example_area()));
     EXPECT_FALSE(report.warned);
     EXPECT_EQ(report.text,
               "image         game.iso\n"
@@ -55,7 +63,7 @@ TEST(ReportImage, WarnsOfWhatIsCertainAndSaysWhyNothingRebuildsIt) {
     std::fill(area.begin(), area.begin() + 2048, std::uint8_t{0}); // no boot code
     area[2048 + 8] = 0x80;                                         // MPR2 written as a bank
     area[2048 + 9] = 0xE8; // MPR3 on the Super System Card's RAM
-    const auto report = quarlow::report_image({"short.iso", {}}, 6000, area);
+    const auto report = quarlow::cli::report_image(reading_of("short.iso", 6000, area));
     EXPECT_TRUE(report.warned);
     const std::string& text = report.text;
     EXPECT_NE(text.find("MPR2          128: no CD-ROM RAM bank\n"), std::string::npos) << text;
@@ -83,10 +91,14 @@ TEST(ReportImage, WarnsOfWhatIsCertainAndSaysWhyNothingRebuildsIt) {
 
 TEST(ReportImage, WritesOneJsonObjectWithTheKeysInTheManualsOrder) {
     auto area = example_area("\xe2\x82Z\x01"); // a character cut short
-    const quarlow::ImageSource source{"disc.cue",
-                                      {{"d (Track 02).bin", 2, "MODE1/2352", 529200, 225, 0}}};
-    const auto report =
-        quarlow::report_image(source, 6000, area, std::nullopt, quarlow::ReportFormat::json);
+    quarlow::disc::DataTrackPlace track;
+    track.file = "d (Track 02).bin";
+    track.number = 2;
+    track.mode = quarlow::disc::TrackMode::mode1_2352;
+    track.offset = 529200;
+    track.pregap = 225;
+    const auto report = quarlow::cli::report_image(reading_of("disc.cue", 6000, area, track),
+                                                   quarlow::cli::ReportFormat::json);
     // Each byte of the name that is no UTF-8 is a U+FFFD; the control byte is escaped.
     EXPECT_EQ(report.text,
               "{\n"
@@ -201,7 +213,7 @@ TEST(ReportImage, SaysWhatTheLoaderShowsAndPlaysBeforeTheProgram) {
         block[22] = 3;    // ADPBLK
         block[23] = c.adpcm_blocks;
         block[24] = 14;
-        const auto report = quarlow::report_image({"o.iso", {}}, 40 * 2048, area);
+        const auto report = quarlow::cli::report_image(reading_of("o.iso", 40 * 2048, area));
         for (const auto& line : c.lines) {
             EXPECT_NE(report.text.find(line), std::string::npos) << line << report.text;
         }

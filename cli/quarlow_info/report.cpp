@@ -1,20 +1,26 @@
-#include "cli/image_report.hpp"
+#include "cli/quarlow_info/report.hpp"
 
+#include "disc/track_mode.hpp"
+#include "image/boot_checks.hpp"
+#include "image/boot_parameters.hpp"
+#include "image/layout.hpp"
+#include "image/opening.hpp"
+#include "text/format.hpp"
 #include "text/json_text.hpp"
 #include "text/shell_word.hpp"
 #include "text/utf8.hpp"
 
-#include "image/boot_checks.hpp"
-#include "image/layout.hpp"
-#include "image/opening.hpp"
-#include "text/format.hpp"
-
 #include <algorithm>
 #include <vector>
 
-namespace quarlow {
+namespace quarlow::cli {
 
+using disc_reading::FoundTableArea;
+using disc_reading::ImageReading;
+using image::block_size;
+using image::BootRecord;
 using text::format;
+using text::JsonDocument;
 
 namespace {
 
@@ -77,14 +83,14 @@ std::string loaded_blocks(const BootRecord& record) {
 }
 
 std::string bank(std::uint8_t value) {
-    if (value >= first_super_ram_value) {
+    if (value >= image::first_super_ram_value) {
         return format("%u: bank $%02X, the Super System Card's RAM", value,
-                      (first_cd_ram_bank + value) & 0xFF);
+                      (image::first_cd_ram_bank + value) & 0xFF);
     }
-    if (value > highest_mpr_value) {
+    if (value > image::highest_mpr_value) {
         return format("%u: no CD-ROM RAM bank", value);
     }
-    return format("%u: bank $%02X", value, first_cd_ram_bank + value);
+    return format("%u: bank $%02X", value, image::first_cd_ram_bank + value);
 }
 
 struct ModeBit {
@@ -94,16 +100,16 @@ struct ModeBit {
 };
 
 constexpr ModeBit mode_bits[] = {
-    {mode_loads_opening_picture, "opening picture loaded", "no opening picture"},
-    {mode_loads_opening_sound, "opening sound loaded", "no opening sound"},
-    {mode_background_display_off, "background display off", "background display on"},
-    {mode_sound_not_played, "sound not played", "sound played"},
-    {mode_sound_repeated, "sound repeated", "sound not repeated"},
+    {image::mode_loads_opening_picture, "opening picture loaded", "no opening picture"},
+    {image::mode_loads_opening_sound, "opening sound loaded", "no opening sound"},
+    {image::mode_background_display_off, "background display off", "background display on"},
+    {image::mode_sound_not_played, "sound not played", "sound played"},
+    {image::mode_sound_repeated, "sound repeated", "sound not repeated"},
 };
 
 void add_mode_lines(std::string& out, const BootRecord& record) {
     const std::uint8_t byte = record.ModeByte;
-    const std::uint8_t mode = opening_of(record).mode;
+    const std::uint8_t mode = image::opening_of(record).mode;
     add_line(out, "ModeByte",
              mode == byte ? format("0x%02X", byte)
                           : format("0x%02X: the boot loader takes it as 0x%02X", byte, mode));
@@ -122,7 +128,7 @@ void add_mode_lines(std::string& out, const BootRecord& record) {
 
 // What the loader shows and plays before the program, where the mode byte asks for it.
 void add_opening_loads(std::string& out, const BootRecord& record) {
-    const Opening opening = opening_of(record);
+    const image::Opening opening = image::opening_of(record);
     if (const auto& g = opening.graphics) {
         add_line(out, "graphics",
                  format("palettes from block %u, block %u to video memory $0000, then %u "
@@ -177,11 +183,11 @@ bool name_field_is_plain(const BootRecord& record) {
 // What stops quarlow from making this image again byte for byte with a command of one line.
 std::vector<std::string> not_rebuildable(std::uint64_t size, const BootRecord& record) {
     std::vector<std::string> why;
-    if (record.FirstBlock != first_block) {
-        why.push_back(format("FirstBlock is %u, not %u", record.FirstBlock, first_block));
+    if (record.FirstBlock != image::first_block) {
+        why.push_back(format("FirstBlock is %u, not %u", record.FirstBlock, image::first_block));
     }
-    if (record.ModeByte != mode_byte) {
-        why.push_back(format("ModeByte is 0x%02X, not 0x%02X", record.ModeByte, mode_byte));
+    if (record.ModeByte != image::mode_byte) {
+        why.push_back(format("ModeByte is 0x%02X, not 0x%02X", record.ModeByte, image::mode_byte));
     }
     if (!opening_is_zero(record)) {
         why.push_back("bytes 14 to 31 of the boot parameter block are not zero");
@@ -234,7 +240,6 @@ std::string hex_bytes(std::span<const std::uint8_t> bytes) {
     return text;
 }
 
-// The report as one JSON document; its keys are those the manual page lists, in its order.
 // The table area's lines: where it is, then each file it lists.
 void add_table_lines(std::string& out, const FoundTableArea& table) {
     const std::string where =
@@ -255,16 +260,16 @@ void add_table_lines(std::string& out, const FoundTableArea& table) {
     }
 }
 
-text::JsonDocument table_json(const std::optional<FoundTableArea>& table) {
+JsonDocument table_json(const std::optional<FoundTableArea>& table) {
     if (!table) {
         return nullptr;
     }
-    text::JsonDocument area = {{"block", table->block}, {"offset", table->offset}};
+    JsonDocument area = {{"block", table->block}, {"offset", table->offset}};
     area["room"] = nullptr;
     area["entries"] = nullptr;
     if (table->listing) {
         area["room"] = table->listing->room;
-        area["entries"] = text::JsonDocument::array();
+        area["entries"] = JsonDocument::array();
         for (const auto& entry : table->listing->entries) {
             area["entries"].push_back({{"sector", entry.sector}, {"sectors", entry.sectors}});
         }
@@ -272,27 +277,21 @@ text::JsonDocument table_json(const std::optional<FoundTableArea>& table) {
     return area;
 }
 
-std::string json_report(const ImageSource& source, std::uint64_t size, const BootRecord& record,
-                        const std::optional<FoundTableArea>& table,
-                        const std::vector<std::string>& warnings,
-                        const std::vector<std::string>& why) {
-    const auto& p = record.Parameters;
-    text::JsonDocument report;
-    report["image"] = text::valid_utf8(source.path);
-    report["track"] = nullptr;
-    if (source.track) {
-        report["track"] = {{"file", text::valid_utf8(source.track->file)},
-                           {"number", source.track->number != 0
-                                          ? text::JsonDocument(source.track->number)
-                                          : text::JsonDocument(nullptr)},
-                           {"mode", text::valid_utf8(source.track->mode)},
-                           {"offset", source.track->offset},
-                           {"pregap_blocks", source.track->pregap},
-                           {"zero_blocks_after", source.track->zeros_after}};
+JsonDocument track_json(const std::optional<disc::DataTrackPlace>& track) {
+    if (!track) {
+        return nullptr;
     }
-    report["size"] = size;
-    report["blocks"] = size / block_size;
-    report["short_block"] = size % block_size;
+    return {{"file", text::valid_utf8(track->file)},
+            {"number", track->number != 0 ? JsonDocument(track->number) : JsonDocument(nullptr)},
+            {"mode", text::valid_utf8(disc::mode_text(track->mode))},
+            {"offset", track->offset},
+            {"pregap_blocks", track->pregap},
+            {"zero_blocks_after", track->zeros_after}};
+}
+
+// The fields of the parameter block, as the boot area holds them.
+void add_fields_json(JsonDocument& report, const BootRecord& record) {
+    const auto& p = record.Parameters;
     report["FirstBlock"] = record.FirstBlock;
     report["BlockToLoad"] = p.BlockToLoad;
     report["LoadAddress"] = p.LoadAddress;
@@ -309,7 +308,11 @@ std::string json_report(const ImageSource& source, std::uint64_t size, const Boo
     report["OpeningSoundBlock"] = record.OpeningSoundBlock;
     report["OpeningSoundLength"] = record.OpeningSoundLength;
     report["OpeningSoundRate"] = record.OpeningSoundRate;
-    const Opening opening = opening_of(record);
+}
+
+// What the loader shows and plays first, as it takes the mode byte.
+void add_opening_json(JsonDocument& report, const BootRecord& record) {
+    const image::Opening opening = image::opening_of(record);
     report["OpenMode"] = opening.mode;
     report["background_display"] = opening.background_display;
     report["opening_graphics"] = nullptr;
@@ -325,61 +328,64 @@ std::string json_report(const ImageSource& source, std::uint64_t size, const Boo
                                    {"played", a->played},
                                    {"repeated", a->repeated}};
     }
+}
+
+// The report as one JSON document; its keys are those the manual page lists, in its order.
+std::string json_report(const ImageReading& reading, const BootRecord& record,
+                        const std::vector<std::string>& warnings,
+                        const std::vector<std::string>& why) {
+    JsonDocument report;
+    report["image"] = text::valid_utf8(reading.path);
+    report["track"] = track_json(reading.track);
+    report["size"] = reading.size;
+    report["blocks"] = reading.size / block_size;
+    report["short_block"] = reading.size % block_size;
+    add_fields_json(report, record);
+    add_opening_json(report, record);
     report["Reserved"] = hex_bytes(record.Reserved);
-    report["ProgramName"] = text::valid_utf8(p.ProgramName);
+    report["ProgramName"] = text::valid_utf8(record.Parameters.ProgramName);
     report["NameField"] = hex_bytes(record.NameField);
-    report["table_area"] = table_json(table);
+    report["table_area"] = table_json(reading.table);
     report["warnings"] = warnings;
     report["rebuildable"] = why.empty();
     report["not_rebuildable"] = why;
     report["rebuild"] = nullptr;
     if (why.empty()) {
-        report["rebuild"] = rebuild_command(source.path, record);
+        report["rebuild"] = rebuild_command(reading.path, record);
     }
     return text::json_text(report);
 }
 
-} // namespace
-
-ImageReport report_image(const ImageSource& source, std::uint64_t size,
-                         std::span<const std::uint8_t, boot_area_size> boot_area,
-                         const std::optional<FoundTableArea>& table, ReportFormat report_format) {
-    const BootRecord record = read_boot_parameters(boot_area);
-    // On a disc, the zeros after the image's blocks are there to be read too.
-    const std::uint64_t readable =
-        size + (source.track ? source.track->zeros_after * block_size : 0);
-    const auto warnings = boot_warnings(boot_area, readable);
-    const auto why = not_rebuildable(size, record);
-    ImageReport report;
-    report.warned = !warnings.empty();
-    if (report_format == ReportFormat::json) {
-        report.text = json_report(source, size, record, table, warnings, why);
-        return report;
-    }
-    std::string& out = report.text;
-    const auto& p = record.Parameters;
-    add_line(out, "image", std::string(source.path));
-    if (source.track && source.track->number == 0) {
+// Where the image was read, its size, and for a disc's track what lies beside its blocks.
+void add_source_lines(std::string& out, const ImageReading& reading) {
+    const auto& track = reading.track;
+    add_line(out, "image", reading.path);
+    if (track && track->number == 0) {
         add_line(out, "data track",
                  format("%s, a track file of raw sectors, its data from byte %llu, after %llu "
                         "sectors of pregap",
-                        source.track->mode.c_str(),
-                        static_cast<unsigned long long>(source.track->offset),
-                        static_cast<unsigned long long>(source.track->pregap)));
-    } else if (source.track) {
-        add_line(
-            out, "data track",
-            format("%u, %s, in ", source.track->number, source.track->mode.c_str()) +
-                between_quotes(source.track->file) +
-                format(" from byte %llu", static_cast<unsigned long long>(source.track->offset)));
+                        std::string(disc::mode_text(track->mode)).c_str(),
+                        static_cast<unsigned long long>(track->offset),
+                        static_cast<unsigned long long>(track->pregap)));
+    } else if (track) {
+        add_line(out, "data track",
+                 format("%u, %s, in ", track->number,
+                        std::string(disc::mode_text(track->mode)).c_str()) +
+                     between_quotes(track->file) +
+                     format(" from byte %llu", static_cast<unsigned long long>(track->offset)));
     }
-    add_line(out, "size", size_line(size));
-    if (source.track) {
+    add_line(out, "size", size_line(reading.size));
+    if (track) {
         add_line(out, "beside them",
-                 plural(source.track->pregap, "block", "blocks") + " of pregap before, " +
-                     plural(source.track->zeros_after, "block", "blocks") +
+                 plural(track->pregap, "block", "blocks") + " of pregap before, " +
+                     plural(track->zeros_after, "block", "blocks") +
                      " of zeros after, to the track's end");
     }
+}
+
+// Every field of the boot area, as the loader takes it.
+void add_field_lines(std::string& out, const BootRecord& record) {
+    const auto& p = record.Parameters;
     add_line(out, "FirstBlock", format("%u", record.FirstBlock));
     add_line(out, "BlockToLoad", loaded_blocks(record));
     add_line(out, "LoadAddress", format("0x%04X", p.LoadAddress));
@@ -398,18 +404,21 @@ ImageReport report_image(const ImageSource& source, std::uint64_t size,
                                      record.NameField.size());
         add_line(out, "name field", between_quotes(field));
     }
-    if (table) {
-        add_table_lines(out, *table);
-    }
+}
+
+// The warnings, then the command that rebuilds the image, or why none does.
+void add_closing_lines(std::string& out, const ImageReading& reading, const BootRecord& record,
+                       const std::vector<std::string>& warnings,
+                       const std::vector<std::string>& why) {
     for (const auto& warning : warnings) {
         out += "warning: " + warning + "\n";
     }
     if (why.empty()) {
-        out += source.track ? "to rebuild its data track, with ipl.bin the track's first 4096 "
-                              "bytes and rom.raw the rest:\n"
-                            : "to rebuild it, with ipl.bin its first 4096 bytes and rom.raw the "
-                              "rest:\n";
-        out += rebuild_command(source.path, record) + "\n";
+        out += reading.track ? "to rebuild its data track, with ipl.bin the track's first 4096 "
+                               "bytes and rom.raw the rest:\n"
+                             : "to rebuild it, with ipl.bin its first 4096 bytes and rom.raw the "
+                               "rest:\n";
+        out += rebuild_command(reading.path, record) + "\n";
     } else {
         out += "no quarlow command rebuilds this image:";
         for (std::size_t i = 0; i < why.size(); ++i) {
@@ -417,7 +426,30 @@ ImageReport report_image(const ImageSource& source, std::uint64_t size,
         }
         out += ".\n";
     }
+}
+
+} // namespace
+
+ImageReport report_image(const ImageReading& reading, ReportFormat report_format) {
+    const BootRecord record = image::read_boot_parameters(reading.boot_area);
+    // On a disc, the zeros after the image's blocks are there to be read too.
+    const std::uint64_t readable =
+        reading.size + (reading.track ? reading.track->zeros_after * block_size : 0);
+    const auto warnings = image::boot_warnings(reading.boot_area, readable);
+    const auto why = not_rebuildable(reading.size, record);
+    ImageReport report;
+    report.warned = !warnings.empty();
+    if (report_format == ReportFormat::json) {
+        report.text = json_report(reading, record, warnings, why);
+        return report;
+    }
+    add_source_lines(report.text, reading);
+    add_field_lines(report.text, record);
+    if (reading.table) {
+        add_table_lines(report.text, *reading.table);
+    }
+    add_closing_lines(report.text, reading, record, warnings, why);
     return report;
 }
 
-} // namespace quarlow
+} // namespace quarlow::cli

@@ -3,8 +3,8 @@
 // to standard error; it writes no file.
 #pragma once
 
-namespace quarlow {
+namespace quarlow::cli {
 
 int run_quarlow_info(int argc, char** argv);
 
-} // namespace quarlow
+} // namespace quarlow::cli

@@ -1,0 +1,65 @@
+#include "cli/quarlow_info/quarlow_info.hpp"
+
+#include "cli/call_reader.hpp"
+#include "cli/diagnostics.hpp"
+#include "cli/quarlow_info/report.hpp"
+#include "cli/version.hpp"
+#include "disc_reading/read_image.hpp"
+#include "system/console.hpp"
+
+#include <cstdlib>
+#include <string_view>
+
+namespace quarlow::cli {
+
+namespace {
+
+constexpr std::string_view program = "quarlow-info";
+constexpr std::string_view version_line =
+    "quarlow-info (Quarlow " QUARLOW_VERSION ") - reads PC Engine CD-ROM images\n";
+constexpr std::string_view usage_text =
+    "usage: quarlow-info [--strict] [--json] IMAGE\n"
+    "IMAGE is a data image, a track file of raw sectors, or a CUE sheet or cdrdao TOC whose\n"
+    "first data track is read.\n"
+    "  --strict     end with status 1 on a warning too\n"
+    "  --json       one JSON object instead of lines\n"
+    "  --           the end of the options, for an image whose name begins with -\n"
+    "  --help, -h   this text\n"
+    "  --version    the version line\n";
+
+constexpr Option options_table[] = {
+    {"--strict", ""},
+    {"--json", ""},
+};
+constexpr std::string_view word_labels[] = {"IMAGE"};
+constexpr Usage usage = {.program = program,
+                         .text = usage_text,
+                         .help = {},
+                         .labels = word_labels,
+                         .needed = 1,
+                         .most = 1};
+
+} // namespace
+
+int run_quarlow_info(int argc, char** argv) {
+    const Arguments call = read_arguments(options_table, argc, argv);
+    if (call.asks == Asks::version) {
+        return say_answer(program, version_line);
+    }
+    if (const auto status = answer_without_run(usage, call, argc)) {
+        return *status;
+    }
+    disc_reading::ImageReading reading;
+    if (const work::Result result = disc_reading::read_image(call.words.front(), reading);
+        !result.ok()) {
+        return report_failure(program, system::Stream::output, result);
+    }
+    const auto report =
+        report_image(reading, call.given("--json") ? ReportFormat::json : ReportFormat::text);
+    if (say_answer(program, report.text) != EXIT_SUCCESS) {
+        return EXIT_FAILURE;
+    }
+    return call.given("--strict") && report.warned ? EXIT_FAILURE : EXIT_SUCCESS;
+}
+
+} // namespace quarlow::cli
