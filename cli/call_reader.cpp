@@ -6,7 +6,7 @@
 #include <algorithm>
 #include <cstdlib>
 
-namespace quarlow {
+namespace quarlow::cli {
 
 namespace {
 
@@ -156,8 +156,9 @@ Arguments read_arguments(std::span<const Option> table, int argc, char** argv, L
 }
 
 int say_answer(std::string_view program, std::string_view text) {
-    if (const Error error = say_result(Stream::output, text); error.failed()) {
-        say_reason(program, "standard output", error);
+    if (const system::Error error = system::say_result(system::Stream::output, text);
+        error.failed()) {
+        system::say_reason(program, "standard output", error);
         return EXIT_FAILURE;
     }
     return EXIT_SUCCESS;
@@ -177,22 +178,24 @@ std::optional<int> answer_without_run(const Usage& usage, const Arguments& argum
     if (argc == 1) {
         return say_answer(usage.program, usage.text);
     }
-    say(Stream::output, usage.text);
+    system::say(system::Stream::output, usage.text);
     if (arguments.asks == Asks::refused) {
-        say_reason(usage.program, arguments.refused, own_reason(arguments.refusal));
+        system::say_reason(usage.program, arguments.refused, system::own_reason(arguments.refusal));
     } else if (late) {
-        say_reason(usage.program, arguments.late_option,
-                   own_reason("options come before " + std::string(usage.labels.front())));
+        system::say_reason(
+            usage.program, arguments.late_option,
+            system::own_reason("options come before " + std::string(usage.labels.front())));
     } else if (words > usage.most) {
-        say_reason(usage.program, arguments.words[usage.most],
-                   own_reason("one " + std::string(usage.labels[usage.most - 1]) + " at a time"));
+        system::say_reason(
+            usage.program, arguments.words[usage.most],
+            system::own_reason("one " + std::string(usage.labels[usage.most - 1]) + " at a time"));
     } else if (words < usage.needed &&
                (!usage.missing_told_with_options || !arguments.options.empty())) {
         std::string line(usage.program);
         line.append(": no ").append(usage.labels[words]).append(" given\n");
-        say(Stream::errors, line);
+        system::say(system::Stream::errors, line);
     }
     return EXIT_FAILURE;
 }
 
-} // namespace quarlow
+} // namespace quarlow::cli

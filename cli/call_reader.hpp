@@ -20,7 +20,7 @@
 #include <string_view>
 #include <vector>
 
-namespace quarlow {
+namespace quarlow::cli {
 
 struct Option {
     std::string_view name;  // "--strict"
@@ -51,8 +51,8 @@ struct Arguments {
 
     // The lists read, which the run must not write into, and the failure of one that could not
     // be read (none where all were).
-    std::vector<file_system::Identity> lists;
-    Result list_failure;
+    std::vector<system::file_system::Identity> lists;
+    work::Result list_failure;
     // The words the lists held, where the words above point.
     std::shared_ptr<std::deque<std::string>> list_words;
 
@@ -93,4 +93,4 @@ std::optional<int> answer_without_run(const Usage& usage, const Arguments& argum
 // away is none.
 int say_answer(std::string_view program, std::string_view text);
 
-} // namespace quarlow
+} // namespace quarlow::cli

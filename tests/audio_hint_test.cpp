@@ -1,6 +1,6 @@
 // What an audio file is by its first bytes, and the command that makes CD audio of it, into a WAV
 // whose name is no input's.
-#include "cli/audio_hint.hpp"
+#include "disc_making/audio_hint.hpp"
 
 #include <gtest/gtest.h>
 
@@ -9,7 +9,7 @@
 
 namespace {
 
-using namespace quarlow;
+using namespace quarlow::disc_making;
 
 std::span<const std::uint8_t> bytes(std::string_view text) {
     return {reinterpret_cast<const std::uint8_t*>(text.data()), text.size()};

@@ -3,7 +3,7 @@
 // two mixed, no temporary file left, the older disc's files that the new one has not gone with it
 // and the user's own files untouched; inputs that never hang; outputs that are never inputs nor
 // each other.
-#include "disc/streaming.hpp"
+#include "disc_making/disc_streaming.hpp"
 #include "support/fifo_unblocker.hpp"
 #include "support/mount.hpp"
 #include "support/tool_test.hpp"
@@ -197,10 +197,10 @@ TEST_F(OlderDiscs, ARenameOfTheNamingStepThatFailsPutsTheOlderDiscBack) {
 TEST_F(OlderDiscs, AnInputThatFailsHalfwayLeavesTheOlderDisc) {
     // A data image of three pieces of sectors and more, and audio of two rooms' worth and more,
     // so that the reads fail in the midst of the disc, some of it written.
-    const std::uint64_t piece = quarlow::disc::piece_sectors * 2048;
+    const std::uint64_t piece = quarlow::disc_making::piece_sectors * 2048;
     write_file(scratch / "big.raw", test_bytes(3 * piece, 57));
     ASSERT_EQ(run_tool(scratch.path(), with_paths("big.raw", "disc/big.iso")).status, 0);
-    const std::uint64_t room = quarlow::disc::streaming_room / 4 * 4;
+    const std::uint64_t room = quarlow::disc_making::streaming_room / 4 * 4;
     write_file(folder / "long.pcm", test_bytes(2 * room + 1000, 58));
     ASSERT_EQ(disc(older_call).status, 0);
     const Files older = files_in(folder);

@@ -1,7 +1,7 @@
 // The include files a table is written as: the kind by the ending, the assembler's hexadecimal
 // and C's decimal lines; and the disc's tracks, their times counted from 150 frames before
 // track 1's INDEX 01.
-#include "cli/disc_table.hpp"
+#include "disc/disc_table.hpp"
 #include "text/table_text.hpp"
 
 #include <gtest/gtest.h>
@@ -10,8 +10,6 @@
 
 namespace {
 
-using namespace quarlow;
-using namespace quarlow::image;
 using namespace quarlow::text;
 
 TEST(TableText, TheEndingChoosesTheKind) {
@@ -34,10 +32,10 @@ TEST(TableText, AssemblerLinesAreHexadecimalAndCLinesDecimal) {
 }
 
 TEST(DiscTable, GivesEachTracksPlaceAndTime) {
-    const DiscTrackPlace tracks[] = {
-        {1, DiscTrackKind::audio, 0, 300},
-        {2, DiscTrackKind::data, 525, 4000},
-        {10, DiscTrackKind::audio, 4674, 333000},
+    const quarlow::disc::TableTrack tracks[] = {
+        {1, quarlow::disc::TrackKind::audio, 0, 300},
+        {2, quarlow::disc::TrackKind::data, 525, 4000},
+        {10, quarlow::disc::TrackKind::audio, 4674, 333000},
     };
     const std::vector<TableEntry> expected = {
         {"TRACK_01_LBA", 0},        {"TRACK_01_M", 0},         {"TRACK_01_S", 2},
@@ -46,8 +44,9 @@ TEST(DiscTable, GivesEachTracksPlaceAndTime) {
         {"TRACK_02_SECTORS", 4000}, {"TRACK_10_LBA", 4674},    {"TRACK_10_M", 1},
         {"TRACK_10_S", 4},          {"TRACK_10_F", 24},        {"TRACK_10_SECTORS", 333000},
     };
-    EXPECT_EQ(disc_table_entries(tracks), expected);
-    const auto json = nlohmann::json::parse(disc_table_text(TableKind::json, tracks));
+    EXPECT_EQ(quarlow::disc::disc_table_entries(tracks), expected);
+    const auto json =
+        nlohmann::json::parse(quarlow::disc::disc_table_text(TableKind::json, tracks));
     EXPECT_EQ(json["tracks"][1], (nlohmann::json{{"number", 2},
                                                  {"kind", "data"},
                                                  {"lba", 525},

@@ -1,14 +1,22 @@
-#include "cli/disc_chd.hpp"
+#include "disc_making/disc_chd.hpp"
 
+#include "disc/cue_sheet.hpp"
 #include "system/path.hpp"
 #include "system/program.hpp"
 #include "system/temporary_file.hpp"
+#include "work/inputs.hpp"
+#include "work/outputs.hpp"
 
 #include <string_view>
 #include <utility>
 #include <vector>
 
-namespace quarlow {
+namespace quarlow::disc_making {
+
+namespace program = system::program;
+using work::failed;
+using work::Failure;
+using work::Result;
 
 namespace {
 
@@ -42,16 +50,36 @@ std::string chdman_reason(const std::string& errors,
 
 Result find_chdman(const std::string& chd, std::string& chdman) {
     if (program::find("chdman", chdman).failed()) {
-        return failed(Failure::cannot_make, chd,
-                      own_reason("chdman, which makes a CHD, is not on the PATH: it is in Debian's "
-                                 "and Ubuntu's mame-tools (apt-get install mame-tools), and comes "
-                                 "with MAME elsewhere"));
+        return failed(
+            Failure::cannot_make, chd,
+            system::own_reason("chdman, which makes a CHD, is not on the PATH: it is in Debian's "
+                               "and Ubuntu's mame-tools (apt-get install mame-tools), and comes "
+                               "with MAME elsewhere"));
     }
     return {};
 }
 
+Result open_chd(const char* path, std::span<const system::Input> refused,
+                system::OutputSet& outputs) {
+    const auto refusal = [&] {
+        return failed(Failure::cannot_create, path,
+                      system::own_reason("it is no regular file, and chdman writes a CHD only as "
+                                         "a file of its own, which it removes where it fails"));
+    };
+    work::Source there;
+    if (work::look_at_input(path, there).ok() &&
+        there.entry.kind == system::file_system::Kind::other) {
+        return refusal();
+    }
+    if (const Result opened = work::open_output(outputs, path, refused, 0); !opened.ok()) {
+        return opened;
+    }
+    return outputs[outputs.size() - 1].writes_directly() ? refusal() : Result{};
+}
+
 Result write_chd(const std::string& chdman, const std::string& sheet_path,
-                 const disc::DiscPlan& plan, std::span<OutputFile* const> files, OutputFile& chd) {
+                 const disc::DiscPlan& plan, std::span<system::OutputFile* const> files,
+                 system::OutputFile& chd) {
     // The sheet as chdman is to read it: each FILE the track file's new file.
     disc::CueSheet sheet = plan.sheet;
     std::vector<std::pair<std::string, std::string>> names;
@@ -59,7 +87,7 @@ Result write_chd(const std::string& chdman, const std::string& sheet_path,
         for (std::size_t i = 0; i < plan.files.size(); ++i) {
             if (plan.files[i].role == disc::FileRole::track && plan.files[i].name == file.name) {
                 std::string path;
-                if (const Error error = files[i]->path_for_programs(path); error.failed()) {
+                if (const system::Error error = files[i]->path_for_programs(path); error.failed()) {
                     return failed(Failure::cannot_make, chd.path(), error);
                 }
                 names.emplace_back(path, files[i]->path());
@@ -68,8 +96,8 @@ Result write_chd(const std::string& chdman, const std::string& sheet_path,
         }
     }
     const std::string text = disc::cue_sheet_text(sheet);
-    TemporaryFile scratch;
-    if (const Error error =
+    system::TemporaryFile scratch;
+    if (const system::Error error =
             scratch.create(sheet_path, disc::sheet_ending,
                            {reinterpret_cast<const std::uint8_t*>(text.data()), text.size()});
         error.failed()) {
@@ -78,30 +106,30 @@ Result write_chd(const std::string& chdman, const std::string& sheet_path,
     names.emplace_back(scratch.path(), sheet_path);
     names.emplace_back(scratch.name(), sheet_path);
     std::string into;
-    if (const Error error = chd.path_for_programs(into); error.failed()) {
+    if (const system::Error error = chd.path_for_programs(into); error.failed()) {
         return failed(Failure::cannot_make, chd.path(), error);
     }
     names.emplace_back(into, chd.path());
     // chdman puts the sheet's folder before every name it gives, even a path from the root: it
     // runs in that folder, and is given the sheet by its bare name.
     const std::string words[] = {"chdman", "createcd", "-f", "-i", scratch.name(), "-o", into};
-    const std::string folder = sheet_path.substr(0, path::folder_length(sheet_path));
+    const std::string folder = sheet_path.substr(0, system::path::folder_length(sheet_path));
     program::Ran ran;
-    if (const Error error = program::run(chdman, words, folder, ran); error.failed()) {
+    if (const system::Error error = program::run(chdman, words, folder, ran); error.failed()) {
         return failed(Failure::cannot_make, chd.path(), error);
     }
     const std::string scratch_path = scratch.path();
-    if (const Error error = scratch.remove(); error.failed()) {
+    if (const system::Error error = scratch.remove(); error.failed()) {
         return failed(Failure::cannot_remove, scratch_path, error);
     }
     if (ran.status != 0) {
-        return failed(
-            Failure::cannot_make, chd.path(),
-            own_reason(ran.signal != 0
-                           ? "chdman createcd ended at signal " + std::to_string(ran.signal)
-                           : "chdman createcd failed: " + chdman_reason(ran.errors, names)));
+        return failed(Failure::cannot_make, chd.path(),
+                      system::own_reason(
+                          ran.signal != 0
+                              ? "chdman createcd ended at signal " + std::to_string(ran.signal)
+                              : "chdman createcd failed: " + chdman_reason(ran.errors, names)));
     }
     return {};
 }
 
-} // namespace quarlow
+} // namespace quarlow::disc_making

@@ -3,8 +3,8 @@
 // written, the sheet last. Returns the process exit status.
 #pragma once
 
-namespace quarlow {
+namespace quarlow::cli {
 
 int run_quarlow_disc(int argc, char** argv);
 
-} // namespace quarlow
+} // namespace quarlow::cli

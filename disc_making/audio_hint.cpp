@@ -1,12 +1,11 @@
-#include "cli/audio_hint.hpp"
-#include "cli/transitional_names.hpp"
+#include "disc_making/audio_hint.hpp"
 
 #include "system/path.hpp"
 #include "text/shell_word.hpp"
 
 #include <algorithm>
 
-namespace quarlow {
+namespace quarlow::disc_making {
 
 namespace {
 
@@ -25,7 +24,7 @@ struct Parts {
 
 Parts parts_of(const std::string& path) {
     const auto dot = path.find_last_of('.');
-    const auto folder = path::folder_length(path);
+    const auto folder = system::path::folder_length(path);
     if (dot == std::string::npos || dot <= folder) {
         return {path, {}};
     }
@@ -105,4 +104,4 @@ std::string conversion_command(std::span<const std::string> inputs, std::size_t 
                : "ffmpeg -i " + from + " -ar 44100 -ac 2 -c:a pcm_s16le " + to;
 }
 
-} // namespace quarlow
+} // namespace quarlow::disc_making

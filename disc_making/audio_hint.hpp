@@ -9,7 +9,7 @@
 #include <string>
 #include <string_view>
 
-namespace quarlow {
+namespace quarlow::disc_making {
 
 enum class AudioKind { wav, flac, aiff, mp3, ogg, mp4, unknown };
 
@@ -30,4 +30,4 @@ std::optional<std::string_view> audio_by_its_tag(std::span<const std::uint8_t> s
 std::string conversion_command(std::span<const std::string> inputs, std::size_t which,
                                AudioKind kind);
 
-} // namespace quarlow
+} // namespace quarlow::disc_making

@@ -4,7 +4,7 @@
 // as JSON, `tracks`, each with its `number`, `kind`, `lba`, `msf` and `sectors`.
 #pragma once
 
-#include "image/track_table.hpp"
+#include "disc/disc_plan.hpp"
 #include "text/table_text.hpp"
 
 #include <cstdint>
@@ -12,20 +12,22 @@
 #include <string>
 #include <vector>
 
-namespace quarlow {
+namespace quarlow::disc {
 
-enum class DiscTrackKind { audio, data };
-
-struct DiscTrackPlace {
+// A track of a planned disc as its table lists it.
+struct TableTrack {
     unsigned number = 1;
-    DiscTrackKind kind = DiscTrackKind::audio;
+    TrackKind kind = TrackKind::audio;
     std::uint32_t lba = 0;     // of its INDEX 01
     std::uint32_t sectors = 0; // from there to its end
 };
 
-std::vector<text::TableEntry> disc_table_entries(std::span<const DiscTrackPlace> tracks);
+// The tracks of the plan, as the table lists them.
+std::vector<TableTrack> table_tracks(const DiscPlan& plan);
+
+std::vector<text::TableEntry> disc_table_entries(std::span<const TableTrack> tracks);
 
 // The table's text in the kind.
-std::string disc_table_text(text::TableKind kind, std::span<const DiscTrackPlace> tracks);
+std::string disc_table_text(text::TableKind kind, std::span<const TableTrack> tracks);
 
-} // namespace quarlow
+} // namespace quarlow::disc

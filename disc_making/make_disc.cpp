@@ -1,0 +1,118 @@
+#include "disc_making/make_disc.hpp"
+
+#include "disc/disc_table.hpp"
+#include "disc_making/disc_chd.hpp"
+#include "disc_making/disc_inputs.hpp"
+#include "disc_making/disc_outputs.hpp"
+#include "system/output_set.hpp"
+#include "text/table_text.hpp"
+#include "work/outputs.hpp"
+#include "work/table_kinds.hpp"
+
+#include <string>
+#include <vector>
+
+namespace quarlow::disc_making {
+
+using work::failed;
+using work::Failure;
+using work::Result;
+
+namespace {
+
+// The disc planned, its warnings told; or why there is no disc to write.
+Result plan(const DiscRequest& request, const disc::DiscInputs& sizes, disc::Planning& planning,
+            work::Warnings& warnings) {
+    planning = disc::plan_disc(sizes);
+    if (!planning.plan) {
+        return failed(Failure::cannot_make, request.sheet, system::own_reason(planning.error));
+    }
+    for (const std::string& warning : planning.warnings) {
+        warnings.add(warning);
+    }
+    if (request.strict && warnings.count > 0) {
+        return failed(Failure::stopped, {}, {});
+    }
+    return {};
+}
+
+// The text of each table the request asks for, of the tracks' places on the disc.
+std::vector<std::string> table_texts(const DiscRequest& request, const disc::DiscPlan& plan) {
+    const std::vector<disc::TableTrack> tracks = disc::table_tracks(plan);
+    std::vector<std::string> texts;
+    for (const char* path : request.tables) {
+        texts.push_back(disc::disc_table_text(*text::table_kind(path), tracks));
+    }
+    return texts;
+}
+
+// Writes the tables, the disc's files, then the CHD by chdman from them.
+Result write_disc(const DiscRequest& request, const Inputs& inputs, const disc::DiscPlan& plan,
+                  std::span<const std::string> tables, const std::string& chdman,
+                  system::OutputSet& outputs, const DiscOutputs& opened, DiscProgress& progress) {
+    for (std::size_t i = 0; i < opened.tables; ++i) {
+        if (const Result wrote = work::write_text(outputs[i], tables[i]); !wrote.ok()) {
+            return wrote;
+        }
+    }
+    std::vector<system::OutputFile*> files;
+    for (const std::size_t i : opened.files) {
+        files.push_back(&outputs[i]);
+    }
+    if (const Result wrote = write_files(request, inputs, plan, files, progress); !wrote.ok()) {
+        return wrote;
+    }
+    if (!opened.chd) {
+        return {};
+    }
+    system::OutputFile& chd = outputs[*opened.chd];
+    progress.making_chd(chd.path());
+    const Result made = write_chd(chdman, request.sheet, plan, files, chd);
+    progress.made_chd();
+    return made;
+}
+
+} // namespace
+
+Result make_disc(const DiscRequest& request, DiscProgress& progress, work::Warnings& warnings) {
+    if (const Result kinds = work::check_table_kinds(request.tables); !kinds.ok()) {
+        return kinds;
+    }
+    Inputs inputs;
+    if (const Result read = read_inputs(request, inputs, warnings); !read.ok()) {
+        return read;
+    }
+    const disc::DiscInputs sizes = plan_inputs(request, inputs);
+    if (const Result names = judge_names(request, sizes, warnings); !names.ok()) {
+        return names;
+    }
+    std::string chdman;
+    if (request.chd != nullptr) {
+        if (const Result found = find_chdman(request.chd, chdman); !found.ok()) {
+            return found;
+        }
+    }
+    disc::Planning planning;
+    if (const Result planned = plan(request, sizes, planning, warnings); !planned.ok()) {
+        return planned;
+    }
+    const std::vector<std::string> tables = table_texts(request, *planning.plan);
+    // A disc is two files at least, a track's and the sheet: always a set.
+    system::OutputSet outputs(request.tables.size() + planning.plan->files.size() +
+                              (request.chd != nullptr ? 1 : 0));
+    DiscOutputs opened;
+    if (const Result made = open_outputs(request, inputs, *planning.plan, tables, outputs, opened);
+        !made.ok()) {
+        return made;
+    }
+    if (const Result wrote =
+            write_disc(request, inputs, *planning.plan, tables, chdman, outputs, opened, progress);
+        !wrote.ok()) {
+        return wrote;
+    }
+    // Every file is whole: they take their names, the sheet last, with the signals held from the
+    // first name to the last.
+    return work::commit_outputs(outputs, warnings);
+}
+
+} // namespace quarlow::disc_making
