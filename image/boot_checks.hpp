@@ -25,8 +25,8 @@ inline constexpr std::uint32_t load_window_end = 0xE000;
 // to which the boot loader adds $80 as to any, select its banks $68 to $7F.
 inline constexpr unsigned first_super_ram_value = 232;
 
-// The first file after the ROM on a track of several: its first block, where the ROM's blocks
-// end, and its name.
+// The first file after the ROM on a track of several that takes blocks of it: its first block,
+// where the ROM's blocks end, and its name.
 struct FollowingFile {
     std::uint64_t block = 0;
     std::string_view name;

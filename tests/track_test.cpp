@@ -180,6 +180,21 @@ TEST_F(Tracks, NameTheFileThatTheBlocksToLoadReachInto) {
     // With room for the program to grow, the load reaches zeros only.
     reaching.insert(reaching.begin(), {"--reserve", "6"});
     EXPECT_EQ(run(reaching).status, 0);
+
+    // An empty file takes no block: the load reaches into the file after it, unless the empty
+    // file has room reserved, which the load reaches.
+    write_file(scratch / "empty.bin", "");
+    const std::vector<std::string> empty_first = {"--reserve", "5",     "--add",
+                                                  "empty.bin", "--add", "overlay.bin"};
+    auto past_empty = with_paths("rom.raw", "out.iso", values);
+    past_empty.insert(past_empty.begin(), empty_first.begin(), empty_first.end());
+    EXPECT_EQ(run_tool(scratch.path(), past_empty).errors,
+              "quarlow: warning: the blocks to load, 6 from block 2, reach into overlay.bin, "
+              "which begins at block 7\n");
+    past_empty.insert(past_empty.begin() + 4, {"--reserve", "1"});
+    EXPECT_EQ(run_tool(scratch.path(), past_empty).errors,
+              "quarlow: warning: the blocks to load, 6 from block 2, reach into empty.bin, which "
+              "begins at block 7\n");
 }
 
 // The values of the table of a track, in order: name and value.
