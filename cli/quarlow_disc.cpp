@@ -157,6 +157,16 @@ disc::ReadAt reader_of(const Source& source, Error& failure) {
     };
 }
 
+// Whether anything is at path, a link as itself: a file there, or a link to nothing, is the
+// user's, and no command this program suggests writes there.
+bool something_at(const std::string& path) {
+    file_system::Folder folder;
+    std::string name;
+    file_system::Entry entry;
+    return !file_system::open_folder_of(path, folder, name).failed() &&
+           !file_system::look_at(folder, name, entry).failed();
+}
+
 // An audio input, inputs[which] of the call's: a WAV file by its content, else raw CD audio by its
 // name; anything else is refused with what it is and the command that converts it.
 Result open_audio(std::span<const std::string> inputs, std::size_t which, Source& source) {
@@ -195,7 +205,7 @@ Result open_audio(std::span<const std::string> inputs, std::size_t which, Source
     return failed(Failure::not_audio, path,
                   own_reason("it is " + (words.empty() ? wav.error : std::string(words)) +
                              "; CD audio is 16-bit stereo PCM at 44,100 Hz, as this makes it: " +
-                             conversion_command(inputs, which, kind)));
+                             conversion_command(inputs, which, kind, something_at)));
 }
 
 // What a disc is made of: the sheet's folder, the data image and the audio inputs (track 1's

@@ -288,6 +288,30 @@ TEST_F(Discs, TheCommandForAudioItCannotTakeMakesCdAudioOfIt) {
     EXPECT_EQ(taken.errors, "");
 }
 
+TEST_F(Discs, TheCommandForAudioItCannotTakeNamesNoFileThatExists) {
+    // Two songs of one name, converted one after the other as told: the second command writes a
+    // WAV of its own, not over the first's.
+    write_file(scratch / "song.mp3", "ID3\x04" + ramp(44100));
+    write_file(scratch / "song.flac", "fLaC" + ramp(44100));
+    const auto first = disc({"d.cue", "game.iso", "song.mp3"});
+    EXPECT_EQ(first.errors, "quarlow-disc: song.mp3: it is an MP3 file; CD audio is 16-bit stereo "
+                            "PCM at 44,100 Hz, as this makes it: ffmpeg -i 'song.mp3' -ar 44100 "
+                            "-ac 2 -c:a pcm_s16le 'song-cd.wav'\n");
+    write_file(scratch / "song-cd.wav", "the first song, converted");
+    const auto second = disc({"d.cue", "game.iso", "song.flac"});
+    EXPECT_EQ(second.errors, "quarlow-disc: song.flac: it is a FLAC file; CD audio is 16-bit "
+                             "stereo PCM at 44,100 Hz, as this makes it: sox 'song.flac' -r 44100 "
+                             "-b 16 -c 2 'song-cd-2.wav'\n");
+#if !defined(_WIN32)
+    // A link to nothing is taken too: the command would write where it leads.
+    fs::create_symlink("elsewhere.wav", scratch / "song-cd-2.wav");
+    const auto linked = disc({"d.cue", "game.iso", "song.flac"});
+    EXPECT_NE(linked.errors.find(" 'song-cd-3.wav'\n"), std::string::npos) << linked.errors;
+#endif
+    EXPECT_EQ(read_file(scratch / "song-cd.wav"), "the first song, converted");
+    EXPECT_FALSE(fs::exists(scratch / "d.cue"));
+}
+
 TEST_F(Discs, RefusesWhatNoDiscHoldsAndWritesNothing) {
     write_file(scratch / "odd.iso", image + "x");
     write_file(scratch / "a.pcm", std::string(frame, '\0'));
