@@ -242,6 +242,50 @@ TEST_F(Discs, TakesCdAudioByItsContentAndNamesWhatElseItFinds) {
                            samples.substr(0, 75 * frame) + std::string(225 * frame, '\0')));
 }
 
+TEST_F(Discs, RawAudioOfNoWholeSamplesIsRefusedAndAProgramIsToldSo) {
+    // A program of 33,259 bytes made into its image, then given as audio too by a name that
+    // raw audio has; a ROM whose first block is zeros, as silence is.
+    const std::string program = test_bytes(33259, 43);
+    write_file(scratch / "game.raw", program);
+    ASSERT_EQ(run_tool(scratch.path(), with_paths("game.raw", "p.iso")).status, 0);
+    write_file(scratch / "zeros.rom", std::string(2048, '\0') + test_bytes(10000, 44));
+    ASSERT_EQ(run_tool(scratch.path(), with_paths("zeros.rom", "z.iso")).status, 0);
+    write_file(scratch / "zeros.pcm", std::string(2049, '\0'));
+    write_file(scratch / "cut.cdda", ramp(44100) + "xyz");
+    const std::string samples = "-byte samples (16-bit stereo) that raw CD audio is made of; ";
+    const std::string elsewhere = "where it is a program or other data, it goes on the disc "
+                                  "inside the data image, by quarlow (as the ROM, or with --add)";
+    struct PartCase {
+        std::string image;
+        std::string audio;
+        std::string reason;
+    };
+    const PartCase cases[] = {
+        {"p.iso", "game.raw",
+         "it has 33259 bytes, no whole number of the 4" + samples +
+             "it is the program that p.iso holds from block 2, which its data track carries "
+             "already"},
+        {"game.iso", "game.raw",
+         "it has 33259 bytes, no whole number of the 4" + samples + elsewhere},
+        {"p.iso", "cut.cdda",
+         "it has 176403 bytes, no whole number of the 4" + samples + elsewhere},
+        {"z.iso", "zeros.pcm", "it has 2049 bytes, no whole number of the 4" + samples + elsewhere},
+    };
+    const auto before = list_folder(scratch.path());
+    for (const auto& c : cases) {
+        SCOPED_TRACE(c.image + " " + c.audio);
+        const auto result = disc({"t.cue", c.image, c.audio});
+        EXPECT_EQ(result.status, 1);
+        EXPECT_EQ(result.output, c.audio + " is no CD audio\n");
+        EXPECT_EQ(result.errors, "quarlow-disc: " + c.audio + ": " + c.reason + "\n");
+        EXPECT_EQ(list_folder(scratch.path()), before);
+    }
+    // One byte more, and the samples are whole: raw audio, whatever it holds.
+    write_file(scratch / "cut.cdda", ramp(44100) + "xyzw");
+    const auto whole = disc({"t.cue", "p.iso", "cut.cdda"});
+    EXPECT_EQ(whole.status, 0) << whole.errors;
+}
+
 TEST_F(Discs, TheCommandForAudioItCannotTakeMakesCdAudioOfIt) {
     if (!have("ffmpeg") || !have("sox")) {
         GTEST_SKIP() << "ffmpeg or sox is missing (Debian's ffmpeg, sox)";
