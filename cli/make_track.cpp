@@ -126,6 +126,21 @@ void warn_of_track(const Call& call, const TrackInputs& inputs, const TrackLayou
     for (const auto& warning : boot_warnings(inputs.boot_area, track_bytes(layout), following)) {
         warnings.add(warning);
     }
+    // A table filled where the boot loader does not load it is not in memory when the program
+    // starts.
+    for (std::size_t i = 0; i < inputs.sources.size(); ++i) {
+        const Source& source = inputs.sources[i];
+        if (!source.area_offset || source.area.empty()) {
+            continue;
+        }
+        const std::uint64_t start = layout.files[i].sector;
+        const std::uint64_t byte = *source.area_offset;
+        if (auto warning = table_area_warning(
+                inputs.boot_area, {source.path, byte, start + byte / block_size,
+                                   start + (byte + source.area.size() - 1) / block_size})) {
+            warnings.add(*warning);
+        }
+    }
 }
 
 // The first bytes of a file as it stands, a boot area's worth at most; empty where there is no

@@ -350,10 +350,17 @@ TEST_F(Tracks, FillTheTableAreaInTheImageAndNeverInTheFile) {
     const char* sizeless = "/proc/version";
 #endif
     const auto result =
-        run(call_of({"--add", "overlay.bin", "--reserve", "4", "--add", sizeless, "--table-in",
-                     "game.raw", "--table-in", "./overlay.bin", "--table-in", "game.raw"},
-                    "game.raw"));
+        run_tool(scratch.path(),
+                 call_of({"--add", "overlay.bin", "--reserve", "4", "--add", sizeless, "--table-in",
+                          "game.raw", "--table-in", "./overlay.bin", "--table-in", "game.raw"},
+                         "game.raw"));
     EXPECT_EQ(result.status, 0);
+    // The boot loader loads the ROM's blocks alone.
+    EXPECT_EQ(result.errors,
+              "quarlow: warning: the QRLTABLE area in overlay.bin, at byte 4103, lies in block 9 "
+              "of the track, past the 5 blocks that the boot loader loads from block 2: the "
+              "program will not find it in memory after the boot unless it reads that block "
+              "itself\n");
     EXPECT_EQ(read_file(scratch / "game.raw"), program);
     EXPECT_EQ(read_file(scratch / "overlay.bin"), overlay);
     const std::string image = read_file(scratch / "out.iso");
@@ -383,8 +390,70 @@ TEST_F(Tracks, FillTheTableAreaInTheImageAndNeverInTheFile) {
         EXPECT_NE(info.output.find(lines), std::string::npos) << info.output;
         const auto json = Json::parse(run_info_tool(scratch.path(), {"--json", read}).output);
         EXPECT_EQ(json["table_area"],
-                  Json::parse(R"({"block": 2, "offset": 1000, "room": 4, "entries": [)"
-                              R"({"sector": 7, "sectors": 3}, {"sector": 11, "sectors": 1}]})"));
+                  Json::parse(R"({"block": 2, "offset": 1000, "loaded": true, "room": 4, )"
+                              R"("entries": [{"sector": 7, "sectors": 3}, )"
+                              R"({"sector": 11, "sectors": 1}]})"));
+    }
+}
+
+TEST_F(Tracks, WarnOfATableAreaThatTheBootLoaderDoesNotLoadAndListItAllTheSame) {
+    write_file(scratch / "overlay.bin", test_bytes(3000, 76));
+    struct AreaCase {
+        const char* what;
+        std::size_t at;             // the area's byte in the ROM of 10,000 bytes
+        std::string blocks_to_load; // BlockToLoad
+        std::string warnings;       // after any on the values themselves
+        std::string listed;         // quarlow-info's line, after "table area    block "
+        bool loaded;
+    };
+    const std::string unless = "the program will not find it in memory after the boot unless it "
+                               "reads that block itself\n";
+    const AreaCase cases[] = {
+        {"in the blocks loaded", 4000, "2", "", "3 at byte 1952: room", true},
+        {"past them", 5000, "2",
+         "quarlow: warning: the QRLTABLE area in game.raw, at byte 5000, lies in block 4 of the "
+         "track, past the 2 blocks that the boot loader loads from block 2: " +
+             unless,
+         "4 at byte 904, which the boot loader does not load: room", false},
+        {"in part", 4090, "2",
+         "quarlow: warning: the QRLTABLE area in game.raw, at byte 4090, lies in block 3 of the "
+         "track and runs into block 4, past the 2 blocks that the boot loader loads from block "
+         "2: the program will not find it whole in memory after the boot unless it reads that "
+         "block itself\n",
+         "3 at byte 2042, which the boot loader loads in part: room", false},
+        {"none loaded", 1000, "0",
+         "quarlow: warning: the QRLTABLE area in game.raw, at byte 1000, lies in block 2 of the "
+         "track, and BlockToLoad is 0, so the boot loader loads no block: " +
+             unless,
+         "2 at byte 1000, which the boot loader does not load: room", false},
+    };
+    for (const auto& c : cases) {
+        SCOPED_TRACE(c.what);
+        write_file(scratch / "game.raw", rom_with_area(10000, 77, c.at));
+        auto values = example_values;
+        values[0] = c.blocks_to_load;
+        auto arguments = with_paths("game.raw", "out.iso", values);
+        arguments.insert(arguments.begin(), {"--add", "overlay.bin", "--table-in", "game.raw"});
+        const auto result = run_tool(scratch.path(), arguments);
+        EXPECT_EQ(result.status, 0);
+        const auto own = result.errors.find("quarlow: warning: the QRLTABLE area");
+        EXPECT_EQ(own == std::string::npos ? "" : result.errors.substr(own), c.warnings);
+        // quarlow-info lists it wherever it lies, in the image and on a disc made of it.
+        fs::remove(scratch / "d.cue");
+        ASSERT_EQ(run_disc_tool(scratch.path(), {"d.cue", "out.iso"}).status, 0);
+        for (const char* read : {"out.iso", "d.cue"}) {
+            SCOPED_TRACE(read);
+            const auto info = run_info_tool(scratch.path(), {read});
+            EXPECT_NE(info.output.find("table area    block " + c.listed +
+                                       " for 4 files, 1 file "
+                                       "listed\n  file 1      sector 7, 2 sectors\n"),
+                      std::string::npos)
+                << info.output;
+            const auto json = Json::parse(run_info_tool(scratch.path(), {"--json", read}).output);
+            EXPECT_EQ(json["table_area"]["loaded"], c.loaded) << json["table_area"];
+            EXPECT_EQ(json["table_area"]["entries"],
+                      Json::parse(R"([{"sector": 7, "sectors": 2}])"));
+        }
     }
 }
 
