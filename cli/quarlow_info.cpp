@@ -44,7 +44,7 @@ constexpr std::string_view usage_text =
 constexpr std::string_view chd_signature = "MComprHD";
 
 // What was read: the boot area, the size, for a disc where its data track lies, and a table
-// area in the ROM's blocks.
+// area in the blocks after the boot area.
 struct Reading {
     std::array<std::uint8_t, boot_area_size> area{};
     std::uint64_t size = 0;
