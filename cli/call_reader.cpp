@@ -107,8 +107,7 @@ void take_words(std::span<const Option> table, std::span<const char* const> word
                 Arguments& call) {
     for (const char* word : words) {
         call.words.push_back(word);
-        if (!ended && call.late_option == nullptr &&
-            (find(table, option_name(word)) != nullptr || answers_anywhere(word))) {
+        if (!ended && call.late_option == nullptr && names_option(table, word)) {
             call.late_option = word;
         }
     }
@@ -123,6 +122,11 @@ void take_words(std::span<const Option> table, std::span<const char* const> word
 }
 
 } // namespace
+
+bool names_option(std::span<const Option> table, std::string_view word, Lists lists) {
+    return find(table, option_name(word)) != nullptr || answers_anywhere(word) ||
+           (lists == Lists::read && is_list_word(word));
+}
 
 bool Arguments::given(std::string_view name) const {
     return std::ranges::any_of(options, [&](const Given& g) { return g.name == name; });

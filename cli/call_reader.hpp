@@ -68,6 +68,11 @@ enum class Lists { not_read, read };
 Arguments read_arguments(std::span<const Option> table, int argc, char** argv,
                          Lists lists = Lists::not_read);
 
+// Whether word, among the options, would be read as one: an option of the table by its name
+// alone or as --name=value, --help, -h or --version, and with lists read, @LIST.
+bool names_option(std::span<const Option> table, std::string_view word,
+                  Lists lists = Lists::not_read);
+
 // What a program's usage says, and the positional words its run takes.
 struct Usage {
     std::string_view program;

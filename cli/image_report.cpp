@@ -239,11 +239,25 @@ std::string hex_bytes(std::span<const std::uint8_t> bytes) {
 }
 
 // The report as one JSON document; its keys are those the manual page lists, in its order.
-// The table area's lines: where it is, then each file it lists.
-void add_table_lines(std::string& out, const FoundTableArea& table) {
+// How much of the table area the boot loader loads: of its bytes, where they hold a whole area,
+// else of its mark.
+Loaded table_area_loaded(std::span<const std::uint8_t, boot_area_size> boot_area,
+                         const FoundTableArea& table) {
+    const std::size_t size =
+        table.listing ? table_area_size(table.listing->room) : table_area_mark.size();
+    return loaded_by_boot(boot_area, table.block,
+                          table.block + (table.offset + size - 1) / block_size);
+}
+
+// The table area's lines: where it is, and whether the boot loader loads it, then each file it
+// lists.
+void add_table_lines(std::string& out, const FoundTableArea& table, Loaded loaded) {
     const std::string where =
         format("block %llu at byte %llu", static_cast<unsigned long long>(table.block),
-               static_cast<unsigned long long>(table.offset));
+               static_cast<unsigned long long>(table.offset)) +
+        (loaded == Loaded::in_part      ? ", which the boot loader loads in part"
+         : loaded == Loaded::not_at_all ? ", which the boot loader does not load"
+                                        : "");
     if (!table.listing) {
         add_line(out, "table area", where + ": its bytes hold no whole area");
         return;
@@ -259,11 +273,13 @@ void add_table_lines(std::string& out, const FoundTableArea& table) {
     }
 }
 
-JsonDocument table_json(const std::optional<FoundTableArea>& table) {
+JsonDocument table_json(const std::optional<FoundTableArea>& table,
+                        std::span<const std::uint8_t, boot_area_size> boot_area) {
     if (!table) {
         return nullptr;
     }
     JsonDocument area = {{"block", table->block}, {"offset", table->offset}};
+    area["loaded"] = table_area_loaded(boot_area, *table) == Loaded::whole;
     area["room"] = nullptr;
     area["entries"] = nullptr;
     if (table->listing) {
@@ -277,6 +293,7 @@ JsonDocument table_json(const std::optional<FoundTableArea>& table) {
 }
 
 std::string json_report(const ImageSource& source, std::uint64_t size, const BootRecord& record,
+                        std::span<const std::uint8_t, boot_area_size> boot_area,
                         const std::optional<FoundTableArea>& table,
                         const std::vector<std::string>& warnings,
                         const std::vector<std::string>& why) {
@@ -331,7 +348,7 @@ std::string json_report(const ImageSource& source, std::uint64_t size, const Boo
     report["Reserved"] = hex_bytes(record.Reserved);
     report["ProgramName"] = valid_utf8(p.ProgramName);
     report["NameField"] = hex_bytes(record.NameField);
-    report["table_area"] = table_json(table);
+    report["table_area"] = table_json(table, boot_area);
     report["warnings"] = warnings;
     report["rebuildable"] = why.empty();
     report["not_rebuildable"] = why;
@@ -356,7 +373,7 @@ ImageReport report_image(const ImageSource& source, std::uint64_t size,
     ImageReport report;
     report.warned = !warnings.empty();
     if (report_format == ReportFormat::json) {
-        report.text = json_report(source, size, record, table, warnings, why);
+        report.text = json_report(source, size, record, boot_area, table, warnings, why);
         return report;
     }
     std::string& out = report.text;
@@ -402,7 +419,7 @@ ImageReport report_image(const ImageSource& source, std::uint64_t size,
         add_line(out, "name field", between_quotes(field));
     }
     if (table) {
-        add_table_lines(out, *table);
+        add_table_lines(out, *table, table_area_loaded(boot_area, *table));
     }
     for (const auto& warning : warnings) {
         out += "warning: " + warning + "\n";

@@ -29,8 +29,9 @@ struct ImageSource {
     std::optional<Track> track;
 };
 
-// A QRLTABLE area found in the blocks the boot loader loads: where its mark stands, and what it
-// lists; no listing where its bytes hold no whole area.
+// A QRLTABLE area found in the image's blocks after the boot area: where its mark stands, and
+// what it lists; no listing where its bytes hold no whole area. The report says whether the boot
+// loader loads it.
 struct FoundTableArea {
     std::uint64_t block = 0;  // of the track
     std::uint64_t offset = 0; // in that block

@@ -40,6 +40,7 @@ struct Call {
     const char* image = nullptr;
     BootParameters parameters;
     std::span<const char* const> extra; // the words after the eleventh, which are ignored
+                                        // (none of them an option)
     std::optional<std::uint64_t> rom_reserved;
     std::vector<AddedFile> added;       // in the order given
     std::vector<const char*> tables;    // --table, in the order given
@@ -56,8 +57,10 @@ struct Call {
 };
 
 // The options, then the arguments; no image where fewer than eleven follow. A value the call
-// cannot take is refused in arguments, by the option and why, as the call reader refuses.
-Call read_quarlow_call(Arguments& arguments);
+// cannot take is refused in arguments, by the option and why, as the call reader refuses, and so
+// is a word after the eleventh that is one of options (or @LIST): the image would lack what it
+// asks for.
+Call read_quarlow_call(Arguments& arguments, std::span<const Option> options);
 
 // The warnings on the call's text: the numbers, the words after the eleventh, a long name.
 void warn_of_call(const Call& call, Warnings& warnings);

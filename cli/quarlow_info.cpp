@@ -44,7 +44,7 @@ constexpr std::string_view usage_text =
 constexpr std::string_view chd_signature = "MComprHD";
 
 // What was read: the boot area, the size, for a disc where its data track lies, and a table
-// area in the blocks the boot loader loads.
+// area in the blocks after the boot area.
 struct Reading {
     std::array<std::uint8_t, boot_area_size> area{};
     std::uint64_t size = 0;
@@ -53,36 +53,70 @@ struct Reading {
     std::uint64_t zeros = 0; // for a disc, the blocks of zeros at the end of its data track's file
 };
 
-// The first QRLTABLE area in the blocks the boot loader loads, in the open file whose track lies
-// as track says (a plain image's blocks are a track of 2048-byte sectors from byte 0).
-Result find_table_area(const std::string& path, const file_system::File& file,
-                       const disc::DataTrack& track, Reading& reading) {
-    const BootRecord record = read_boot_parameters(reading.area);
-    const std::uint64_t first = record.FirstBlock;
-    const std::uint64_t end =
-        std::min<std::uint64_t>(first + record.Parameters.BlockToLoad, track.sectors);
-    std::vector<std::uint8_t> loaded;
-    std::vector<std::uint8_t> sector(track.sector_size);
-    for (std::uint64_t block = first; block < end; ++block) {
-        std::size_t got = 0;
-        if (const Error error =
-                file_system::read_at(file, track.offset + block * track.sector_size, sector, got);
-            error.failed()) {
-            return failed(Failure::cannot_read, path, error);
-        }
-        const auto data = disc::mode1_user_data(std::span(sector).first(got));
-        if (!data) {
+// The user data of up to count of the track's blocks from first on, after data; how many blocks
+// it holds, fewer where the track's file ends or a sector is no Mode 1 sector.
+Result read_user_data(const std::string& path, const file_system::File& file,
+                      const disc::DataTrack& track, std::uint64_t first, std::uint64_t count,
+                      std::vector<std::uint8_t>& sectors, std::vector<std::uint8_t>& data,
+                      std::uint64_t& blocks) {
+    count = first < track.sectors ? std::min(count, track.sectors - first) : 0;
+    sectors.resize(static_cast<std::size_t>(count * track.sector_size));
+    std::size_t got = 0;
+    if (const Error error =
+            file_system::read_at(file, track.offset + first * track.sector_size, sectors, got);
+        error.failed()) {
+        return failed(Failure::cannot_read, path, error);
+    }
+    for (blocks = 0; blocks < count && (blocks + 1) * track.sector_size <= got; ++blocks) {
+        const auto user = disc::mode1_user_data(std::span<const std::uint8_t>(sectors).subspan(
+            blocks * track.sector_size, track.sector_size));
+        if (!user) {
             break;
         }
-        loaded.insert(loaded.end(), data->begin(), data->end());
+        data.insert(data.end(), user->begin(), user->end());
     }
+    return {};
+}
+
+// The first QRLTABLE area in the ROM's blocks and those after them, from block 2 on, in the open
+// file whose track lies as track says (a plain image's blocks are a track of 2048-byte sectors
+// from byte 0), up to the track's end or a sector that is no Mode 1 sector.
+Result find_table_area(const std::string& path, const file_system::File& file,
+                       const disc::DataTrack& track, Reading& reading) {
+    constexpr std::uint64_t piece = 64; // blocks read at once
+    std::vector<std::uint8_t> sectors;
+    std::vector<std::uint8_t> data;
     TableMarkFinder finder;
-    finder.add(loaded);
-    if (!finder.marks().empty()) {
-        const std::uint64_t at = finder.marks().front();
-        reading.table = FoundTableArea{first + at / block_size, at % block_size,
-                                       read_table_area(std::span(loaded).subspan(at))};
+    for (std::uint64_t block = first_block; finder.marks().empty() && block < track.sectors;) {
+        std::uint64_t blocks = 0;
+        data.clear();
+        if (const Result read =
+                read_user_data(path, file, track, block, piece, sectors, data, blocks);
+            !read.ok()) {
+            return read;
+        }
+        finder.add(data);
+        if (blocks < piece) {
+            break;
+        }
+        block += blocks;
     }
+    if (finder.marks().empty()) {
+        return {};
+    }
+    // The area's bytes from its mark on, as many as the largest area takes: two blocks at most.
+    const std::uint64_t at = finder.marks().front();
+    const std::uint64_t block = first_block + at / block_size;
+    const std::uint64_t offset = at % block_size;
+    static_assert(table_area_size(table_area_most_entries) <= block_size + 1);
+    std::uint64_t blocks = 0;
+    data.clear();
+    if (const Result read = read_user_data(path, file, track, block, 2, sectors, data, blocks);
+        !read.ok()) {
+        return read;
+    }
+    reading.table = FoundTableArea{
+        block, offset, read_table_area(std::span(data).subspan(static_cast<std::size_t>(offset)))};
     return {};
 }
 

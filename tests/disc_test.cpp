@@ -242,6 +242,50 @@ TEST_F(Discs, TakesCdAudioByItsContentAndNamesWhatElseItFinds) {
                            samples.substr(0, 75 * frame) + std::string(225 * frame, '\0')));
 }
 
+TEST_F(Discs, RawAudioOfNoWholeSamplesIsRefusedAndAProgramIsToldSo) {
+    // A program of 33,259 bytes made into its image, then given as audio too by a name that
+    // raw audio has; a ROM whose first block is zeros, as silence is.
+    const std::string program = test_bytes(33259, 43);
+    write_file(scratch / "game.raw", program);
+    ASSERT_EQ(run_tool(scratch.path(), with_paths("game.raw", "p.iso")).status, 0);
+    write_file(scratch / "zeros.rom", std::string(2048, '\0') + test_bytes(10000, 44));
+    ASSERT_EQ(run_tool(scratch.path(), with_paths("zeros.rom", "z.iso")).status, 0);
+    write_file(scratch / "zeros.pcm", std::string(2049, '\0'));
+    write_file(scratch / "cut.cdda", ramp(44100) + "xyz");
+    const std::string samples = "-byte samples (16-bit stereo) that raw CD audio is made of; ";
+    const std::string elsewhere = "where it is a program or other data, it goes on the disc "
+                                  "inside the data image, by quarlow (as the ROM, or with --add)";
+    struct PartCase {
+        std::string image;
+        std::string audio;
+        std::string reason;
+    };
+    const PartCase cases[] = {
+        {"p.iso", "game.raw",
+         "it has 33259 bytes, no whole number of the 4" + samples +
+             "it is the program that p.iso holds from block 2, which its data track carries "
+             "already"},
+        {"game.iso", "game.raw",
+         "it has 33259 bytes, no whole number of the 4" + samples + elsewhere},
+        {"p.iso", "cut.cdda",
+         "it has 176403 bytes, no whole number of the 4" + samples + elsewhere},
+        {"z.iso", "zeros.pcm", "it has 2049 bytes, no whole number of the 4" + samples + elsewhere},
+    };
+    const auto before = list_folder(scratch.path());
+    for (const auto& c : cases) {
+        SCOPED_TRACE(c.image + " " + c.audio);
+        const auto result = disc({"t.cue", c.image, c.audio});
+        EXPECT_EQ(result.status, 1);
+        EXPECT_EQ(result.output, c.audio + " is no CD audio\n");
+        EXPECT_EQ(result.errors, "quarlow-disc: " + c.audio + ": " + c.reason + "\n");
+        EXPECT_EQ(list_folder(scratch.path()), before);
+    }
+    // One byte more, and the samples are whole: raw audio, whatever it holds.
+    write_file(scratch / "cut.cdda", ramp(44100) + "xyzw");
+    const auto whole = disc({"t.cue", "p.iso", "cut.cdda"});
+    EXPECT_EQ(whole.status, 0) << whole.errors;
+}
+
 TEST_F(Discs, TheCommandForAudioItCannotTakeMakesCdAudioOfIt) {
     if (!have("ffmpeg") || !have("sox")) {
         GTEST_SKIP() << "ffmpeg or sox is missing (Debian's ffmpeg, sox)";
@@ -286,6 +330,30 @@ TEST_F(Discs, TheCommandForAudioItCannotTakeMakesCdAudioOfIt) {
     const auto taken = disc(call);
     EXPECT_EQ(taken.status, 0) << taken.errors;
     EXPECT_EQ(taken.errors, "");
+}
+
+TEST_F(Discs, TheCommandForAudioItCannotTakeNamesNoFileThatExists) {
+    // Two songs of one name, converted one after the other as told: the second command writes a
+    // WAV of its own, not over the first's.
+    write_file(scratch / "song.mp3", "ID3\x04" + ramp(44100));
+    write_file(scratch / "song.flac", "fLaC" + ramp(44100));
+    const auto first = disc({"d.cue", "game.iso", "song.mp3"});
+    EXPECT_EQ(first.errors, "quarlow-disc: song.mp3: it is an MP3 file; CD audio is 16-bit stereo "
+                            "PCM at 44,100 Hz, as this makes it: ffmpeg -i 'song.mp3' -ar 44100 "
+                            "-ac 2 -c:a pcm_s16le 'song-cd.wav'\n");
+    write_file(scratch / "song-cd.wav", "the first song, converted");
+    const auto second = disc({"d.cue", "game.iso", "song.flac"});
+    EXPECT_EQ(second.errors, "quarlow-disc: song.flac: it is a FLAC file; CD audio is 16-bit "
+                             "stereo PCM at 44,100 Hz, as this makes it: sox 'song.flac' -r 44100 "
+                             "-b 16 -c 2 'song-cd-2.wav'\n");
+#if !defined(_WIN32)
+    // A link to nothing is taken too: the command would write where it leads.
+    fs::create_symlink("elsewhere.wav", scratch / "song-cd-2.wav");
+    const auto linked = disc({"d.cue", "game.iso", "song.flac"});
+    EXPECT_NE(linked.errors.find(" 'song-cd-3.wav'\n"), std::string::npos) << linked.errors;
+#endif
+    EXPECT_EQ(read_file(scratch / "song-cd.wav"), "the first song, converted");
+    EXPECT_FALSE(fs::exists(scratch / "d.cue"));
 }
 
 TEST_F(Discs, RefusesWhatNoDiscHoldsAndWritesNothing) {
