@@ -1,6 +1,7 @@
 // A track of many files: each at its sector after the ROM, in its blocks or its reservation, and
 // the tables that say where, as a build reads them (ca65, a C compiler, a JSON reader) and as the
 // program carries them in its own bytes.
+#include "support/programs.hpp"
 #include "support/tool_test.hpp"
 
 #include <nlohmann/json.hpp>
@@ -223,11 +224,10 @@ TEST_F(Tracks, GiveTheSameValuesToAnAssemblerACompilerAndAJsonReader) {
         return run_program({"ca65", "--cpu", "huc6280", (scratch / "check.s").string(), "-o",
                             (scratch / "check.o").string()});
     };
-    const int ca65 = assembled(0);
-    if (ca65 < 0) {
-        std::cout << "ca65 (Debian's cc65) is not installed; the .inc is not assembled\n";
+    if (const auto why = missing({debian::ca65}); !why.empty()) {
+        std::cout << why << ": the .inc is not assembled\n";
     } else {
-        EXPECT_EQ(ca65, 0) << "ca65 read the values the JSON gives";
+        EXPECT_EQ(assembled(0), 0) << "ca65 read the values the JSON gives";
         EXPECT_NE(assembled(1), 0) << "a wrong value fails the assembly";
     }
 
