@@ -598,12 +598,6 @@ Result make_disc(const Call& call, Warnings& warnings) {
     if (const Result names = judge_names(call, sizes, warnings); !names.ok()) {
         return names;
     }
-    std::string chdman;
-    if (call.chd != nullptr) {
-        if (const Result found = find_chdman(call.chd, chdman); !found.ok()) {
-            return found;
-        }
-    }
     disc::Planning planning = disc::plan_disc(sizes);
     if (const Result planned = take_plan(call, planning, warnings); !planned.ok()) {
         return planned;
@@ -616,6 +610,14 @@ Result make_disc(const Call& call, Warnings& warnings) {
     if (const Result opened = open_outputs(call, inputs, *planning.plan, tables, outputs, chd_at);
         !opened.ok()) {
         return opened;
+    }
+    // What this machine lacks comes after everything the call itself is refused for, before the
+    // first byte is written.
+    std::string chdman;
+    if (call.chd != nullptr) {
+        if (const Result found = find_chdman(call.chd, chdman); !found.ok()) {
+            return found;
+        }
     }
     for (std::size_t i = 0; i < tables.size(); ++i) {
         if (const Result wrote = write_output(

@@ -587,7 +587,8 @@ TEST_F(Discs, AChdIsAllOrNothingWithTheDiscAndSaysWhatItNeeds) {
     EXPECT_TRUE(snapshot() == before);
 #if !defined(_WIN32)
     // A FIFO, a device and a link to one as the CHD: chdman would remove it where it fails, so
-    // each is refused before anything is written, and the FIFO without waiting for a reader.
+    // each is refused before anything is written, and the FIFO without waiting for a reader. The
+    // call is refused for that whether chdman is there or not.
     ASSERT_EQ(mkfifo((scratch / "fifo.chd").c_str(), 0600), 0);
     fs::create_symlink("/dev/null", scratch / "null.chd");
     std::vector<std::string> chds = {"fifo.chd", "null.chd"};
@@ -595,16 +596,21 @@ TEST_F(Discs, AChdIsAllOrNothingWithTheDiscAndSaysWhatItNeeds) {
         mknod((scratch / "device.chd").c_str(), S_IFCHR | 0666, makedev(1, 3)) == 0) {
         chds.push_back("device.chd");
     }
+    const std::vector<std::string> no_chdman = {"PATH=" + (scratch / "bin").string()};
     for (const std::string& chd : chds) {
-        SCOPED_TRACE(chd);
-        const auto special = disc({"--chd", chd, "d.cue", "game.iso", "t3.pcm"});
-        EXPECT_EQ(special.status, 1);
-        EXPECT_EQ(special.output, "can't create " + chd + "\n");
-        EXPECT_EQ(special.errors, "quarlow-disc: " + chd +
-                                      ": it is no regular file, and chdman writes a CHD only as a "
-                                      "file of its own, which it removes where it fails\n");
-        EXPECT_FALSE(fs::is_regular_file(scratch / chd));
-        EXPECT_TRUE(fs::exists(fs::symlink_status(scratch / chd)));
+        for (const auto& environment : {std::vector<std::string>{}, no_chdman}) {
+            SCOPED_TRACE(chd + (environment.empty() ? "" : ", no chdman"));
+            const auto special =
+                disc({"--chd", chd, "d.cue", "game.iso", "t3.pcm"}, {.environment = environment});
+            EXPECT_EQ(special.status, 1);
+            EXPECT_EQ(special.output, "can't create " + chd + "\n");
+            EXPECT_EQ(special.errors,
+                      "quarlow-disc: " + chd +
+                          ": it is no regular file, and chdman writes a CHD only as a "
+                          "file of its own, which it removes where it fails\n");
+            EXPECT_FALSE(fs::is_regular_file(scratch / chd));
+            EXPECT_TRUE(fs::exists(fs::symlink_status(scratch / chd)));
+        }
     }
     for (const std::string& chd : chds) {
         fs::remove(scratch / chd);
