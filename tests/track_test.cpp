@@ -563,11 +563,12 @@ TEST_F(Tracks, NameNoOutputWhereAnyFails) {
     GTEST_SKIP() << "Windows has neither the file-size limit nor the call shim";
 #endif
     write_file(scratch / "a.bin", test_bytes(5000, 81));
-    // A table that cannot be named: the image, written whole, is not named either.
-    expect_failure(run_tool(scratch.path(),
-                            call_of({"--add", "a.bin", "--table", "t.inc", "--table", "t.h"}),
-                            {.environment = shim_environment({"QUARLOW_SHIM_FAIL=linkat:5"})}),
-                   "can't write t.inc\n", "quarlow: t.inc: Input/output error\n");
+    // A table that cannot be named (with a name of its own or a temporary one): the image,
+    // written whole, is not named either.
+    expect_failure(
+        run_tool(scratch.path(), call_of({"--add", "a.bin", "--table", "t.inc", "--table", "t.h"}),
+                 {.environment = shim_environment({"QUARLOW_SHIM_FAIL=linkat:5,renameat:5"})}),
+        "can't write t.inc\n", "quarlow: t.inc: Input/output error\n");
     EXPECT_EQ(list_folder(scratch.path()),
               (std::vector<std::string>{"a.bin", "ipl.bin", "rom.raw"}));
     write_file(scratch / "out.iso", "old image");
