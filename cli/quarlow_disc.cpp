@@ -397,21 +397,15 @@ std::vector<Input> refused_inputs(const Inputs& inputs) {
 // path holds no regular file (a device, a FIFO, a link to one), that would be the user's or the
 // system's, so it is refused before anything is written, and without waiting for a FIFO's reader.
 Result open_chd(const char* path, std::span<const Input> refused, Outputs& outputs) {
-    const auto refusal = [&] {
-        return failed(Failure::cannot_create, path,
-                      own_reason("it is no regular file, and chdman writes a CHD only as a file "
-                                 "of its own, which it removes where it fails"));
-    };
     file_system::File there;
     file_system::Entry entry;
     if (!file_system::open_to_look(path, there).failed() &&
         !file_system::describe(there, entry).failed() && entry.kind == file_system::Kind::other) {
-        return refusal();
+        return failed(Failure::cannot_create, path,
+                      own_reason("it is no regular file, and chdman writes a CHD only as a file "
+                                 "of its own, which it removes where it fails"));
     }
-    if (const Result opened = outputs.open(path, refused, 0); !opened.ok()) {
-        return opened;
-    }
-    return outputs.all().back().file->writes_directly() ? refusal() : Result{};
+    return outputs.open(path, refused, 0);
 }
 
 // Opens every file of the disc as one set, none an input nor another of them, none written in
@@ -637,12 +631,6 @@ Result make_disc(const Call& call, Warnings& warnings) {
     if (const Result names = judge_names(call, sizes, warnings); !names.ok()) {
         return names;
     }
-    std::string chdman;
-    if (call.chd != nullptr) {
-        if (const Result found = find_chdman(call.chd, chdman); !found.ok()) {
-            return found;
-        }
-    }
     disc::Planning planning = disc::plan_disc(sizes);
     if (const Result planned = take_plan(call, planning, warnings); !planned.ok()) {
         return planned;
@@ -655,6 +643,14 @@ Result make_disc(const Call& call, Warnings& warnings) {
     if (const Result opened = open_outputs(call, inputs, *planning.plan, tables, outputs, chd_at);
         !opened.ok()) {
         return opened;
+    }
+    // What this machine lacks comes after everything the call itself is refused for, before the
+    // first byte is written.
+    std::string chdman;
+    if (call.chd != nullptr) {
+        if (const Result found = find_chdman(call.chd, chdman); !found.ok()) {
+            return found;
+        }
     }
     for (std::size_t i = 0; i < tables.size(); ++i) {
         if (const Result wrote = write_output(

@@ -6,6 +6,7 @@
 #include "disc/streaming.hpp"
 #include "support/fifo_unblocker.hpp"
 #include "support/mount.hpp"
+#include "support/special_file.hpp"
 #include "support/tool_test.hpp"
 
 #include <algorithm>
@@ -514,6 +515,55 @@ TEST_F(OlderDiscs, InputsThatAreNoRegularFileAreRefusedWithoutWaiting) {
         EXPECT_EQ(result.output, "can't read " + c.input + "\n");
         EXPECT_EQ(result.errors, "quarlow-disc: " + c.input + ": it is no regular file\n");
         expect_files(files_in(folder), before);
+    }
+}
+
+TEST_F(OlderDiscs, AFileOfTheDiscThatIsNoRegularFileIsRefusedBeforeTheFirstByteWithoutWaiting) {
+    // The disc's files are written whole beside their names and named together: a FIFO, a
+    // device or a link to one at a track's, the sheet's, the TOC's or a table's name would take
+    // its bytes as they come, of a disc that may yet fail, and the open of a FIFO would wait for
+    // its reader. Each is refused, and the older disc stays as it was.
+    const std::vector<std::string> call = {"--toc", "--table",  "t.inc",
+                                           "g.cue", "game.iso", "a1.pcm"};
+    ASSERT_EQ(disc(call).status, 0);
+    for (const std::string output : {"g (Track 01).bin", "g.cue", "g.toc", "t.inc"}) {
+        for (const Special special : specials) {
+            SCOPED_TRACE(output + ", " + special_case(special));
+            const std::string older = read_file(folder / output);
+            fs::remove(folder / output);
+            const fs::path fifo =
+                special == Special::link_to_fifo ? scratch / "out.fifo" : folder / output;
+            if (make_special(special, folder / output, fifo)) {
+                const Files before = files_in(folder);
+                std::optional<FifoReader> reader;
+                if (has_fifo(special)) {
+                    reader.emplace(fifo, has_reader(special) ? FifoReader::Opens::at_once
+                                                             : FifoReader::Opens::late);
+                }
+                const auto result = disc(call);
+                EXPECT_EQ(reader ? reader->finish().size() : 0, 0u) << "bytes the reader got";
+                EXPECT_FALSE(reader && reader->came()) << "it waited for a reader";
+                EXPECT_EQ(result.status, 1);
+                EXPECT_EQ(result.output, "can't create " + output + "\n");
+                // The sheet's folder is where the disc's files go: a link there is refused first.
+                const bool link =
+                    special == Special::link_to_fifo || special == Special::link_to_null;
+                EXPECT_EQ(result.errors,
+                          "quarlow-disc: " + output + ": " +
+                              (output == "g.cue" && link
+                                   ? std::string("it is a symbolic link, and a disc's files go "
+                                                 "beside its sheet: name the sheet where the "
+                                                 "link leads, or another name\n")
+                                   : "it is " + std::string(special_what(special)) +
+                                         ", not a regular file: files written together are "
+                                         "made whole beside their names and named together, "
+                                         "never written into what is there\n"));
+                expect_files(files_in(folder), before);
+            }
+            fs::remove(folder / output);
+            fs::remove(scratch / "out.fifo");
+            write_file(folder / output, older);
+        }
     }
 }
 

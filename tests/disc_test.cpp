@@ -3,12 +3,14 @@
 #include "disc/sector.hpp"
 #include "support/disc_inputs.hpp"
 #include "support/json.hpp"
+#include "support/programs.hpp"
 #include "support/sector_check.hpp"
 #include "support/tool_test.hpp"
 
 #include <array>
 #include <cstring>
 #include <fstream>
+#include <iostream>
 #include <string>
 #include <vector>
 
@@ -287,8 +289,8 @@ TEST_F(Discs, RawAudioOfNoWholeSamplesIsRefusedAndAProgramIsToldSo) {
 }
 
 TEST_F(Discs, TheCommandForAudioItCannotTakeMakesCdAudioOfIt) {
-    if (!have("ffmpeg") || !have("sox")) {
-        GTEST_SKIP() << "ffmpeg or sox is missing (Debian's ffmpeg, sox)";
+    if (const auto why = missing({debian::ffmpeg, debian::sox}); !why.empty()) {
+        GTEST_SKIP() << why;
     }
     // Music as users have it, made by ffmpeg: each refused with a command that, run as it is
     // printed, makes a WAV that is taken; a FLAC and an MP3 of one name get WAVs of their own.
@@ -515,7 +517,9 @@ TEST_F(Discs, ABackslashIsPartOfANameWhereItSeparatesNoFolders) {
     write_file(scratch / "t3.pcm", ramp(5 * 44100));
     const auto named = disc({"--toc", "x\\101y.cue", "game.iso", "t3.pcm"});
     EXPECT_EQ(named.status, 0) << named.errors;
-    if (have("cdrdao")) {
+    if (const auto why = missing({debian::cdrdao}); !why.empty()) {
+        std::cout << why << ": the TOC is not read back\n";
+    } else {
         EXPECT_NE(output_of("cdrdao read-test 'x\\101y.toc'").find("Read 1500 blocks."),
                   std::string::npos);
     }
@@ -570,8 +574,8 @@ TEST_F(Discs, ANameTheSheetCannotHoldIsRefusedAndTheOthersLeadFromTheSheetsOwnFo
 }
 
 TEST_F(Discs, MakesTheCdOfTheDiscInTheSameStepWithChdman) {
-    if (!have("chdman")) {
-        GTEST_SKIP() << "chdman is missing (Debian's mame-tools)";
+    if (const auto why = missing({debian::chdman}); !why.empty()) {
+        GTEST_SKIP() << why;
     }
     write_file(scratch / "t3.pcm", ramp(5 * 44100));
     // chdman extractcd writes the CHD back out as one file: the split files one after the other.
@@ -651,7 +655,8 @@ TEST_F(Discs, AChdIsAllOrNothingWithTheDiscAndSaysWhatItNeeds) {
     EXPECT_TRUE(snapshot() == before);
 #if !defined(_WIN32)
     // A FIFO, a device and a link to one as the CHD: chdman would remove it where it fails, so
-    // each is refused before anything is written, and the FIFO without waiting for a reader.
+    // each is refused before anything is written, and the FIFO without waiting for a reader. The
+    // call is refused for that whether chdman is there or not.
     ASSERT_EQ(mkfifo((scratch / "fifo.chd").c_str(), 0600), 0);
     fs::create_symlink("/dev/null", scratch / "null.chd");
     std::vector<std::string> chds = {"fifo.chd", "null.chd"};
@@ -659,16 +664,21 @@ TEST_F(Discs, AChdIsAllOrNothingWithTheDiscAndSaysWhatItNeeds) {
         mknod((scratch / "device.chd").c_str(), S_IFCHR | 0666, makedev(1, 3)) == 0) {
         chds.push_back("device.chd");
     }
+    const std::vector<std::string> no_chdman = {"PATH=" + (scratch / "bin").string()};
     for (const std::string& chd : chds) {
-        SCOPED_TRACE(chd);
-        const auto special = disc({"--chd", chd, "d.cue", "game.iso", "t3.pcm"});
-        EXPECT_EQ(special.status, 1);
-        EXPECT_EQ(special.output, "can't create " + chd + "\n");
-        EXPECT_EQ(special.errors, "quarlow-disc: " + chd +
-                                      ": it is no regular file, and chdman writes a CHD only as a "
-                                      "file of its own, which it removes where it fails\n");
-        EXPECT_FALSE(fs::is_regular_file(scratch / chd));
-        EXPECT_TRUE(fs::exists(fs::symlink_status(scratch / chd)));
+        for (const auto& environment : {std::vector<std::string>{}, no_chdman}) {
+            SCOPED_TRACE(chd + (environment.empty() ? "" : ", no chdman"));
+            const auto special =
+                disc({"--chd", chd, "d.cue", "game.iso", "t3.pcm"}, {.environment = environment});
+            EXPECT_EQ(special.status, 1);
+            EXPECT_EQ(special.output, "can't create " + chd + "\n");
+            EXPECT_EQ(special.errors,
+                      "quarlow-disc: " + chd +
+                          ": it is no regular file, and chdman writes a CHD only as a "
+                          "file of its own, which it removes where it fails\n");
+            EXPECT_FALSE(fs::is_regular_file(scratch / chd));
+            EXPECT_TRUE(fs::exists(fs::symlink_status(scratch / chd)));
+        }
     }
     for (const std::string& chd : chds) {
         fs::remove(scratch / chd);
@@ -701,11 +711,9 @@ TEST_F(Discs, AChdIsAllOrNothingWithTheDiscAndSaysWhatItNeeds) {
 }
 
 TEST_F(Discs, AreReadTheSameByTheCdSoftwareThatTakesThem) {
-    for (const char* program : {"cdrdao", "chdman", "cd-info", "bchunk"}) {
-        if (!have(program)) {
-            GTEST_SKIP() << program
-                         << " is missing (Debian's cdrdao, mame-tools, libcdio-utils, bchunk)";
-        }
+    if (const auto why = missing({debian::cdrdao, debian::chdman, debian::cd_info, debian::bchunk});
+        !why.empty()) {
+        GTEST_SKIP() << why;
     }
     write_file(scratch / "t3.pcm", ramp(5 * 44100));
     ASSERT_EQ(disc({"--toc", "split.cue", "game.iso", "t3.pcm"}).status, 0);
@@ -750,11 +758,14 @@ TEST_F(Discs, AreReadTheSameByTheCdSoftwareThatTakesThem) {
     EXPECT_TRUE(same_bytes(read_file(scratch / "piece02.iso"), full));
 
     // Mednafen lists the same tracks before it looks for a system card.
-    if (have("/usr/games/mednafen") || have("mednafen")) {
+    if (const auto why = missing({debian::mednafen}); !why.empty()) {
+        std::cout << why << ": its listing is not compared\n";
+    } else {
         fs::create_directory(scratch / "home");
-        run_shell(scratch.path(), "HOME=\"$PWD/home\" SDL_VIDEODRIVER=dummy SDL_AUDIODRIVER=dummy "
-                                  "PATH=\"$PATH:/usr/games\" mednafen -force_module pce split.cue "
-                                  "> mednafen.out 2>&1");
+        run_shell(scratch.path(),
+                  "HOME=\"$PWD/home\" SDL_VIDEODRIVER=dummy SDL_AUDIODRIVER=dummy '" +
+                      find_program("mednafen") +
+                      "' -force_module pce split.cue > mednafen.out 2>&1");
         const auto listing = read_file(scratch / "mednafen.out");
         EXPECT_EQ(numbers(listing, R"(Track +[0-9]+, MSF: [0-9:]+, LBA: +([0-9]+))"), starts)
             << listing;
@@ -795,8 +806,8 @@ std::string small_mpeg() {
 }
 
 TEST_F(Discs, TheParityIsThatOfAnotherProgramsSectors) {
-    if (!have("vcdimager")) {
-        GTEST_SKIP() << "vcdimager is missing (Debian's vcdimager)";
+    if (const auto why = missing({debian::vcdimager}); !why.empty()) {
+        GTEST_SKIP() << why;
     }
     // vcdimager writes its file system and the files added to it in Mode 2 Form 1 sectors, whose
     // P and Q parity is the RSPC of Mode 1 over the sector with its header taken as zero.

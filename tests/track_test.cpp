@@ -2,6 +2,7 @@
 // the tables that say where, as a build reads them (ca65, a C compiler, a JSON reader) and as the
 // program carries them in its own bytes.
 #include "support/mount.hpp"
+#include "support/programs.hpp"
 #include "support/tool_test.hpp"
 
 #include <nlohmann/json.hpp>
@@ -239,11 +240,10 @@ TEST_F(Tracks, GiveTheSameValuesToAnAssemblerACompilerAndAJsonReader) {
         return run_program({"ca65", "--cpu", "huc6280", (scratch / "check.s").string(), "-o",
                             (scratch / "check.o").string()});
     };
-    const int ca65 = assembled(0);
-    if (ca65 < 0) {
-        std::cout << "ca65 (Debian's cc65) is not installed; the .inc is not assembled\n";
+    if (const auto why = missing({debian::ca65}); !why.empty()) {
+        std::cout << why << ": the .inc is not assembled\n";
     } else {
-        EXPECT_EQ(ca65, 0) << "ca65 read the values the JSON gives";
+        EXPECT_EQ(assembled(0), 0) << "ca65 read the values the JSON gives";
         EXPECT_NE(assembled(1), 0) << "a wrong value fails the assembly";
     }
 
@@ -686,21 +686,24 @@ TEST_F(Tracks, RefuseACallTheyCannotRun) {
 
 TEST_F(Tracks, NameNoOutputWhereAnyFails) {
 #if defined(_WIN32)
-    GTEST_SKIP() << "Windows has no /dev/full";
+    GTEST_SKIP() << "Windows has neither the file-size limit nor the call shim";
 #endif
     write_file(scratch / "a.bin", test_bytes(5000, 81));
-    write_file(scratch / "out.iso", "old image");
-    fs::create_symlink("/dev/full", scratch / "full.h");
-    // A table that cannot be written: the image, written whole, is not named.
-    expect_failure(run_tool(scratch.path(),
-                            call_of({"--add", "a.bin", "--table", "t.inc", "--table", "full.h"})),
-                   "can't write full.h\n", "quarlow: full.h: No space left on device\n");
-    const auto full = run_tool(
-        scratch.path(), call_of({"--add", "a.bin", "--table", "t.inc"}, "rom.raw", "/dev/full"));
-    expect_failure(full, "can't write /dev/full\n",
-                   "quarlow: /dev/full: No space left on device\n");
+    // A table that cannot be named (with a name of its own or a temporary one): the image,
+    // written whole, is not named either.
+    expect_failure(
+        run_tool(scratch.path(), call_of({"--add", "a.bin", "--table", "t.inc", "--table", "t.h"}),
+                 {.environment = shim_environment({"QUARLOW_SHIM_FAIL=linkat:5,renameat:5"})}),
+        "can't write t.inc\n", "quarlow: t.inc: Input/output error\n");
     EXPECT_EQ(list_folder(scratch.path()),
-              (std::vector<std::string>{"a.bin", "full.h", "ipl.bin", "out.iso", "rom.raw"}));
+              (std::vector<std::string>{"a.bin", "ipl.bin", "rom.raw"}));
+    write_file(scratch / "out.iso", "old image");
+    // An image that cannot be written: its table is not named.
+    expect_failure(run_tool(scratch.path(), call_of({"--add", "a.bin", "--table", "t.inc"}),
+                            {.file_size = 8192}),
+                   "can't write out.iso\n", "quarlow: out.iso: File too large\n");
+    EXPECT_EQ(list_folder(scratch.path()),
+              (std::vector<std::string>{"a.bin", "ipl.bin", "out.iso", "rom.raw"}));
     EXPECT_EQ(read_file(scratch / "out.iso"), "old image");
 }
 
