@@ -301,11 +301,23 @@ std::string toc_difference(const Toc& toc, const CueSheet& sheet,
 OlderDiscNames older_disc_names(std::string_view disc_name, std::string_view sheet_text,
                                 std::optional<std::string_view> toc_text_read, bool ignore_case) {
     const CueReading cue = read_cue_sheet(sheet_text);
+    OlderDiscNames names;
     if (!cue.sheet) {
-        return {};
+        // Nothing of a disc is known: a TOC beside it stays, and the files it names.
+        if (toc_text_read) {
+            OlderDiscDoubt doubt{OlderDiscDoubt::Text::toc, "the sheet is none it writes", {}};
+            if (const TocReading reading = read_toc(*toc_text_read); reading.toc) {
+                for (const std::string& name : reading.toc->files) {
+                    if (in_disc_naming(disc_name, name, ignore_case)) {
+                        add(doubt.names, name);
+                    }
+                }
+            }
+            names.doubts.push_back(std::move(doubt));
+        }
+        return names;
     }
     const CueSheet& sheet = *cue.sheet;
-    OlderDiscNames names;
     names.images = images_of(sheet);
     const auto in_naming = [&](const std::string& name) {
         return in_disc_naming(disc_name, name, ignore_case) && !contains(names.images, name);

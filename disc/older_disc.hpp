@@ -40,8 +40,7 @@ struct OlderDiscNames {
 };
 
 // The files of the older disc named disc_name whose sheet's text is sheet and whose TOC's text,
-// where it has one, is toc. None where the sheet cannot be read, and no doubt: nothing it names
-// is known.
+// where it has one, is toc. None where the sheet cannot be read, and no doubt but of the TOC.
 OlderDiscNames older_disc_names(std::string_view disc_name, std::string_view sheet,
                                 std::optional<std::string_view> toc, bool ignore_case = false);
 

@@ -4,7 +4,8 @@
 // refused there, whether it says its size, is a stream that never ends or grows while it is
 // copied; quarlow-info looks through no track longer than the largest disc, and quarlow-disc
 // through the first chunks of a WAV file alone. Each is shown under a memory limit, or at a size,
-// that a read without its bound would not get past.
+// that a read without its bound would not get past. POSIX alone: /dev/zero, the shell's pipes,
+// sparse files and the call shim.
 #include "support/tool_test.hpp"
 
 #include <filesystem>
@@ -17,12 +18,6 @@ namespace {
 
 using namespace quarlow_test;
 namespace fs = std::filesystem;
-
-#if defined(_WIN32)
-#define NEEDS_POSIX(what) GTEST_SKIP() << "Windows has no " what
-#else
-#define NEEDS_POSIX(what) static_cast<void>(0)
-#endif
 
 constexpr std::uint64_t largest_disc = 450000 * std::uint64_t{2048};
 const std::string endless_line = " is longer than any disc (921600000 bytes)\n";
@@ -69,7 +64,6 @@ protected:
 const std::string values = " 5 4000 4070 0 1 2 3 4 HELLO";
 
 TEST_F(Bounds, AListIsRefusedWhereItStopsBeingOneAndItsMemoryStaysSmall) {
-    NEEDS_POSIX("/dev/zero or POSIX shell");
     // Three lists of 3 MiB each, only the first two of them read; and lines at a word's bound
     // and one past it.
     std::string strict;
@@ -122,7 +116,6 @@ TEST_F(Bounds, AListIsRefusedWhereItStopsBeingOneAndItsMemoryStaysSmall) {
 }
 
 TEST_F(Bounds, AFilePastTheLargestDiscIsRefusedThereWhateverItIs) {
-    NEEDS_POSIX("/dev/zero or POSIX shell");
     // One byte past the largest disc, in a file that holds none of them.
     make_sparse(scratch / "huge.bin", largest_disc + 1);
     const std::vector<std::string> before = list_folder(scratch.path());
@@ -163,7 +156,6 @@ TEST_F(Bounds, AFilePastTheLargestDiscIsRefusedThereWhateverItIs) {
 }
 
 TEST_F(Bounds, ARomThatGrowsPastTheLargestDiscWhileItIsCopiedIsRefusedThere) {
-    NEEDS_POSIX("call shim");
     write_file(scratch / "growing.raw", test_bytes(100000, 93));
     const Scratch held;
     // Held in the system's copy of the ROM, which then has grown, all of it a hole.
@@ -180,7 +172,6 @@ TEST_F(Bounds, ARomThatGrowsPastTheLargestDiscWhileItIsCopiedIsRefusedThere) {
 }
 
 TEST_F(Bounds, QuarlowInfoLooksThroughNoTrackLongerThanTheLargestDisc) {
-    NEEDS_POSIX("sparse files as Linux makes them");
     // A data image and a track past the largest disc, all of them holes after the boot area, so
     // that a look through them for their last blocks of zeros would read gigabytes.
     ASSERT_EQ(run(with_paths("rom.raw", "game.iso")).status, 0);
@@ -209,7 +200,6 @@ TEST_F(Bounds, QuarlowInfoLooksThroughNoTrackLongerThanTheLargestDisc) {
 }
 
 TEST_F(Bounds, QuarlowDiscLooksThroughTheFirstChunksOfAWavFileAlone) {
-    NEEDS_POSIX("sparse files as Linux makes them");
     ASSERT_EQ(run(with_paths("rom.raw", "game.iso")).status, 0);
     // A WAV file's header, then 64 MiB of zeros: chunks of no bytes, 8 bytes each.
     write_file(scratch / "zeros.wav", std::string("RIFF\0\0\0\0WAVE", 12));

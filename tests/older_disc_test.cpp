@@ -245,7 +245,13 @@ TEST(OlderDisc, AreTheFilesItsSheetAndItsTocNameWhereEachIsOneThisProgramWrites)
          std::nullopt,
          {},
          {sheet_of("its track 1 is a data track", {"d (Track 01).bin", "d (Track 02).bin"})}},
-        {"a sheet that is none", "my notes", split.toc, {}},
+        {"a sheet that is none",
+         "my notes",
+         split.toc,
+         {},
+         {toc_of("the sheet is none it writes",
+                 {"d (Track 01).bin", "d (Track 02).bin", "d (Track 03).cdr"})}},
+        {"a sheet that is none, and no TOC", "my notes", std::nullopt, {}},
         {"a sheet of other names",
          "FILE \"../d (Track 01).bin\" BINARY\n  TRACK 01 AUDIO\n    INDEX 01 00:00:00\n"
          "FILE \"D (Track 02).bin\" BINARY\n  TRACK 02 AUDIO\n    INDEX 01 00:00:00\n"
