@@ -1,8 +1,6 @@
 #include "cli/call_reader.hpp"
 
-#include "system/buffer.hpp"
 #include "system/console.hpp"
-#include "system/transfer.hpp"
 
 #include <algorithm>
 #include <cstdlib>
@@ -29,13 +27,19 @@ std::string_view option_name(std::string_view word) {
     return word.starts_with("--") ? word.substr(0, word.find('=')) : word;
 }
 
+// The piece a list is read in.
+constexpr std::size_t list_piece_size = std::size_t{64} << 10;
+
 bool is_list_word(std::string_view word) {
     return word.size() > 1 && word.front() == '@';
 }
 
-// The words of the list file path, a line each, into words; the failure where it cannot be read.
+// The words of the list file path, a line each, into words, read a piece at a time, so that it is
+// refused where it stops being a list of words: at its first zero byte, at a line too long for a
+// word, and where the call's lists, list_bytes of them read so far, hold too much; the failure
+// where it cannot be read.
 Result read_list(const char* path, std::deque<std::string>& words,
-                 std::vector<file_system::Identity>& lists) {
+                 std::vector<file_system::Identity>& lists, std::uint64_t& list_bytes) {
     file_system::File file;
     if (const Error error = file_system::open_for_reading(path, file); error.failed()) {
         return failed(Failure::not_found, path, error);
@@ -44,50 +48,72 @@ Result read_list(const char* path, std::deque<std::string>& words,
     if (const Error error = file_system::describe(file, entry); error.failed()) {
         return failed(Failure::cannot_read, path, error);
     }
-    Buffer text;
-    const auto read = transfer::read_to_end(
-        file, text, 0, entry.kind == file_system::Kind::regular ? entry.size : 0, 0);
-    if (read.failed()) {
-        return failed(read.side == transfer::Side::memory ? Failure::no_memory
-                                                          : Failure::cannot_read,
-                      path, read.error);
+    const auto refused = [&](const std::string& why) {
+        return failed(Failure::cannot_read, path, own_reason(why));
+    };
+    std::vector<std::uint8_t> piece(list_piece_size);
+    std::string line;
+    std::size_t number = 1;
+    for (std::size_t got = piece.size(); got == piece.size();) {
+        if (const Error error = file_system::read_up_to(file, piece, got); error.failed()) {
+            return failed(Failure::cannot_read, path, error);
+        }
+        if (got > largest_lists - list_bytes) {
+            return refused("it goes on past " + std::to_string(largest_lists) +
+                           " bytes, the most that the lists of a call hold together");
+        }
+        list_bytes += got;
+        const std::string_view text(reinterpret_cast<const char*>(piece.data()), got);
+        for (std::size_t start = 0; start < text.size();) {
+            const std::size_t end =
+                std::min(text.find_first_of(std::string_view("\n\0", 2), start), text.size());
+            line.append(text.substr(start, end - start));
+            // A word is passed on as the command line's are, ended by a zero byte.
+            if (end < text.size() && text[end] == '\0') {
+                return refused("line " + std::to_string(number) +
+                               " holds a zero byte, which no word of a call can");
+            }
+            if (line.size() > longest_list_line) {
+                return refused("line " + std::to_string(number) + " has more than " +
+                               std::to_string(longest_list_line) +
+                               " bytes, more than a word of a call");
+            }
+            if (end < text.size()) {
+                if (!line.empty() && line.back() == '\r') {
+                    line.pop_back();
+                }
+                if (!line.empty()) {
+                    words.push_back(std::move(line));
+                }
+                line.clear();
+                ++number;
+            }
+            start = end + 1;
+        }
+    }
+    if (!line.empty() && line.back() == '\r') {
+        line.pop_back();
+    }
+    if (!line.empty()) {
+        words.push_back(std::move(line));
     }
     if (const Error error = file_system::close(file); error.failed()) {
         return failed(Failure::cannot_read, path, error);
     }
     lists.push_back(entry.identity);
-    const std::string_view all(reinterpret_cast<const char*>(text.bytes().data()),
-                               static_cast<std::size_t>(read.bytes));
-    std::size_t number = 1;
-    for (std::size_t start = 0; start < all.size(); ++number) {
-        const std::size_t end = std::min(all.find('\n', start), all.size());
-        std::string_view line = all.substr(start, end - start);
-        if (!line.empty() && line.back() == '\r') {
-            line.remove_suffix(1);
-        }
-        // A word is passed on as the command line's are, ended by a zero byte.
-        if (line.find('\0') != std::string_view::npos) {
-            return failed(Failure::cannot_read, path,
-                          own_reason("line " + std::to_string(number) +
-                                     " holds a zero byte, which no word of a call can"));
-        }
-        if (!line.empty()) {
-            words.emplace_back(line);
-        }
-        start = end + 1;
-    }
     return {};
 }
 
 // Puts the words of the list that words[at] names in its place; listed_until, the index past
-// them. False where the list could not be read, its failure in call.
+// them; list_bytes, the bytes of the call's lists read so far. False where the list could not be
+// read, its failure in call.
 bool put_list_in_place(std::vector<const char*>& words, std::size_t at, Arguments& call,
-                       std::size_t& listed_until) {
+                       std::size_t& listed_until, std::uint64_t& list_bytes) {
     if (!call.list_words) {
         call.list_words = std::make_shared<std::deque<std::string>>();
     }
     const std::size_t before = call.list_words->size();
-    call.list_failure = read_list(words[at] + 1, *call.list_words, call.lists);
+    call.list_failure = read_list(words[at] + 1, *call.list_words, call.lists, list_bytes);
     if (!call.list_failure.ok()) {
         return false;
     }
@@ -156,12 +182,13 @@ Arguments read_arguments(std::span<const Option> table, int argc, char** argv, L
     Arguments call;
     std::vector<const char*> words(argv + std::min(argc, 1), argv + argc);
     std::size_t listed_until = 0; // the words before it came from a list, and are none
+    std::uint64_t list_bytes = 0; // the bytes of the lists read
     std::size_t at = 0;
     bool ended = false; // by `--`, after which no word is an option
     for (; at < words.size(); ++at) {
         const std::string_view word = words[at];
         if (lists == Lists::read && at >= listed_until && is_list_word(word)) {
-            if (!put_list_in_place(words, at, call, listed_until)) {
+            if (!put_list_in_place(words, at, call, listed_until, list_bytes)) {
                 return call;
             }
             --at;

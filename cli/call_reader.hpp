@@ -5,13 +5,17 @@
 // named as no such option. An option's value is the next word, or follows an `=` in the same
 // word (`--ipl=boot.bin`). Where the program reads lists, `@LIST` among the options stands for
 // the lines of the file LIST, a word each: a line feed ends a line, a carriage return before it
-// goes, an empty line is none, and a list's words are never lists themselves.
+// goes, an empty line is none, and a list's words are never lists themselves. A list is text: it
+// is refused at its first zero byte, at a line longer than longest_list_line, and where the lists
+// of a call go on past largest_lists bytes together, as it is read, so that a list that is no
+// text, or never ends, costs no more than that.
 #pragma once
 
 #include "cli/diagnostics.hpp"
 #include "system/file_system.hpp"
 
 #include <cstddef>
+#include <cstdint>
 #include <deque>
 #include <memory>
 #include <optional>
@@ -21,6 +25,13 @@
 #include <vector>
 
 namespace quarlow {
+
+// A list's line holds a word of a call: a path, an option and its value. Linux's longest path is
+// 4096 bytes, and an option's name and its = come before it.
+inline constexpr std::size_t longest_list_line = 8192;
+// The lists of a call together: tens of thousands of lines, more than the files one call can
+// keep open.
+inline constexpr std::uint64_t largest_lists = std::uint64_t{4} << 20;
 
 struct Option {
     std::string_view name;  // "--strict"

@@ -44,6 +44,12 @@ Result failed(Failure failure, std::string subject, Error reason) {
     return {failure, std::move(subject), std::move(reason)};
 }
 
+Result longer_than_any_disc(std::string subject) {
+    return failed(Failure::endless, std::move(subject),
+                  own_reason("it goes on past the " + std::to_string(largest_disc_blocks) +
+                             " blocks of the largest disc"));
+}
+
 int report_failure(std::string_view program, Stream stream, const Result& result) {
     for (const Words& words : failure_words) {
         if (words.failure == result.failure) {

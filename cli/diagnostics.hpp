@@ -40,6 +40,10 @@ struct [[nodiscard]] Result {
 
 Result failed(Failure failure, std::string subject, Error reason);
 
+// A file that goes on past the blocks of the largest disc, which no image or track can hold:
+// "<subject> is longer than any disc", and the reason that says where it was stopped.
+Result longer_than_any_disc(std::string subject);
+
 // Prints the failure's line about its subject on stream, then the program's reason line on
 // standard error; returns the exit status of a failed run.
 int report_failure(std::string_view program, Stream stream, const Result& result);

@@ -6,6 +6,7 @@
 #include "system/file_system.hpp"
 #include "system/path.hpp"
 
+#include <algorithm>
 #include <cstdint>
 #include <optional>
 
@@ -31,32 +32,77 @@ std::optional<std::string> read_text(const std::string& path) {
     return std::string(bytes.begin(), bytes.end());
 }
 
-// Whether the folder of the file at path ignores the case of names.
-bool ignores_case(const std::string& path) {
-    file_system::Folder folder;
-    std::string name;
-    return !file_system::open_folder_of(path, folder, name).failed() &&
-           file_system::ignores_case(folder);
+// "a", "a and b", "a, b and c".
+std::string listed(const std::vector<std::string>& words) {
+    std::string text;
+    for (std::size_t i = 0; i < words.size(); ++i) {
+        text += (i == 0 ? "" : i + 1 == words.size() ? " and " : ", ") + words[i];
+    }
+    return text;
+}
+
+// What stays of a sheet or a TOC that is none this program writes for the sheet, and why: the
+// files it names that are there and that the new disc does not write, and the TOC itself where
+// it is not written; nothing where none of them is there.
+std::string doubt_warning(const disc::OlderDiscDoubt& doubt, const std::string& folder,
+                          const file_system::Folder& opened, const std::string& sheet_path,
+                          const std::string& toc_name, std::span<const std::string> written) {
+    const auto stays = [&](const std::string& name) {
+        file_system::Entry entry;
+        return !file_system::look_at(opened, name, entry).failed() &&
+               std::ranges::none_of(written, [&](const std::string& other) {
+                   return file_system::same_name(opened, name, other);
+               });
+    };
+    std::vector<std::string> staying;
+    for (const std::string& name : doubt.names) {
+        if (stays(name)) {
+            staying.push_back(folder + name);
+        }
+    }
+    const bool toc = doubt.text == disc::OlderDiscDoubt::Text::toc;
+    const std::string what = toc ? "it is no TOC that quarlow-disc writes for the sheet " +
+                                       sheet_path + ", as " + doubt.why
+                                 : "it is no sheet that quarlow-disc writes, as " + doubt.why;
+    if (toc && stays(toc_name)) {
+        return folder + toc_name + " stays" +
+               (staying.empty() ? "" : ", and " + listed(staying) + " that it names") + ": " + what;
+    }
+    if (staying.empty()) {
+        return {};
+    }
+    return listed(staying) + (staying.size() == 1 ? " stays" : " stay") + ", which the older " +
+           (toc ? folder + toc_name : sheet_path) + " names: " + what;
 }
 
 } // namespace
 
 OlderDisc older_disc_at(const std::string& folder, const std::string& sheet_path,
-                        const std::string& disc_name) {
+                        const std::string& disc_name, std::span<const std::string> written) {
     OlderDisc older;
     const auto sheet = read_text(sheet_path);
-    if (!sheet) {
+    file_system::Folder opened;
+    std::string sheet_name;
+    if (!sheet || file_system::open_folder_of(sheet_path, opened, sheet_name).failed()) {
         return older;
     }
-    const auto toc = read_text(folder + disc_name + std::string(disc::toc_ending));
+    const std::string toc_name = disc_name + std::string(disc::toc_ending);
+    const auto toc = read_text(folder + toc_name);
     const disc::OlderDiscNames names = disc::older_disc_names(
         disc_name, *sheet, toc ? std::optional<std::string_view>(*toc) : std::nullopt,
-        ignores_case(sheet_path));
+        file_system::ignores_case(opened));
     for (const std::string& name : names.files) {
         older.files.push_back(folder + name);
     }
     for (const std::string& name : names.images) {
         older.images.push_back(path::is_absolute(name) ? name : folder + name);
+    }
+    for (const disc::OlderDiscDoubt& doubt : names.doubts) {
+        if (std::string warning =
+                doubt_warning(doubt, folder, opened, sheet_path, toc_name, written);
+            !warning.empty()) {
+            older.warnings.push_back(std::move(warning));
+        }
     }
     return older;
 }

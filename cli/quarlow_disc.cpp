@@ -412,11 +412,9 @@ Result open_chd(const char* path, std::span<const Input> refused, Outputs& outpu
 // place; the files of the older disc at the sheet that the new one does not write go with it.
 // chd_at is where among the outputs the CHD is, where the call asks for one.
 Result open_outputs(const Call& call, const Inputs& inputs, const disc::DiscPlan& plan,
-                    const std::vector<std::string>& tables, Outputs& outputs,
-                    std::optional<std::size_t>& chd_at) {
+                    const OlderDisc& older, const std::vector<std::string>& tables,
+                    Outputs& outputs, std::optional<std::size_t>& chd_at) {
     std::vector<Input> refused = refused_inputs(inputs);
-    // Read before anything is written, while the older sheet and TOC are there as they were.
-    const OlderDisc older = older_disc_at(inputs.folder, call.sheet, inputs.disc_name);
     // A data image that the older sheet names is the user's, perhaps the only copy: no file of
     // the new disc goes into it, by any name.
     for (const std::string& image : older.images) {
@@ -598,10 +596,22 @@ Result take_plan(const Call& call, const disc::Planning& planning, Warnings& war
     for (const std::string& warning : planning.warnings) {
         warnings.add(warning);
     }
-    if (call.strict && warnings.count > 0) {
-        return failed(Failure::stopped, {}, {});
-    }
     return {};
+}
+
+// The older disc at the sheet, read before anything is written, while its sheet and TOC are there
+// as they were; what stays of it is told.
+OlderDisc read_older_disc(const Call& call, const Inputs& inputs, const disc::DiscPlan& plan,
+                          Warnings& warnings) {
+    std::vector<std::string> written;
+    for (const disc::PlannedFile& file : plan.files) {
+        written.push_back(file.name);
+    }
+    OlderDisc older = older_disc_at(inputs.folder, call.sheet, inputs.disc_name, written);
+    for (const std::string& warning : older.warnings) {
+        warnings.add(warning);
+    }
+    return older;
 }
 
 // The CHD by chdman from the disc's new files; chdman takes a while over a large disc, so a
@@ -635,12 +645,17 @@ Result make_disc(const Call& call, Warnings& warnings) {
     if (const Result planned = take_plan(call, planning, warnings); !planned.ok()) {
         return planned;
     }
+    const OlderDisc older = read_older_disc(call, inputs, *planning.plan, warnings);
+    if (call.strict && warnings.count > 0) {
+        return failed(Failure::stopped, {}, {});
+    }
     const std::vector<std::string> tables = track_tables(call, *planning.plan);
     // A disc is two files at least, a track's and the sheet: always a set.
     Outputs outputs(program, call.tables.size() + planning.plan->files.size() +
                                  (call.chd != nullptr ? 1 : 0));
     std::optional<std::size_t> chd_at;
-    if (const Result opened = open_outputs(call, inputs, *planning.plan, tables, outputs, chd_at);
+    if (const Result opened =
+            open_outputs(call, inputs, *planning.plan, older, tables, outputs, chd_at);
         !opened.ok()) {
         return opened;
     }

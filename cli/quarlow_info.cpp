@@ -256,6 +256,9 @@ Result read_toc(const char* path, file_system::File& file, std::string text, Rea
                             ? static_cast<std::uint32_t>(disc::user_data_offset)
                             : 0;
     track.sectors = std::min(data.bytes.value_or(in_file), in_file) / data.sector_size;
+    if (track.sectors > largest_disc_blocks) {
+        return longer_than_any_disc(track_path);
+    }
     if (track.sectors < 2) {
         return failed(Failure::cannot_read, path,
                       own_reason("track " + std::to_string(data.track + 1) +
@@ -301,6 +304,9 @@ Result read_sheet(const char* path, file_system::File& file, std::string text, R
     const auto found = disc::first_data_track(*sheet.sheet, track_entry.size);
     if (!found.track) {
         return failed(Failure::cannot_read, path, own_reason(found.error));
+    }
+    if (found.track->sectors > largest_disc_blocks) {
+        return longer_than_any_disc(track_path);
     }
     if (const Result read = read_track_start(track_path, track_file, *found.track, reading);
         !read.ok()) {
@@ -374,9 +380,7 @@ Result read_to_end(const char* path, const file_system::File& file, std::size_t 
         }
         reading.size += more;
         if (reading.size > largest_disc_size) {
-            return failed(Failure::endless, path,
-                          own_reason("it goes on past the " + std::to_string(largest_disc_blocks) +
-                                     " blocks of the largest disc"));
+            return longer_than_any_disc(path);
         }
     }
     return {};
@@ -415,10 +419,18 @@ Result read_image(const char* path, Reading& reading) {
         return read_toc(path, file, std::string(reinterpret_cast<const char*>(start.data()), got),
                         reading);
     }
+    // No file longer than the largest disc in raw sectors is looked through: it is no track.
+    if (entry.kind == file_system::Kind::regular &&
+        entry.size > largest_disc_blocks * disc::raw_sector_size) {
+        return longer_than_any_disc(path);
+    }
     if (entry.kind == file_system::Kind::regular) {
         if (std::optional<Result> raw = as_raw_track(path, file, entry, reading)) {
             return std::move(*raw);
         }
+    }
+    if (entry.kind == file_system::Kind::regular && entry.size > largest_disc_size) {
+        return longer_than_any_disc(path);
     }
     reading.size = entry.size;
     if (entry.kind != file_system::Kind::regular || got > entry.size) {

@@ -36,7 +36,8 @@ Result failed_copy(const transfer::Transfer& transfer, const Source& source, con
     return {};
 }
 
-// A streamed file: up to its table area, the area as filled, then the rest; copied counts the
+// A streamed file: up to its table area, the area as filled, then the rest, to its end or one byte
+// past the largest disc, where a file that grows as it is copied is refused; copied counts the
 // bytes taken from it.
 Result copy_source(Output& image, Source& source, std::uint64_t& copied) {
     copied = 0;
@@ -60,11 +61,14 @@ Result copy_source(Output& image, Source& source, std::uint64_t& copied) {
             return wrote;
         }
     }
-    const auto rest =
-        image.file->write_from(source.file, source.size - std::min(copied, source.size));
+    const auto rest = image.file->write_part_from(
+        source.file, largest_disc_size + 1 - std::min(copied, largest_disc_size));
     copied += rest.bytes;
     if (rest.failed()) {
         return failed_copy(rest, source, image);
+    }
+    if (copied > largest_disc_size) {
+        return longer_than_any_disc(source.path);
     }
     return {};
 }

@@ -45,6 +45,10 @@ Result open_source(const char* path, Source& source) {
     if (const Error error = file_system::describe(source.file, source.entry); error.failed()) {
         return failed(Failure::cannot_read, path, error);
     }
+    // A file that says it is larger than any disc is refused before a byte of it is read.
+    if (source.entry.kind == file_system::Kind::regular && source.entry.size > largest_disc_size) {
+        return longer_than_any_disc(path);
+    }
     source.size = source.entry.size;
     return {};
 }
@@ -89,11 +93,15 @@ Result open_added_files(const Call& call, TrackInputs& inputs) {
 }
 
 Result read_whole(Source& source, std::uint64_t size_guess) {
-    const auto read = transfer::read_to_end(source.file, source.whole, 0, size_guess, 0);
+    const auto read =
+        transfer::read_to_end(source.file, source.whole, 0, size_guess, 0, largest_disc_size);
     if (read.failed()) {
         return failed(read.side == transfer::Side::memory ? Failure::no_memory
                                                           : Failure::cannot_read,
                       source.path, read.error);
+    }
+    if (read.bytes > largest_disc_size) {
+        return longer_than_any_disc(source.path);
     }
     source.size = read.bytes;
     source.held = true;
