@@ -128,7 +128,15 @@ void check_sectors(std::uint32_t first_address, std::span<const std::uint8_t> se
 
 std::vector<CheckWay> check_ways_here() {
     std::vector<CheckWay> ways;
+    const ParityCheckWay wide = avx512_parity_check();
+    if (wide != nullptr) {
+        const EdcWay edc = avx512_edc();
+        ways.push_back({"avx512", edc != nullptr ? edc : fastest_edc(), wide, nullptr});
+    }
     for (const Way& way : ways_here()) {
+        if (wide != nullptr && way.parity == avx512_parity()) {
+            continue; // checked by its syndromes instead
+        }
         if (way.parity == write_parity_plainly) {
             ways.push_back(plain_check);
         } else {

@@ -43,6 +43,9 @@ SectorFields check_sector(const std::uint8_t* sector, std::uint32_t address, con
 void check_sectors(std::uint32_t first_address, std::span<const std::uint8_t> sectors,
                    std::vector<BadSector>& bad, const CheckWay& way);
 
+// The AVX-512 way of checking the parity, where this processor and this build have it; else none.
+ParityCheckWay avx512_parity_check();
+
 // Every way this processor has, the fastest first; and that one, chosen once.
 std::vector<CheckWay> check_ways_here();
 const CheckWay& fastest_check();
