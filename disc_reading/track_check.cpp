@@ -1,6 +1,7 @@
 #include "disc_reading/track_check.hpp"
 
 #include "system/buffer.hpp"
+#include "system/processors.hpp"
 #include "system/signals.hpp"
 
 #include <algorithm>
@@ -127,8 +128,10 @@ TrackCheck check_track(const file_system::File& file, std::uint64_t offset, std:
     if (threads == 2) {
         // The other thread leaves the signals sent to the process to this one.
         const signals::Held held(signals::Held::Scope::sent);
+        const int here = processors::current();
         // Where no thread can be had, the task is deferred: it never runs.
-        other = std::async(std::launch::async | std::launch::deferred, [&] {
+        other = std::async(std::launch::async | std::launch::deferred, [&, here] {
+            processors::move_off(here);
             reading.work(room.bytes().subspan(piece_bytes, piece_bytes), found[1]);
         });
         threaded = other.wait_for(std::chrono::seconds(0)) != std::future_status::deferred;
