@@ -21,20 +21,18 @@ std::array<std::uint8_t, 3> header_address(std::uint32_t address) {
 }
 
 std::uint32_t stored_edc(const std::uint8_t* sector) {
-    std::uint32_t stored = 0;
-    for (std::size_t b = 0; b < 4; ++b) {
-        stored |= std::uint32_t{sector[edc_offset + b]} << (8 * b);
-    }
-    return stored;
+    const std::uint8_t* edc = sector + edc_offset;
+    return std::uint32_t{edc[0]} | std::uint32_t{edc[1]} << 8 | std::uint32_t{edc[2]} << 16 |
+           std::uint32_t{edc[3]} << 24;
 }
 
 std::uint8_t times_alpha(std::uint8_t x) {
     return static_cast<std::uint8_t>((x << 1) ^ ((x & 0x80) != 0 ? 0x1D : 0));
 }
 
-// Whether the codeword of steps bytes at from + at (each next one step bytes on, wrapping at
-// wrap), then its two parity bytes at parity and parity + parity_gap, has both syndromes zero:
-// the sum of its bytes, and the sum of each times alpha to the power of the bytes after it.
+// Whether the codeword of steps bytes at from + at (each next one step bytes on, modulo wrap),
+// then its two parity bytes at parity and parity + parity_gap, has both syndromes zero: the sum
+// of its bytes, and the sum of each times alpha to the power of the bytes after it.
 bool codeword_sound(const std::uint8_t* from, std::size_t at, std::size_t steps, std::size_t step,
                     std::size_t wrap, const std::uint8_t* parity, std::size_t parity_gap) {
     std::uint8_t sum = 0;
@@ -44,11 +42,7 @@ bool codeword_sound(const std::uint8_t* from, std::size_t at, std::size_t steps,
         weighted = times_alpha(weighted) ^ byte;
     };
     for (std::size_t k = 0; k < steps; ++k) {
-        take(from[at]);
-        at += step;
-        if (at >= wrap) {
-            at -= wrap;
-        }
+        take(from[(at + k * step) % wrap]);
     }
     take(parity[0]);
     take(parity[parity_gap]);
@@ -130,8 +124,7 @@ std::vector<CheckWay> check_ways_here() {
     std::vector<CheckWay> ways;
     const ParityCheckWay wide = avx512_parity_check();
     if (wide != nullptr) {
-        const EdcWay edc = avx512_edc();
-        ways.push_back({"avx512", edc != nullptr ? edc : fastest_edc(), wide, nullptr});
+        ways.push_back({"avx512", fastest_edc(), wide, nullptr});
     }
     for (const Way& way : ways_here()) {
         if (wide != nullptr && way.parity == avx512_parity()) {

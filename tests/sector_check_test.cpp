@@ -176,4 +176,22 @@ TEST(SectorCheck, EveryWayFindsWhatThePlainWayFinds) {
     }
 }
 
+TEST(SectorCheck, TakesEachWayOfTheProcessorOnceTheFastestFirst) {
+    std::vector<std::string> encoding;
+    for (const parts::Way& way : parts::ways_here()) {
+        encoding.emplace_back(way.name);
+    }
+    std::vector<std::string> checking;
+    for (const parts::CheckWay& way : parts::check_ways_here()) {
+        checking.emplace_back(way.name);
+        // The parity checked one way or the other, AVX-512's by its syndromes.
+        EXPECT_NE(way.parity == nullptr, way.encode == nullptr) << way.name;
+        if (checking.back() == "avx512") {
+            EXPECT_NE(way.parity, nullptr);
+        }
+    }
+    EXPECT_EQ(checking, encoding);
+    EXPECT_EQ(sector_checking(), checking.front());
+}
+
 } // namespace
