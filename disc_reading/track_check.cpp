@@ -6,7 +6,6 @@
 
 #include <algorithm>
 #include <atomic>
-#include <chrono>
 #include <future>
 #include <limits>
 #include <mutex>
@@ -34,8 +33,6 @@ public:
             std::uint32_t first_address)
         : file_(file), offset_(offset), count_(count), first_address_(first_address),
           pieces_((count + piece_sectors - 1) / piece_sectors) {}
-
-    std::uint64_t pieces() const { return pieces_; }
 
     // Reads pieces into room, one at a time, and checks each, until none is left or a read of
     // either thread failed.
@@ -116,30 +113,26 @@ TrackCheck check_track(const file_system::File& file, std::uint64_t offset, std:
         return result;
     }
     Reading reading(file, offset, count, first_address);
-    const std::size_t threads = reading.pieces() > 1 ? 2 : 1;
     Buffer room;
-    if (const Error error = room.allocate(threads * piece_bytes); error.failed()) {
+    if (const Error error = room.allocate(2 * piece_bytes); error.failed()) {
         result.error = error;
         return result;
     }
     Found found[2];
     std::future<void> other;
-    bool threaded = false;
-    if (threads == 2) {
+    {
         // The other thread leaves the signals sent to the process to this one.
         const signals::Held held(signals::Held::Scope::sent);
         const int here = processors::current();
-        // Where no thread can be had, the task is deferred: it never runs.
+        // Where no thread can be had, the task is deferred, and runs here at the end, when it
+        // finds no piece left.
         other = std::async(std::launch::async | std::launch::deferred, [&, here] {
             processors::move_off(here);
             reading.work(room.bytes().subspan(piece_bytes, piece_bytes), found[1]);
         });
-        threaded = other.wait_for(std::chrono::seconds(0)) != std::future_status::deferred;
     }
     reading.work(room.bytes().first(piece_bytes), found[0]);
-    if (threaded) {
-        other.get();
-    }
+    other.get();
     if (Error error = reading.failure(); error.failed()) {
         result.error = std::move(error);
         return result;
@@ -150,10 +143,8 @@ TrackCheck check_track(const file_system::File& file, std::uint64_t offset, std:
         result.first_bad.insert(result.first_bad.end(), part.first_bad.begin(),
                                 part.first_bad.end());
     }
-    std::sort(result.first_bad.begin(), result.first_bad.end(),
-              [&](const disc::BadSector& a, const disc::BadSector& b) {
-                  return reading.place(a) < reading.place(b);
-              });
+    std::ranges::sort(result.first_bad, {},
+                      [&](const disc::BadSector& sector) { return reading.place(sector); });
     result.first_bad.resize(std::min(result.first_bad.size(), first_bad_kept));
     return result;
 }

@@ -171,6 +171,16 @@ std::string shell_quoted(const std::string& word) {
     return text + "'";
 }
 
+// The settings that load the shim, as words of a shell's command.
+std::string shim_words(const std::vector<std::string>& settings) {
+    std::string words;
+    for (const std::string& setting : shim_environment(settings)) {
+        const auto equals = setting.find('=');
+        words += setting.substr(0, equals + 1) + shell_quoted(setting.substr(equals + 1)) + " ";
+    }
+    return words;
+}
+
 TEST(TrackCheck, TellsOfAReadThatFailsPartway) {
     Scratch scratch;
     constexpr std::size_t count = 8 * piece_sectors;
@@ -202,6 +212,54 @@ TEST(TrackCheck, TellsOfAReadThatFailsPartway) {
     EXPECT_EQ(read_file(scratch / "out"),
               "bad 1\n" + std::to_string(7 * piece_sectors) + " EDC, P parity, Q parity\n");
 }
+
+TEST(TrackCheck, ChecksEveryPieceOnOneThreadWhereNoOtherCanBeHad) {
+    Scratch scratch;
+    constexpr std::size_t count = 5 * piece_sectors + 1;
+    std::string track = sound_track(0, count);
+    std::string expected = "bad 6\n";
+    for (std::size_t piece = 0; piece <= 5; ++piece) {
+        track[piece * piece_sectors * raw_sector_size + 15] ^= 1; // the mode
+        expected += std::to_string(piece * piece_sectors) + " mode, EDC, P parity, Q parity\n";
+    }
+    write_file(scratch / "track.bin", track);
+    const std::string words =
+        shell_quoted(QUARLOW_TRACK_CHECK) + " track.bin 0 " + std::to_string(count) + " 0";
+    EXPECT_EQ(run_shell(scratch.path(),
+                        shim_words({"QUARLOW_SHIM_FAIL=pthread_create:11"}) + words + " >out"),
+              1);
+    EXPECT_EQ(read_file(scratch / "out"), expected);
+}
+
+#if defined(__linux__)
+TEST(TrackCheck, ReadsTheRestOnTheOtherThreadWhileOneReadWaits) {
+    Scratch scratch;
+    constexpr std::size_t count = 8 * piece_sectors;
+    write_file(scratch / "track.bin", sound_track(0, count));
+    fs::create_directory(scratch / "shim");
+    // The first read, on either thread, waits until shim/go is there; meanwhile the other thread
+    // reads every other piece, as the process's count of bytes read shows (five seconds at most).
+    const std::string rest = std::to_string((count - piece_sectors) * raw_sector_size);
+    const std::string command =
+        shim_words({"QUARLOW_SHIM_WAIT=pread", "QUARLOW_SHIM_DIR=" + (scratch / "shim").string()}) +
+        shell_quoted(QUARLOW_TRACK_CHECK) + " track.bin 0 " + std::to_string(count) +
+        " 0 >out 2>errors & checker=$!\n"
+        "tries=0\n"
+        "read_so_far() { sed -n 's/^rchar: //p' /proc/$checker/io; }\n"
+        "while [ ! -e shim/waiting ] && [ $tries -lt 500 ]; do sleep 0.01; tries=$((tries + 1)); "
+        "done\n"
+        "while [ \"$(read_so_far)\" -lt " +
+        rest +
+        " ] && [ $tries -lt 500 ]; do sleep 0.01; tries=$((tries + 1)); done\n"
+        "read_so_far >read\n"
+        "touch shim/go\n"
+        "wait $checker";
+    EXPECT_EQ(run_shell(scratch.path(), command), 0);
+    EXPECT_EQ(read_file(scratch / "out"), "bad 0\n");
+    EXPECT_EQ(read_file(scratch / "errors"), "");
+    EXPECT_GE(std::stoull(read_file(scratch / "read")), std::stoull(rest));
+}
+#endif
 
 #endif
 
