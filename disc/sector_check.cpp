@@ -49,11 +49,11 @@ bool codeword_sound(const std::uint8_t* from, std::size_t at, std::size_t steps,
     return sum == 0 && weighted == 0;
 }
 
-// The parity written afresh into a copy of the bytes it covers and compared; where it differs,
-// the plain check tells which.
+// The parity written afresh into a copy of the sector and compared; where it differs, the plain
+// check tells which.
 SectorFields parity_by_encoding(const std::uint8_t* sector, ParityWay encode) {
     alignas(64) std::uint8_t copy[raw_sector_size];
-    std::memcpy(copy + header_offset, sector + header_offset, p_offset - header_offset);
+    std::memcpy(copy, sector, raw_sector_size);
     encode(copy);
     if (std::memcmp(copy + p_offset, sector + p_offset, raw_sector_size - p_offset) == 0) {
         return {};
