@@ -29,7 +29,8 @@ struct TrackCheck {
 // first at first_address (counted from the start of the disc, as disc::check_mode1_sectors
 // counts), the next at the address after, and so on. The file stays where it stood. The thread
 // besides the caller's is made with the signals that others send held, so that they come to the
-// caller's thread; where no thread can be had, the caller's reads and checks every piece.
+// caller's thread, and moved off the caller's processor where the system put it there
+// (system/processors.hpp); where no thread can be had, the caller's reads and checks every piece.
 TrackCheck check_track(const file_system::File& file, std::uint64_t offset, std::uint64_t count,
                        std::uint32_t first_address);
 
