@@ -1,6 +1,8 @@
 // The time to encode a raw Mode 1 sector, the plain way and each way this processor has, on a
-// piece of 256 sectors: the best of 200 rounds each.
+// piece of 256 sectors: the best of 200 rounds each; then the time to check one, each way, on the
+// sound sectors of such a piece.
 #include "disc/sector.hpp"
+#include "disc/sector_check_parts.hpp"
 #include "disc/sector_parts.hpp"
 
 #include <chrono>
@@ -28,7 +30,7 @@ int main() {
     };
     const auto time_text = [](double us) {
         char text[32];
-        std::snprintf(text, sizeof text, " %.2f us a sector |", us);
+        std::snprintf(text, sizeof text, " %.3f us a sector |", us);
         return std::string(text);
     };
     std::string names = "| plain |";
@@ -40,4 +42,30 @@ int main() {
         times += time_text(best_of(way.edc, way.parity));
     }
     std::printf("%s\n%s\n%s\n", names.c_str(), rule.c_str(), times.c_str());
+
+    parts::encode_sectors(0, data, out, parts::fastest_edc(), parts::fastest_parity());
+    std::vector<BadSector> bad;
+    const auto best_check = [&](const parts::CheckWay& way) {
+        double best = 1e9;
+        for (int round = 0; round < 200; ++round) {
+            const auto started = std::chrono::steady_clock::now();
+            parts::check_sectors(0, out, bad, way);
+            const std::chrono::duration<double> took = std::chrono::steady_clock::now() - started;
+            best = std::min(best, took.count());
+        }
+        return best / sectors * 1e6;
+    };
+    names = "| checking: plain |";
+    rule = "|---:|";
+    times = "|" + time_text(best_check(parts::plain_check));
+    for (const parts::CheckWay& way : parts::check_ways_here()) {
+        names += std::string(" ") + way.name + " |";
+        rule += "---:|";
+        times += time_text(best_check(way));
+    }
+    if (!bad.empty()) {
+        std::fprintf(stderr, "quarlow_sector_bench: the check found sound sectors bad\n");
+        return 1;
+    }
+    std::printf("\n%s\n%s\n%s\n", names.c_str(), rule.c_str(), times.c_str());
 }

@@ -33,14 +33,15 @@ bool is_list_word(std::string_view word) {
 }
 
 // Puts the words of the list that words[at] names in its place; listed_until, the index past
-// them. False where the list could not be read, its failure in call.
+// them; list_bytes, the bytes of the call's lists read so far. False where the list could not be
+// read, its failure in call.
 bool put_list_in_place(std::vector<const char*>& words, std::size_t at, Arguments& call,
-                       std::size_t& listed_until) {
+                       std::size_t& listed_until, std::uint64_t& list_bytes) {
     if (!call.list_words) {
         call.list_words = std::make_shared<std::deque<std::string>>();
     }
     const std::size_t before = call.list_words->size();
-    call.list_failure = work::read_list(words[at] + 1, *call.list_words, call.lists);
+    call.list_failure = work::read_list(words[at] + 1, *call.list_words, call.lists, list_bytes);
     if (!call.list_failure.ok()) {
         return false;
     }
@@ -60,8 +61,7 @@ void take_words(std::span<const Option> table, std::span<const char* const> word
                 Arguments& call) {
     for (const char* word : words) {
         call.words.push_back(word);
-        if (!ended && call.late_option == nullptr &&
-            (find(table, option_name(word)) != nullptr || answers_anywhere(word))) {
+        if (!ended && call.late_option == nullptr && names_option(table, word)) {
             call.late_option = word;
         }
     }
@@ -76,6 +76,11 @@ void take_words(std::span<const Option> table, std::span<const char* const> word
 }
 
 } // namespace
+
+bool names_option(std::span<const Option> table, std::string_view word, Lists lists) {
+    return find(table, option_name(word)) != nullptr || answers_anywhere(word) ||
+           (lists == Lists::read && is_list_word(word));
+}
 
 bool Arguments::given(std::string_view name) const {
     return std::ranges::any_of(options, [&](const Given& g) { return g.name == name; });
@@ -105,12 +110,13 @@ Arguments read_arguments(std::span<const Option> table, int argc, char** argv, L
     Arguments call;
     std::vector<const char*> words(argv + std::min(argc, 1), argv + argc);
     std::size_t listed_until = 0; // the words before it came from a list, and are none
+    std::uint64_t list_bytes = 0; // the bytes of the lists read
     std::size_t at = 0;
     bool ended = false; // by `--`, after which no word is an option
     for (; at < words.size(); ++at) {
         const std::string_view word = words[at];
         if (lists == Lists::read && at >= listed_until && is_list_word(word)) {
-            if (!put_list_in_place(words, at, call, listed_until)) {
+            if (!put_list_in_place(words, at, call, listed_until, list_bytes)) {
                 return call;
             }
             --at;

@@ -5,13 +5,15 @@
 // named as no such option. An option's value is the next word, or follows an `=` in the same
 // word (`--ipl=boot.bin`). Where the program reads lists, `@LIST` among the options stands for
 // the lines of the file LIST, a word each: a line feed ends a line, a carriage return before it
-// goes, an empty line is none, and a list's words are never lists themselves.
+// goes, an empty line is none, and a list's words are never lists themselves. A list is read as
+// work/lists.hpp reads it, with its bounds.
 #pragma once
 
 #include "cli/diagnostics.hpp"
 #include "work/lists.hpp"
 
 #include <cstddef>
+#include <cstdint>
 #include <deque>
 #include <memory>
 #include <optional>
@@ -67,6 +69,11 @@ enum class Lists { not_read, read };
 
 Arguments read_arguments(std::span<const Option> table, int argc, char** argv,
                          Lists lists = Lists::not_read);
+
+// Whether word, among the options, would be read as one: an option of the table by its name
+// alone or as --name=value, --help, -h or --version, and with lists read, @LIST.
+bool names_option(std::span<const Option> table, std::string_view word,
+                  Lists lists = Lists::not_read);
 
 // What a program's usage says, and the positional words its run takes.
 struct Usage {

@@ -1,5 +1,6 @@
 // The files of an older disc that a new one written at its sheet's name takes the place of: those
-// that its sheet and its TOC name in the disc's own naming. Pure code over their texts.
+// of its sheet and its TOC where each is one that this program writes for that sheet, and never a
+// file of a sheet or a TOC made otherwise, which stays, with why. Pure code over their texts.
 #pragma once
 
 #include <optional>
@@ -14,21 +15,32 @@ namespace quarlow::disc {
 // that ignores case, as it compares names, the letters A to Z in either case.
 bool in_disc_naming(std::string_view disc_name, std::string_view name, bool ignore_case = false);
 
+// A sheet or a TOC beside it that is none this program writes for the sheet: why, and the files
+// it names in the disc's naming that are no file of the older disc, which stay (the TOC itself
+// stays too); a TOC's leave out those that the sheet's doubt names.
+struct OlderDiscDoubt {
+    enum class Text { sheet, toc };
+    Text text = Text::sheet;
+    std::string why;                // "it has no data track"
+    std::vector<std::string> names; // in the order it names them
+    bool operator==(const OlderDiscDoubt&) const = default;
+};
+
 struct OlderDiscNames {
-    // The names, in the sheet's folder, of the older disc's own files. They are the sheet's files
-    // in the disc's naming that hold raw sectors alone, as the disc's own files do (so that a
-    // data image named as a cooked sheet's data track, which is the user's own, is never among
-    // them); and, where the TOC is that disc's (every file its data tracks take is one of the
-    // sheet's), the TOC itself and its files in the disc's naming that hold raw sectors alone.
+    // The names, in the sheet's folder, of the older disc's own files: where the sheet is one that
+    // this program writes (for some inputs, in some layout, under this disc's name), the files of
+    // its tracks (never a cooked sheet's data image, the user's own); and where the TOC is the
+    // one it writes for that sheet too, the TOC and its copies of the audio.
     std::vector<std::string> files;
     // The files whose tracks the sheet reads as anything but raw sectors: a cooked sheet's data
     // image, the user's own, which no file of a new disc may be.
     std::vector<std::string> images;
+    // The sheet, and the TOC where there is one, that is none this program writes for the sheet.
+    std::vector<OlderDiscDoubt> doubts;
 };
 
 // The files of the older disc named disc_name whose sheet's text is sheet and whose TOC's text,
-// where it has one, is toc. None where the sheet cannot be read; a TOC that cannot be read is no
-// file of the disc.
+// where it has one, is toc. None where the sheet cannot be read, and no doubt but of the TOC.
 OlderDiscNames older_disc_names(std::string_view disc_name, std::string_view sheet,
                                 std::optional<std::string_view> toc, bool ignore_case = false);
 

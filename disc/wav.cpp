@@ -16,6 +16,9 @@ constexpr std::size_t riff_header = 12;
 constexpr std::size_t chunk_header = 8;
 constexpr std::size_t least_format = 16;
 constexpr std::size_t extensible_format = 40;
+// The chunks looked through for the format and the samples: a WAV file has a handful, and the
+// walk through a file of empty chunks, 8 bytes each, ends here.
+constexpr std::size_t most_chunks = 1024;
 // The subformat GUID's first two bytes carry the format tag; the rest is the same for all.
 constexpr std::array<std::uint8_t, 14> guid_tail = {0x00, 0x00, 0x00, 0x00, 0x10, 0x00, 0x80,
                                                     0x00, 0x00, 0xAA, 0x00, 0x38, 0x9B, 0x71};
@@ -49,8 +52,17 @@ WavReading read_wav(const ReadAt& read_at, std::uint64_t file_size) {
     std::uint16_t channels = 0;
     std::uint32_t rate = 0;
     std::uint16_t bits = 0;
-    // Every chunk moves the offset on by 8 bytes at least, so the walk ends.
-    for (std::uint64_t at = riff_header; at + chunk_header <= file_size;) {
+    // Every chunk moves the offset on by 8 bytes at least, so the walk ends, at the end of the
+    // file, once both chunks are found, or after most_chunks.
+    std::size_t chunks = 0;
+    for (std::uint64_t at = riff_header; at + chunk_header <= file_size && !(have_format && data);
+         ++chunks) {
+        if (chunks == most_chunks) {
+            reading.error = std::string("a WAV file without ") +
+                            (have_format ? "a data chunk" : "a format chunk") + " in its first " +
+                            std::to_string(most_chunks) + " chunks";
+            return reading;
+        }
         std::array<std::uint8_t, chunk_header> chunk{};
         if (read_at(at, chunk) != chunk_header) {
             break;

@@ -1,6 +1,7 @@
 // WAV files as CD audio takes them: RIFF/WAVE with PCM samples (or WAVE_FORMAT_EXTENSIBLE with a
 // PCM subformat), 16 bits, 44,100 Hz, 2 channels, chunks in any order and odd ones padded. Only
-// the chunk headers are read, through a function that reads the file's bytes at an offset.
+// the chunk headers are read, through a function that reads the file's bytes at an offset, up to
+// the format and the samples, and of 1024 chunks at most.
 #pragma once
 
 #include <cstddef>

@@ -86,7 +86,7 @@ std::optional<std::string_view> audio_by_its_tag(std::span<const std::uint8_t> s
 }
 
 std::string conversion_command(std::span<const std::string> inputs, std::size_t which,
-                               AudioKind kind) {
+                               AudioKind kind, const PathTaken& taken) {
     const Parts own = parts_of(inputs[which]);
     const bool shared = std::ranges::any_of(inputs, [&](const std::string& other) {
         return other != inputs[which] && parts_of(other).stem == own.stem;
@@ -94,7 +94,7 @@ std::string conversion_command(std::span<const std::string> inputs, std::size_t 
     const std::string base =
         own.stem + (shared && !own.ending.empty() ? "-" + own.ending : std::string()) + "-cd";
     std::string output = base + ".wav";
-    for (unsigned n = 2; std::ranges::find(inputs, output) != inputs.end(); ++n) {
+    for (unsigned n = 2; std::ranges::find(inputs, output) != inputs.end() || taken(output); ++n) {
         output = base + "-" + std::to_string(n) + ".wav";
     }
     const std::string from = text::shell_word(inputs[which]);

@@ -61,20 +61,14 @@ Result find_chdman(const std::string& chd, std::string& chdman) {
 
 Result open_chd(const char* path, std::span<const system::Input> refused,
                 system::OutputSet& outputs) {
-    const auto refusal = [&] {
-        return failed(Failure::cannot_create, path,
-                      system::own_reason("it is no regular file, and chdman writes a CHD only as "
-                                         "a file of its own, which it removes where it fails"));
-    };
     work::Source there;
     if (work::look_at_input(path, there).ok() &&
         there.entry.kind == system::file_system::Kind::other) {
-        return refusal();
+        return failed(Failure::cannot_create, path,
+                      system::own_reason("it is no regular file, and chdman writes a CHD only as "
+                                         "a file of its own, which it removes where it fails"));
     }
-    if (const Result opened = work::open_output(outputs, path, refused, 0); !opened.ok()) {
-        return opened;
-    }
-    return outputs[outputs.size() - 1].writes_directly() ? refusal() : Result{};
+    return work::open_output(outputs, path, refused, 0);
 }
 
 Result write_chd(const std::string& chdman, const std::string& sheet_path,

@@ -19,7 +19,7 @@ work::Result find_chdman(const std::string& chd, std::string& chdman);
 // Opens the CHD's file as the next of outputs. chdman writes a CHD as a file of its own and
 // removes it where it fails: where the path holds no regular file (a device, a FIFO, a link to
 // one), that would be the user's or the system's, so it is refused before anything is written,
-// and without waiting for a FIFO's reader.
+// with why, and without waiting for a FIFO's reader.
 work::Result open_chd(const char* path, std::span<const system::Input> refused,
                       system::OutputSet& outputs);
 

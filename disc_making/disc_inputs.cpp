@@ -24,6 +24,8 @@ using work::Result;
 namespace {
 
 constexpr std::string_view raw_audio_endings[] = {".raw", ".pcm", ".cdda", ".bin"};
+// A sample of CD audio: 16 bits for each of the two channels.
+constexpr std::uint64_t cd_sample_size = 4;
 
 // A file's bytes read at an offset, as disc/ reads them; failure keeps why a read failed.
 disc::ReadAt reader_of(const work::Source& source, system::Error& failure) {
@@ -50,9 +52,41 @@ Result open_source(const std::string& path, AudioInput& source) {
     return {};
 }
 
+// Whether anything is at path, a link as itself: a file there, or a link to nothing, is the
+// user's, and no command this program suggests writes there.
+bool something_at(const std::string& path) {
+    file_system::Folder folder;
+    std::string name;
+    file_system::Entry entry;
+    return !file_system::open_folder_of(path, folder, name).failed() &&
+           !file_system::look_at(folder, name, entry).failed();
+}
+
+// Why raw audio of a length that is no whole number of samples is refused, and what it looks like:
+// where its first block is that of the data image's program, from block 2, that program.
+std::string part_sample_reason(const AudioInput& source, std::span<const std::uint8_t> start,
+                               const disc_reading::DataTrackReader& data) {
+    std::string reason = "it has " + std::to_string(source.size) +
+                         " bytes, no whole number of the " + std::to_string(cd_sample_size) +
+                         "-byte samples (16-bit stereo) that raw CD audio is made of; ";
+    const auto first = start.first(std::min(start.size(), image::block_size));
+    std::vector<std::uint8_t> program(first.size());
+    std::size_t got = 0;
+    if (!first.empty() && std::ranges::any_of(first, [](std::uint8_t b) { return b != 0; }) &&
+        !file_system::read_at(data.source().file, image::rom_data_offset, program, got).failed() &&
+        got == program.size() && std::ranges::equal(first, program)) {
+        return reason + "it is the program that " + data.source().path +
+               " holds from block 2, which its data track carries already";
+    }
+    return reason + "where it is a program or other data, it goes on the disc inside the data "
+                    "image, by quarlow (as the ROM, or with --add)";
+}
+
 // An audio input, inputs[which] of the call's: a WAV file by its content, else raw CD audio by its
-// name; anything else is refused with what it is and the command that converts it.
-Result open_audio(std::span<const std::string> inputs, std::size_t which, AudioInput& source) {
+// name, of whole samples; anything else is refused with what it is and, for audio, the command
+// that converts it. data is the disc's data image.
+Result open_audio(std::span<const std::string> inputs, std::size_t which,
+                  const disc_reading::DataTrackReader& data, AudioInput& source) {
     const std::string& path = inputs[which];
     if (const Result opened = open_source(path, source); !opened.ok()) {
         return opened;
@@ -81,6 +115,10 @@ Result open_audio(std::span<const std::string> inputs, std::size_t which, AudioI
     if (!wav.is_wav && std::ranges::any_of(raw_audio_endings, [&](std::string_view e) {
             return text::ends_in_any_case(path, e);
         })) {
+        if (source.size % cd_sample_size != 0) {
+            return failed(Failure::not_audio, path,
+                          system::own_reason(part_sample_reason(source, got, data)));
+        }
         return {}; // the whole file is samples
     }
     const auto kind = audio_kind(got);
@@ -89,7 +127,7 @@ Result open_audio(std::span<const std::string> inputs, std::size_t which, AudioI
         Failure::not_audio, path,
         system::own_reason("it is " + (words.empty() ? wav.error : std::string(words)) +
                            "; CD audio is 16-bit stereo PCM at 44,100 Hz, as this makes it: " +
-                           conversion_command(inputs, which, kind)));
+                           conversion_command(inputs, which, kind, something_at)));
 }
 
 // The data image: a track of raw sectors is refused, as is one of no whole number of blocks; the
@@ -177,7 +215,8 @@ Result read_inputs(const DiscRequest& request, Inputs& inputs, work::Warnings& w
     inputs.audio.resize(request.audio.size());
     for (std::size_t i = 0; i < request.audio.size(); ++i) {
         if (request.audio[i] != nullptr) {
-            if (const Result opened = open_audio(paths, i, inputs.audio[i]); !opened.ok()) {
+            if (const Result opened = open_audio(paths, i, inputs.data, inputs.audio[i]);
+                !opened.ok()) {
                 return opened;
             }
         }

@@ -3,7 +3,6 @@
 #include "disc/sector.hpp"
 #include "disc_making/disc_chd.hpp"
 #include "disc_making/disc_streaming.hpp"
-#include "disc_making/older_disc.hpp"
 #include "image/layout.hpp"
 #include "work/outputs.hpp"
 
@@ -49,11 +48,9 @@ private:
 } // namespace
 
 Result open_outputs(const DiscRequest& request, const Inputs& inputs, const disc::DiscPlan& plan,
-                    std::span<const std::string> tables, system::OutputSet& outputs,
-                    DiscOutputs& opened) {
+                    const OlderDisc& older, std::span<const std::string> tables,
+                    system::OutputSet& outputs, DiscOutputs& opened) {
     std::vector<system::Input> refused = refused_inputs(inputs);
-    // Read before anything is written, while the older sheet and TOC are there as they were.
-    const OlderDisc older = older_disc_at(inputs.folder, request.sheet, inputs.disc_name);
     refused.insert(refused.end(), older.images.begin(), older.images.end());
     // The tables first, so that the sheet is named last of all.
     for (std::size_t i = 0; i < request.tables.size(); ++i) {

@@ -7,6 +7,7 @@
 #include "disc/disc_plan.hpp"
 #include "disc_making/disc_inputs.hpp"
 #include "disc_making/disc_request.hpp"
+#include "disc_making/older_disc.hpp"
 #include "system/output_set.hpp"
 #include "work/result.hpp"
 
@@ -25,11 +26,12 @@ struct DiscOutputs {
     std::optional<std::size_t> chd; // the CHD, where the request asks for one
 };
 
-// Opens every file of the disc into outputs, the tables' texts given; the older disc at the
-// sheet's path, read before anything is written, is retired.
+// Opens every file of the disc into outputs, the tables' texts given; the older disc's files that
+// the new one does not write are retired, and no file goes into a data image its sheet names.
 work::Result open_outputs(const DiscRequest& request, const Inputs& inputs,
-                          const disc::DiscPlan& plan, std::span<const std::string> tables,
-                          system::OutputSet& outputs, DiscOutputs& opened);
+                          const disc::DiscPlan& plan, const OlderDisc& older,
+                          std::span<const std::string> tables, system::OutputSet& outputs,
+                          DiscOutputs& opened);
 
 // Writes every file of the disc, its bytes from the inputs as the plan lays them out, the
 // progress told on the way.

@@ -4,6 +4,7 @@
 #include "disc_making/disc_chd.hpp"
 #include "disc_making/disc_inputs.hpp"
 #include "disc_making/disc_outputs.hpp"
+#include "disc_making/older_disc.hpp"
 #include "system/output_set.hpp"
 #include "text/table_text.hpp"
 #include "work/outputs.hpp"
@@ -30,10 +31,22 @@ Result plan(const DiscRequest& request, const disc::DiscInputs& sizes, disc::Pla
     for (const std::string& warning : planning.warnings) {
         warnings.add(warning);
     }
-    if (request.strict && warnings.count > 0) {
-        return failed(Failure::stopped, {}, {});
-    }
     return {};
+}
+
+// The older disc at the sheet, read before anything is written, while its sheet and TOC are there
+// as they were; what stays of it is told.
+OlderDisc read_older_disc(const DiscRequest& request, const Inputs& inputs,
+                          const disc::DiscPlan& plan, work::Warnings& warnings) {
+    std::vector<std::string> written;
+    for (const disc::PlannedFile& file : plan.files) {
+        written.push_back(file.name);
+    }
+    OlderDisc older = older_disc_at(inputs.folder, request.sheet, inputs.disc_name, written);
+    for (const std::string& warning : older.warnings) {
+        warnings.add(warning);
+    }
+    return older;
 }
 
 // The text of each table the request asks for, of the tracks' places on the disc.
@@ -86,24 +99,31 @@ Result make_disc(const DiscRequest& request, DiscProgress& progress, work::Warni
     if (const Result names = judge_names(request, sizes, warnings); !names.ok()) {
         return names;
     }
-    std::string chdman;
-    if (request.chd != nullptr) {
-        if (const Result found = find_chdman(request.chd, chdman); !found.ok()) {
-            return found;
-        }
-    }
     disc::Planning planning;
     if (const Result planned = plan(request, sizes, planning, warnings); !planned.ok()) {
         return planned;
+    }
+    const OlderDisc older = read_older_disc(request, inputs, *planning.plan, warnings);
+    if (request.strict && warnings.count > 0) {
+        return failed(Failure::stopped, {}, {});
     }
     const std::vector<std::string> tables = table_texts(request, *planning.plan);
     // A disc is two files at least, a track's and the sheet: always a set.
     system::OutputSet outputs(request.tables.size() + planning.plan->files.size() +
                               (request.chd != nullptr ? 1 : 0));
     DiscOutputs opened;
-    if (const Result made = open_outputs(request, inputs, *planning.plan, tables, outputs, opened);
+    if (const Result made =
+            open_outputs(request, inputs, *planning.plan, older, tables, outputs, opened);
         !made.ok()) {
         return made;
+    }
+    // What this machine lacks comes after everything the call itself is refused for, before the
+    // first byte is written.
+    std::string chdman;
+    if (request.chd != nullptr) {
+        if (const Result found = find_chdman(request.chd, chdman); !found.ok()) {
+            return found;
+        }
     }
     if (const Result wrote =
             write_disc(request, inputs, *planning.plan, tables, chdman, outputs, opened, progress);

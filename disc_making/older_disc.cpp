@@ -7,6 +7,7 @@
 #include "system/path.hpp"
 #include "work/inputs.hpp"
 
+#include <algorithm>
 #include <optional>
 
 namespace quarlow::disc_making {
@@ -29,14 +30,6 @@ std::optional<std::string> read_text(const std::string& path) {
     return text;
 }
 
-// Whether the folder of the file at path ignores the case of names.
-bool ignores_case(const std::string& path) {
-    file_system::Folder folder;
-    std::string name;
-    return !file_system::open_folder_of(path, folder, name).failed() &&
-           file_system::ignores_case(folder);
-}
-
 // A data image that the older sheet names is the user's, perhaps the only copy: no file of the new
 // disc goes into it, by any name.
 void refuse_image(const std::string& image, std::vector<system::Input>& images) {
@@ -49,24 +42,77 @@ void refuse_image(const std::string& image, std::vector<system::Input>& images) 
                                           ", the data image that the older disc's sheet names"));
 }
 
+// "a", "a and b", "a, b and c".
+std::string listed(const std::vector<std::string>& words) {
+    std::string text;
+    for (std::size_t i = 0; i < words.size(); ++i) {
+        text += (i == 0 ? "" : i + 1 == words.size() ? " and " : ", ") + words[i];
+    }
+    return text;
+}
+
+// What stays of a sheet or a TOC that is none this program writes for the sheet, and why: the
+// files it names that are there and that the new disc does not write, and the TOC itself where
+// it is not written; nothing where none of them is there.
+std::string doubt_warning(const disc::OlderDiscDoubt& doubt, const std::string& folder,
+                          const file_system::Folder& opened, const std::string& sheet_path,
+                          const std::string& toc_name, std::span<const std::string> written) {
+    const auto stays = [&](const std::string& name) {
+        file_system::Entry entry;
+        return !file_system::look_at(opened, name, entry).failed() &&
+               std::ranges::none_of(written, [&](const std::string& other) {
+                   return file_system::same_name(opened, name, other);
+               });
+    };
+    std::vector<std::string> staying;
+    for (const std::string& name : doubt.names) {
+        if (stays(name)) {
+            staying.push_back(folder + name);
+        }
+    }
+    const bool toc = doubt.text == disc::OlderDiscDoubt::Text::toc;
+    const std::string what = toc ? "it is no TOC that quarlow-disc writes for the sheet " +
+                                       sheet_path + ", as " + doubt.why
+                                 : "it is no sheet that quarlow-disc writes, as " + doubt.why;
+    if (toc && stays(toc_name)) {
+        return folder + toc_name + " stays" +
+               (staying.empty() ? "" : ", and " + listed(staying) + " that it names") + ": " + what;
+    }
+    if (staying.empty()) {
+        return {};
+    }
+    return listed(staying) + (staying.size() == 1 ? " stays" : " stay") + ", which the older " +
+           (toc ? folder + toc_name : sheet_path) + " names: " + what;
+}
+
 } // namespace
 
 OlderDisc older_disc_at(const std::string& folder, const std::string& sheet_path,
-                        const std::string& disc_name) {
+                        const std::string& disc_name, std::span<const std::string> written) {
     OlderDisc older;
     const auto sheet = read_text(sheet_path);
-    if (!sheet) {
+    file_system::Folder opened;
+    std::string sheet_name;
+    if (!sheet || file_system::open_folder_of(sheet_path, opened, sheet_name).failed()) {
         return older;
     }
-    const auto toc = read_text(folder + disc_name + std::string(disc::toc_ending));
+    const std::string toc_name = disc_name + std::string(disc::toc_ending);
+    const auto toc = read_text(folder + toc_name);
     const disc::OlderDiscNames names = disc::older_disc_names(
         disc_name, *sheet, toc ? std::optional<std::string_view>(*toc) : std::nullopt,
-        ignores_case(sheet_path));
+        file_system::ignores_case(opened));
     for (const std::string& name : names.files) {
         older.files.push_back(folder + name);
     }
     for (const std::string& name : names.images) {
         refuse_image(system::path::is_absolute(name) ? name : folder + name, older.images);
+    }
+    for (const disc::OlderDiscDoubt& doubt : names.doubts) {
+        if (std::string warning =
+                doubt_warning(doubt, folder, opened, sheet_path, toc_name, written);
+            !warning.empty()) {
+            older.warnings.push_back(std::move(warning));
+        }
     }
     return older;
 }

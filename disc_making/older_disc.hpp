@@ -1,10 +1,13 @@
 // The older disc at a new disc's sheet, found before the new one is written: the sheet there and
 // the TOC beside it read where they are regular files of text, and the files they name in the
-// disc's own naming (disc::older_disc_names), which go when the new disc takes its names.
+// disc's own naming (disc::older_disc_names), which go when the new disc takes its names where
+// the sheet, or the TOC, is one that this program writes for the sheet; else they stay, and a
+// warning says which and why.
 #pragma once
 
 #include "system/output_file.hpp"
 
+#include <span>
 #include <string>
 #include <vector>
 
@@ -14,12 +17,15 @@ namespace quarlow::disc_making {
 // its separator) after folder: those that go with it; and the data images its sheet names, which
 // stay (a name from the root as it is), each that is a regular file there as an input that no
 // file of the new disc may go into. None where no sheet is at sheet_path, or it cannot be read as
-// one. disc_name is the sheet's name without its .cue.
+// one. disc_name is the sheet's name without its .cue; written, the names in folder that the new
+// disc writes. The warnings name the files in the disc's naming that are there and stay, as the
+// sheet or the TOC that names them is none this program writes for the sheet, and why.
 struct OlderDisc {
     std::vector<std::string> files;
     std::vector<system::Input> images;
+    std::vector<std::string> warnings;
 };
 OlderDisc older_disc_at(const std::string& folder, const std::string& sheet_path,
-                        const std::string& disc_name);
+                        const std::string& disc_name, std::span<const std::string> written);
 
 } // namespace quarlow::disc_making

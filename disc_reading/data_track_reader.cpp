@@ -57,12 +57,20 @@ Result DataTrackReader::open(const std::string& path) {
         container_ = Container::toc;
         return open_toc();
     }
-    if (source_.entry.kind == file_system::Kind::regular) {
+    const bool regular = source_.entry.kind == file_system::Kind::regular;
+    // No file longer than the largest disc in raw sectors is looked through: it is no track.
+    if (regular && source_.entry.size > image::largest_disc_blocks * disc::raw_sector_size) {
+        return work::longer_than_any_disc(path);
+    }
+    if (regular) {
         if (const Result found = find_raw_track(); !found.ok()) {
             return found;
         }
     }
     if (container_ == Container::image) {
+        if (regular && source_.entry.size > image::largest_disc_size) {
+            return work::longer_than_any_disc(path);
+        }
         place_ = disc::image_place(path, source_.entry.size);
     }
     return {};
@@ -153,8 +161,7 @@ Result DataTrackReader::open_sheet() {
     if (!found.track) {
         return failed(Failure::cannot_read, source_.path, system::own_reason(found.error));
     }
-    place_ = std::move(*found.track);
-    return {};
+    return take_place(std::move(*found.track));
 }
 
 Result DataTrackReader::open_toc() {
@@ -178,7 +185,15 @@ Result DataTrackReader::open_toc() {
     if (!placed.track) {
         return failed(Failure::cannot_read, source_.path, system::own_reason(placed.error));
     }
-    place_ = std::move(*placed.track);
+    return take_place(std::move(*placed.track));
+}
+
+Result DataTrackReader::take_place(disc::DataTrackPlace place) {
+    // No track that a container names is looked through past the blocks of the largest disc.
+    if (place.sectors > image::largest_disc_blocks) {
+        return work::longer_than_any_disc(named_->path);
+    }
+    place_ = std::move(place);
     return {};
 }
 

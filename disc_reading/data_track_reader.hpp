@@ -64,6 +64,7 @@ public:
     // The path as opened, and the file that holds the track (the path's own but for a sheet's or
     // a TOC's).
     work::Source& source() { return source_; }
+    const work::Source& source() const { return source_; }
     const work::Source& track_source() const { return named_ ? *named_ : source_; }
     // Where the track lies; a data image's blocks are those its size holds.
     const disc::DataTrackPlace& place() const { return place_; }
@@ -85,6 +86,7 @@ private:
     work::Result open_toc();
     work::Result open_named(const std::string& name);
     work::Result find_raw_track();
+    work::Result take_place(disc::DataTrackPlace place);
 
     Container container_ = Container::image;
     work::Source source_;

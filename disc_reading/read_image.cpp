@@ -14,31 +14,62 @@ using work::Result;
 
 namespace {
 
-// The first QRLTABLE area in the blocks the boot loader loads.
-Result find_table_area(const DataTrackReader& reader, ImageReading& reading) {
-    const image::BootRecord record = image::read_boot_parameters(reading.boot_area);
-    const std::uint64_t first = record.FirstBlock;
-    const std::uint64_t end =
-        std::min<std::uint64_t>(first + record.Parameters.BlockToLoad, reader.place().sectors);
-    std::vector<std::uint8_t> loaded;
-    for (std::uint64_t block = first; block < end; ++block) {
-        Blocks one;
-        if (const Result read = reader.read_blocks(block, 1, one); !read.ok()) {
-            return read;
-        }
-        const auto data = one.user_data(0);
-        if (!data) {
+// The user data of up to count of the track's blocks from first on, after data; how many blocks
+// it holds, fewer where the track's file ends or a sector is no Mode 1 sector.
+Result read_user_data(const DataTrackReader& reader, std::uint64_t first, std::uint64_t count,
+                      std::vector<std::uint8_t>& data, std::uint64_t& blocks) {
+    const std::uint64_t sectors = reader.place().sectors;
+    count = first < sectors ? std::min(count, sectors - first) : 0;
+    Blocks read;
+    if (const Result result = reader.read_blocks(first, static_cast<std::size_t>(count), read);
+        !result.ok()) {
+        return result;
+    }
+    for (blocks = 0; blocks < count; ++blocks) {
+        const auto user = read.user_data(static_cast<std::size_t>(blocks));
+        if (!user) {
             break;
         }
-        loaded.insert(loaded.end(), data->begin(), data->end());
+        data.insert(data.end(), user->begin(), user->end());
     }
+    return {};
+}
+
+// The first QRLTABLE area in the ROM's blocks and those after them, from block 2 on, up to the
+// track's end or a sector that is no Mode 1 sector.
+Result find_table_area(const DataTrackReader& reader, ImageReading& reading) {
+    constexpr std::uint64_t piece = 64; // blocks read at once
+    std::vector<std::uint8_t> data;
     image::TableMarkFinder finder;
-    finder.add(loaded);
-    if (!finder.marks().empty()) {
-        const std::uint64_t at = finder.marks().front();
-        reading.table = FoundTableArea{first + at / image::block_size, at % image::block_size,
-                                       image::read_table_area(std::span(loaded).subspan(at))};
+    for (std::uint64_t block = image::first_block;
+         finder.marks().empty() && block < reader.place().sectors;) {
+        std::uint64_t blocks = 0;
+        data.clear();
+        if (const Result read = read_user_data(reader, block, piece, data, blocks); !read.ok()) {
+            return read;
+        }
+        finder.add(data);
+        if (blocks < piece) {
+            break;
+        }
+        block += blocks;
     }
+    if (finder.marks().empty()) {
+        return {};
+    }
+    // The area's bytes from its mark on, as many as the largest area takes: two blocks at most.
+    const std::uint64_t at = finder.marks().front();
+    const std::uint64_t block = image::first_block + at / image::block_size;
+    const std::uint64_t offset = at % image::block_size;
+    static_assert(image::table_area_size(image::table_area_most_entries) <= image::block_size + 1);
+    std::uint64_t blocks = 0;
+    data.clear();
+    if (const Result read = read_user_data(reader, block, 2, data, blocks); !read.ok()) {
+        return read;
+    }
+    reading.table = FoundTableArea{
+        block, offset,
+        image::read_table_area(std::span(data).subspan(static_cast<std::size_t>(offset)))};
     return {};
 }
 
@@ -128,10 +159,7 @@ Result read_to_end(const work::Source& source, std::size_t got, ImageReading& re
         }
         reading.size += more;
         if (reading.size > image::largest_disc_size) {
-            return failed(Failure::endless, source.path,
-                          system::own_reason("it goes on past the " +
-                                             std::to_string(image::largest_disc_blocks) +
-                                             " blocks of the largest disc"));
+            return work::longer_than_any_disc(source.path);
         }
     }
     return {};

@@ -1,6 +1,6 @@
 // What quarlow-info reads of an image, or of a disc's first data track through its sheet or TOC,
 // or of a track file of raw sectors: the boot area, the image's own size (a disc's track less the
-// zeros at its end), where the track lies, and a QRLTABLE area in the blocks the boot loader loads.
+// zeros at its end), where the track lies, and a QRLTABLE area in its blocks after the boot area.
 #pragma once
 
 #include "disc/data_track.hpp"
@@ -15,8 +15,9 @@
 
 namespace quarlow::disc_reading {
 
-// A QRLTABLE area found in the blocks the boot loader loads: where its mark stands, and what it
-// lists; no listing where its bytes hold no whole area.
+// A QRLTABLE area found in the image's blocks after the boot area: where its mark stands, and
+// what it lists; no listing where its bytes hold no whole area. The report says whether the boot
+// loader loads it.
 struct FoundTableArea {
     std::uint64_t block = 0;  // of the track
     std::uint64_t offset = 0; // in that block

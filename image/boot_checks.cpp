@@ -189,6 +189,43 @@ std::vector<std::string> boot_warnings(std::span<const std::uint8_t, boot_area_s
     return found;
 }
 
+Loaded loaded_by_boot(std::span<const std::uint8_t, boot_area_size> boot_area, std::uint64_t first,
+                      std::uint64_t last) {
+    const BootRecord record = read_boot_parameters(boot_area);
+    const std::uint64_t start = record.FirstBlock;
+    const std::uint64_t end = start + record.Parameters.BlockToLoad;
+    if (first >= start && last < end) {
+        return Loaded::whole;
+    }
+    return last < start || first >= end ? Loaded::not_at_all : Loaded::in_part;
+}
+
+std::optional<std::string>
+table_area_warning(std::span<const std::uint8_t, boot_area_size> boot_area,
+                   const CarriedTableArea& area) {
+    const Loaded loaded = loaded_by_boot(boot_area, area.first_block, area.last_block);
+    if (loaded == Loaded::whole) {
+        return std::nullopt;
+    }
+    const BootRecord record = read_boot_parameters(boot_area);
+    const unsigned blocks = record.Parameters.BlockToLoad;
+    const std::string loads =
+        blocks == 0 ? std::string(", and BlockToLoad is 0, so the boot loader loads no block")
+                    : format(", %s the %u %s that the boot loader loads from block %u",
+                             area.first_block < record.FirstBlock ? "outside" : "past", blocks,
+                             blocks == 1 ? "block" : "blocks", record.FirstBlock);
+    // The name, of any length, goes beside the formatted words.
+    return "the QRLTABLE area in " + std::string(area.file) +
+           format(", at byte %llu, lies in block %llu of the track",
+                  static_cast<unsigned long long>(area.byte),
+                  static_cast<unsigned long long>(area.first_block)) +
+           (loaded == Loaded::in_part ? format(" and runs into block %llu",
+                                               static_cast<unsigned long long>(area.last_block))
+                                      : std::string()) +
+           loads + ": the program will not find it" + (loaded == Loaded::in_part ? " whole" : "") +
+           " in memory after the boot unless it reads that block itself";
+}
+
 std::optional<std::string> disc_size_warning(std::uint64_t blocks) {
     if (blocks <= eighty_minute_disc_blocks) {
         return std::nullopt;

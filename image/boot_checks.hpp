@@ -24,8 +24,8 @@ inline constexpr std::uint32_t load_window_end = 0xE000;
 // to which the boot loader adds $80 as to any, select its banks $68 to $7F.
 inline constexpr unsigned first_super_ram_value = 232;
 
-// The first file after the ROM on a track of several: its first block, where the ROM's blocks
-// end, and its name.
+// The first file after the ROM on a track of several that takes blocks of it: its first block,
+// where the ROM's blocks end, and its name.
 struct FollowingFile {
     std::uint64_t block = 0;
     std::string_view name;
@@ -44,5 +44,27 @@ std::vector<std::string> boot_warnings(std::span<const std::uint8_t, boot_area_s
 // Whether the bytes begin as a data track does: its boot area carries the ID text, or the
 // parameter block that quarlow writes (the ROM data at block 2 and its mode byte, zeros after).
 bool looks_like_data_track(std::span<const std::uint8_t> start);
+
+// How much of the track's blocks first to last the boot loader loads, BlockToLoad of them from
+// FirstBlock: all, some, or none.
+enum class Loaded { whole, in_part, not_at_all };
+Loaded loaded_by_boot(std::span<const std::uint8_t, boot_area_size> boot_area, std::uint64_t first,
+                      std::uint64_t last);
+
+// A QRLTABLE area that a file of the track carries: the file's name, the byte of the file it
+// begins at, and the first and last of the track's blocks it lies in.
+struct CarriedTableArea {
+    std::string_view file;
+    std::uint64_t byte = 0;
+    std::uint64_t first_block = 0;
+    std::uint64_t last_block = 0;
+};
+
+// The warning for an area that lies, whole or in part, outside the blocks the boot loader loads
+// (past the ROM's first blocks, or in a file added after the ROM), where the program finds it in
+// memory only by reading its block itself; none where all of it is loaded.
+std::optional<std::string>
+table_area_warning(std::span<const std::uint8_t, boot_area_size> boot_area,
+                   const CarriedTableArea& area);
 
 } // namespace quarlow::image

@@ -1,11 +1,27 @@
 #include "image/table_area.hpp"
 
 #include <algorithm>
+#include <cstring>
 
 namespace quarlow::image {
 
 void TableMarkFinder::add(std::span<const std::uint8_t> piece) {
-    for (const std::uint8_t byte : piece) {
+    for (std::size_t i = 0; i < piece.size(); ++i) {
+        // Outside a mark, the next can begin only at its first byte, which the library finds
+        // many bytes at a time.
+        if (matched_ == 0) {
+            const void* found = std::memchr(piece.data() + i, table_area_mark[0], piece.size() - i);
+            const std::size_t at =
+                found == nullptr ? piece.size()
+                                 : static_cast<std::size_t>(
+                                       static_cast<const std::uint8_t*>(found) - piece.data());
+            offset_ += at - i;
+            i = at;
+            if (i == piece.size()) {
+                break;
+            }
+        }
+        const std::uint8_t byte = piece[i];
         // The mark's first byte appears in it only once, so a mismatch starts it again at this
         // byte.
         if (byte == table_area_mark[matched_]) {

@@ -177,6 +177,7 @@ Error open_destination(const std::string& path, Destination& destination, Waitin
             return {};
         }
         destination.entry.kind = Kind::other;
+        destination.entry.what = "a device";
     } else {
         fill(status, destination.entry);
     }

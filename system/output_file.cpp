@@ -37,6 +37,16 @@ Error refusal_in_place(const std::string& why) {
     return own_reason(why + ", and it is never written over in place");
 }
 
+// Why what is there would take the bytes as they come, which a file written only beside its
+// destination is never given.
+Error refusal_direct(const file_system::Entry& existing) {
+    return own_reason((existing.kind == file_system::Kind::other
+                           ? "it is " + std::string(existing.what) + ", not a regular file"
+                           : std::string("it is a file with no name left")) +
+                      ": files written together are made whole beside their names and named "
+                      "together, never written into what is there");
+}
+
 } // namespace
 
 Input input_at(const std::string& path, const file_system::Identity& identity,
@@ -65,7 +75,12 @@ Error OutputFile::open(const char* path, std::span<const Input> inputs, std::uin
     path_ = path;
     inputs_.assign(inputs.begin(), inputs.end());
     size_ = size;
-    if (const Error error = file_system::open_destination(path_, destination_); error.failed()) {
+    // What is no regular file is refused here and so not opened: the open of a FIFO would wait
+    // for its reader.
+    const auto waiting =
+        in_place == InPlace::refused ? file_system::Waiting::never : file_system::Waiting::allowed;
+    if (const Error error = file_system::open_destination(path_, destination_, waiting);
+        error.failed()) {
         return error;
     }
     // Without it, names are compared by identity alone: the file made there is what fails.
@@ -77,6 +92,9 @@ Error OutputFile::open(const char* path, std::span<const Input> inputs, std::uin
     }
     const file_system::Entry& existing = destination_.entry;
     if (existing.kind == file_system::Kind::other || existing.links == 0) {
+        if (in_place == InPlace::refused) {
+            return refusal_direct(existing);
+        }
         way_ = Way::direct;
         file_ = std::move(destination_.file);
         return {};

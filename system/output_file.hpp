@@ -34,8 +34,11 @@
 // through FUSE), a new image's name is claimed by an empty file first and the image renamed over
 // it: a crash in between leaves that empty file and the temporary one.
 //
-// With InPlace::refused, a file that no other can take the place of is refused at open, before
-// anything is written, with the reason why; the files of an OutputSet are opened so.
+// With InPlace::refused, the image is written beside the destination or not at all: a file that
+// no other can take the place of, and what would be written directly (a FIFO, a device, a link to
+// one, a file with no name left), are refused at open, before anything is written, with the
+// reason why; what is no regular file is then not opened, so no open waits for a FIFO's reader.
+// The files of an OutputSet are opened so.
 #pragma once
 
 #include "system/file_system.hpp"
@@ -85,7 +88,8 @@ public:
     // Opens the way to path for an image of size bytes, 0 where not yet known. Fails where a
     // shell's `>` would, where the destination is one of the inputs (by any name the system
     // tells, or by its name where the folder ignores case), where nothing can be made to write
-    // the image in, and with InPlace::refused where the image would be written in place.
+    // the image in, and with InPlace::refused where the image would be written in place or
+    // directly.
     Error open(const char* path, std::span<const Input> inputs, std::uint64_t size,
                InPlace in_place = InPlace::allowed);
 

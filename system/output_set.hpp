@@ -16,6 +16,9 @@
 // named back as it was, so that the older set stands whole. The old files go once all are named,
 // and the retired ones with them.
 //
+// Nor is a file of the set written directly: open refuses what is no regular file (a FIFO, a
+// device, a link to one), before anything is written and without waiting for a FIFO's reader.
+//
 // What a crash, or a SIGKILL, in the naming step leaves: the files named so far new, the rest
 // old, and the old ones of those named so far under their temporary names beside them. As the
 // last file is named last, the set is whole and new where the last file is new, and the older
@@ -56,7 +59,7 @@ public:
     OutputSet& operator=(const OutputSet&) = delete;
 
     // Opens the next file as OutputFile::open does; of several, refusing a file that would be
-    // written in place, and one that is another file of the set by any name.
+    // written in place or directly, and one that is another file of the set by any name.
     Error open(const char* path, std::span<const Input> inputs, std::uint64_t size);
 
     OutputFile& operator[](std::size_t index) { return *files_[index]; }

@@ -81,9 +81,11 @@ Transfer copy_part(const file_system::File& from, const file_system::File& to, s
 }
 
 Transfer read_to_end(const file_system::File& from, Buffer& buffer, std::size_t offset,
-                     std::uint64_t size_guess, std::size_t extra) {
-    const std::uint64_t guess = size_guess != 0 ? size_guess : unknown_size_guess;
+                     std::uint64_t size_guess, std::size_t extra, std::uint64_t limit) {
+    const std::uint64_t most = limit < UINT64_MAX ? limit + 1 : limit;
     // Room for one byte more than the guess, so that the end shows in a short read.
+    const std::uint64_t guess =
+        std::min(size_guess != 0 ? size_guess : unknown_size_guess, most - 1);
     if (guess >= SIZE_MAX - offset - extra - 1) {
         return {Error{ENOMEM}, Side::memory, 0};
     }
@@ -91,21 +93,27 @@ Transfer read_to_end(const file_system::File& from, Buffer& buffer, std::size_t 
         error.failed()) {
         return {error, Side::memory, 0};
     }
+    // The most the buffer holds: the bytes before offset, and the limit's bytes and one.
+    const std::uint64_t largest = most < SIZE_MAX - offset ? offset + most : SIZE_MAX;
     std::size_t size = 0;
     for (;;) {
         std::size_t got = 0;
-        const auto room = buffer.bytes().subspan(offset + size);
+        auto room = buffer.bytes().subspan(offset + size);
+        room =
+            room.first(static_cast<std::size_t>(std::min<std::uint64_t>(room.size(), most - size)));
         if (const Error error = file_system::read_up_to(from, room, got); error.failed()) {
             return {error, Side::reading, size};
         }
         size += got;
-        if (got < room.size()) {
+        if (got < room.size() || size == most) {
             break;
         }
         if (buffer.capacity() > SIZE_MAX / 2) {
             return {Error{ENOMEM}, Side::memory, size};
         }
-        if (const Error error = buffer.grow(buffer.capacity() * 2, offset + size); error.failed()) {
+        const auto capacity =
+            static_cast<std::size_t>(std::min<std::uint64_t>(buffer.capacity() * 2, largest));
+        if (const Error error = buffer.grow(capacity, offset + size); error.failed()) {
             return {error, Side::memory, size};
         }
     }

@@ -32,8 +32,10 @@ Transfer copy_to_end(const file_system::File& from, const file_system::File& to,
 Transfer copy_part(const file_system::File& from, const file_system::File& to, std::uint64_t size);
 
 // Reads from where from stands to its end into buffer from offset on, with room for extra
-// bytes after the last one read; size_guess, where the file has a size, is its first guess.
+// bytes after the last one read; size_guess, where the file has a size, is its first guess. It
+// stops one byte past limit, so that a file that goes on past limit bytes shows as limit + 1 of
+// them, and the buffer never holds more.
 Transfer read_to_end(const file_system::File& from, Buffer& buffer, std::size_t offset,
-                     std::uint64_t size_guess, std::size_t extra);
+                     std::uint64_t size_guess, std::size_t extra, std::uint64_t limit);
 
 } // namespace quarlow::system::transfer

@@ -4,6 +4,8 @@
 
 #include <gtest/gtest.h>
 
+#include <algorithm>
+
 #include <string>
 #include <vector>
 
@@ -35,6 +37,7 @@ TEST(AudioHint, WritesAWavOfANameThatNoInputHas) {
         std::vector<std::string> inputs;
         AudioKind kind;
         std::string command;
+        std::vector<std::string> taken = {}; // the files that exist
     };
     const Case cases[] = {
         {{"a.flac"}, AudioKind::flac, "sox 'a.flac' -r 44100 -b 16 -c 2 'a-cd.wav'"},
@@ -49,10 +52,22 @@ TEST(AudioHint, WritesAWavOfANameThatNoInputHas) {
          AudioKind::unknown,
          "ffmpeg -i 'music/song' -ar 44100 -ac 2 -c:a pcm_s16le 'music/song-cd.wav'"},
         {{"v1.0/song"}, AudioKind::wav, "sox 'v1.0/song' -r 44100 -b 16 -c 2 'v1.0/song-cd.wav'"},
+        // Nor the name of a file that exists, as the output of an earlier hint.
+        {{"song.flac"},
+         AudioKind::flac,
+         "sox 'song.flac' -r 44100 -b 16 -c 2 'song-cd-2.wav'",
+         {"song-cd.wav"}},
+        {{"song.flac", "song.mp3"},
+         AudioKind::flac,
+         "sox 'song.flac' -r 44100 -b 16 -c 2 'song-flac-cd-3.wav'",
+         {"song-flac-cd.wav", "song-flac-cd-2.wav", "song-cd-3.wav"}},
     };
     for (const auto& c : cases) {
         SCOPED_TRACE(c.command);
-        EXPECT_EQ(conversion_command(c.inputs, 0, c.kind), c.command);
+        const auto taken = [&](const std::string& path) {
+            return std::ranges::find(c.taken, path) != c.taken.end();
+        };
+        EXPECT_EQ(conversion_command(c.inputs, 0, c.kind, taken), c.command);
     }
 }
 

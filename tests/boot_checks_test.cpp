@@ -179,4 +179,20 @@ TEST(BootWarnings, NameTheFileAfterTheRomThatTheBlocksToLoadReachInto) {
     EXPECT_TRUE(boot_warnings(area, size).empty());
 }
 
+TEST(BootWarnings, TellWhetherTheBootLoaderLoadsATableArea) {
+    auto area = boot_area_with(id_text_offset);
+    write_boot_parameters(area, {16, 0x4000, 0x4070, 0, 1, 2, 3, 4, "GAME"}); // blocks 2 to 17
+    EXPECT_EQ(loaded_by_boot(area, 2, 17), Loaded::whole);
+    EXPECT_EQ(loaded_by_boot(area, 17, 18), Loaded::in_part);
+    EXPECT_EQ(loaded_by_boot(area, 1, 2), Loaded::in_part);
+    EXPECT_EQ(loaded_by_boot(area, 18, 18), Loaded::not_at_all);
+    EXPECT_EQ(loaded_by_boot(area, 0, 1), Loaded::not_at_all);
+    EXPECT_FALSE(table_area_warning(area, {"game.rom", 30000, 16, 17}));
+    EXPECT_EQ(table_area_warning(area, {"boot.bin", 2040, 1, 2}),
+              "the QRLTABLE area in boot.bin, at byte 2040, lies in block 1 of the track and runs "
+              "into block 2, outside the 16 blocks that the boot loader loads from block 2: the "
+              "program will not find it whole in memory after the boot unless it reads that "
+              "block itself");
+}
+
 } // namespace

@@ -38,6 +38,14 @@ TEST_F(Calls, AreReadByTheSameRulesInEveryProgram) {
     short_of_one.pop_back();
     auto strict_short = short_of_one;
     strict_short.insert(strict_short.begin(), "--strict");
+    // quarlow's eleven arguments, then words after them.
+    const auto eleven_then = [](std::vector<std::string> after) {
+        auto words = with_paths("rom.raw", "out.iso");
+        words.insert(words.end(), after.begin(), after.end());
+        return words;
+    };
+    auto ended_then_option = eleven_then({"--strict"});
+    ended_then_option.insert(ended_then_option.begin(), "--");
     const CallCase cases[] = {
         // --help and --version wherever they stand among the options.
         {Program::quarlow, {"--strict", "--help", "out.iso"}, 0, usage_text, ""},
@@ -73,6 +81,19 @@ TEST_F(Calls, AreReadByTheSameRulesInEveryProgram) {
          1,
          disc_usage,
          "quarlow-disc: --toc: options come before DISC.cue\n"},
+        // quarlow takes no option after the eleven arguments, lest the image lack what it asks
+        // for: an option of its own, with its value after = or not, @LIST, --help; after `--`
+        // too, as no word after the eleventh is a name.
+        {Program::quarlow, eleven_then({"--add", "game.iso", "--table", "t.inc"}), 1, usage_text,
+         "quarlow: --add: options come before the eleven arguments\n"},
+        {Program::quarlow, eleven_then({"extra", "--table=t.inc"}), 1, usage_text,
+         "quarlow: --table=t.inc: options come before the eleven arguments\n"},
+        {Program::quarlow, eleven_then({"@files.txt"}), 1, usage_text,
+         "quarlow: @files.txt: options come before the eleven arguments\n"},
+        {Program::quarlow, eleven_then({"-h"}), 1, usage_text,
+         "quarlow: -h: options come before the eleven arguments\n"},
+        {Program::quarlow, ended_then_option, 1, usage_text,
+         "quarlow: --strict: options come before the eleven arguments\n"},
         // A call short of its words says which.
         {Program::info, {"--json"}, 1, info_usage, "quarlow-info: no IMAGE given\n"},
         {Program::disc, {"--toc"}, 1, disc_usage, "quarlow-disc: no DISC.cue given\n"},

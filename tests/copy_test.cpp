@@ -118,8 +118,14 @@ TEST_F(Copies, FilesAfterTheRomAreReadAndWrittenWhereTheSystemRefusesToCopy) {
             *refusal == '\0'
                 ? std::vector<std::string>{}
                 : shim_environment({std::string("QUARLOW_SHIM_FAIL=copy_file_range:") + refusal});
-        const auto result = run(arguments, {.environment = environment});
+        const auto result = run_tool(scratch.path(), arguments, {.environment = environment});
         EXPECT_EQ(result.status, 0);
+        // Past the 5 blocks loaded, as a program that reads its table itself has it.
+        EXPECT_EQ(result.errors,
+                  "quarlow: warning: the QRLTABLE area in game.raw, at byte 150001, lies in block "
+                  "75 of the track, past the 5 blocks that the boot loader loads from block 2: "
+                  "the program will not find it in memory after the boot unless it reads that "
+                  "block itself\n");
         EXPECT_TRUE(same_bytes(read_file(scratch / "out.iso"), expected));
     }
 }

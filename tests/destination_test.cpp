@@ -3,6 +3,7 @@
 // folders that refuse to let a file go, and what a replace keeps.
 #include "support/kernel_setting.hpp"
 #include "support/mount.hpp"
+#include "support/special_file.hpp"
 #include "support/tool_test.hpp"
 
 #include <cerrno>
@@ -14,6 +15,8 @@
 
 #include <fstream>
 #include <iterator>
+#include <map>
+#include <optional>
 #include <string>
 #include <vector>
 
@@ -105,6 +108,83 @@ TEST_F(Destinations, StandardOutputAndAFileWithoutANameAreWrittenDirectly) {
         EXPECT_EQ(messages.rfind("Quarlow ", 0), 0u) << messages;
         fs::remove(scratch / "image.iso");
         fs::remove(scratch / "messages");
+    }
+}
+
+// What a folder holds: each name and its bytes, or what it is where it is no regular file.
+std::map<std::string, std::string> files_in(const fs::path& folder) {
+    std::map<std::string, std::string> files;
+    for (const auto& name : list_folder(folder)) {
+        const auto path = folder / name;
+        files[name] = fs::is_symlink(path)        ? "a link to " + fs::read_symlink(path).string()
+                      : fs::is_regular_file(path) ? read_file(path)
+                                                  : "no regular file";
+    }
+    return files;
+}
+
+TEST_F(Destinations, AnImageWithTablesGoesIntoNoFifoNorDeviceAsAnImageAloneDoes) {
+    // The image and its tables are written whole beside their names and named together: a FIFO,
+    // a device or a link to one at any of their names would take its bytes before the others
+    // are whole, and the open of a FIFO would wait for its reader. Each is refused.
+    write_file(scratch / "out.iso", "old image");
+    write_file(scratch / "t.inc", "old table");
+    auto call = with_paths("rom.raw", "out.iso");
+    call.insert(call.begin(), {"--table", "t.inc"});
+    for (const std::string output : {"out.iso", "t.inc"}) {
+        for (const Special special : specials) {
+            SCOPED_TRACE(output + ", " + special_case(special));
+            const std::string older = read_file(scratch / output);
+            fs::remove(scratch / output);
+            const fs::path fifo =
+                special == Special::link_to_fifo ? scratch / "target.fifo" : scratch / output;
+            if (make_special(special, scratch / output, fifo)) {
+                const auto before = files_in(scratch.path());
+                std::optional<FifoReader> reader;
+                if (has_fifo(special)) {
+                    reader.emplace(fifo, has_reader(special) ? FifoReader::Opens::at_once
+                                                             : FifoReader::Opens::late);
+                }
+                const auto result = run_tool(scratch.path(), call);
+                EXPECT_EQ(reader ? reader->finish().size() : 0, 0u) << "bytes the reader got";
+                EXPECT_FALSE(reader && reader->came()) << "it waited for a reader";
+                expect_failure(result, "can't create " + output + "\n",
+                               "quarlow: " + output + ": it is " + special_what(special) +
+                                   ", not a regular file: files written together are made whole "
+                                   "beside their names and named together, never written into "
+                                   "what is there\n");
+                EXPECT_TRUE(files_in(scratch.path()) == before);
+            }
+            fs::remove(scratch / output);
+            fs::remove(scratch / "target.fifo");
+            write_file(scratch / output, older);
+        }
+    }
+    // Standard output as the image, with a table: refused the same.
+    EXPECT_EQ(run_shell(scratch.path(), "quarlow --table t.inc rom.raw /dev/stdout 5 4000 4070 0 1 "
+                                        "2 3 4 HELLO 2>messages | cat > piped.iso"),
+              0);
+    EXPECT_EQ(read_file(scratch / "piped.iso"), "");
+    EXPECT_NE(read_file(scratch / "messages")
+                  .find("\ncan't create /dev/stdout\nquarlow: /dev/stdout: it is a FIFO, not a "
+                        "regular file: "),
+              std::string::npos)
+        << read_file(scratch / "messages");
+    EXPECT_EQ(read_file(scratch / "t.inc"), "old table");
+    // Alone, the image and a table go into what is there as they come, which is the job there.
+    ASSERT_EQ(run(with_paths("rom.raw", "image.iso")).status, 0);
+    ASSERT_EQ(run({"--reserve", "5", "--table", "table.inc"}).status, 0);
+    for (const std::string alone : {"alone.iso", "alone.inc"}) {
+        SCOPED_TRACE(alone);
+        ASSERT_EQ(mkfifo((scratch / alone).c_str(), 0600), 0);
+        FifoReader reader(scratch / alone, FifoReader::Opens::at_once);
+        const bool image = alone == "alone.iso";
+        EXPECT_EQ(run(image ? with_paths("rom.raw", alone)
+                            : std::vector<std::string>{"--reserve", "5", "--table", alone})
+                      .status,
+                  0);
+        EXPECT_TRUE(
+            same_bytes(reader.finish(), read_file(scratch / (image ? "image.iso" : "table.inc"))));
     }
 }
 

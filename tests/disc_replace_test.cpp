@@ -6,6 +6,7 @@
 #include "disc_making/disc_streaming.hpp"
 #include "support/fifo_unblocker.hpp"
 #include "support/mount.hpp"
+#include "support/special_file.hpp"
 #include "support/tool_test.hpp"
 
 #include <algorithm>
@@ -354,6 +355,7 @@ TEST_F(OlderDiscs, TheFilesOfAnOlderDiscThatTheNewOneHasNotGoWithIt) {
         std::vector<std::string> before;
         std::vector<std::string> after;
         Files users; // besides users_files
+        std::string warning = {};
     };
     const Case cases[] = {
         {"fewer audio tracks",
@@ -386,7 +388,9 @@ TEST_F(OlderDiscs, TheFilesOfAnOlderDiscThatTheNewOneHasNotGoWithIt) {
         {"one file after split files, beside a TOC of the user's",
          {"g.cue", "game.iso", "a1.pcm"},
          {"--single", "g.cue", "game.iso"},
-         {{"g.toc", others_toc}}},
+         {{"g.toc", others_toc}},
+         "quarlow-disc: warning: g.toc stays: it is no TOC that quarlow-disc writes for the sheet "
+         "g.cue, as it has 1 track, and the sheet 3\n"},
     };
     for (const Case& c : cases) {
         SCOPED_TRACE(c.what);
@@ -400,7 +404,7 @@ TEST_F(OlderDiscs, TheFilesOfAnOlderDiscThatTheNewOneHasNotGoWithIt) {
         ASSERT_EQ(disc(c.before).status, 0);
         const auto result = disc(c.after);
         EXPECT_EQ(result.status, 0) << result.output << result.errors;
-        EXPECT_EQ(result.errors, "");
+        EXPECT_EQ(result.errors, c.warning);
         expect_files(files_in(folder), with(with(made_by(c.after), users_files), c.users));
     }
     // An older disc's file that the new one is made from is an input, and stays.
@@ -416,6 +420,128 @@ TEST_F(OlderDiscs, TheFilesOfAnOlderDiscThatTheNewOneHasNotGoWithIt) {
               (std::vector<std::string>{"a1.pcm", "a2.pcm", "a3.pcm", "g (Track 04).bin", "g.bin",
                                         "g.cue", "game.iso"}));
     EXPECT_TRUE(same_bytes(read_file(folder / "g (Track 04).bin"), track4));
+}
+
+TEST_F(OlderDiscs, SheetsAndTocsMadeOtherwiseKeepEveryFileTheyNameAndSayWhy) {
+    const std::string audio = test_bytes(2352000, 61);
+    // The TOC of the disc in one file, as another folder has it.
+    const Scratch other;
+    put_inputs(other.path());
+    ASSERT_EQ(
+        run_disc_tool(other.path(), {"--single", "--toc", "g.cue", "game.iso", "a1.pcm"}).status,
+        0);
+    const std::string single_toc = read_file(other / "g.toc");
+    const std::string prefix = "quarlow-disc: warning: ";
+    struct Case {
+        const char* what;
+        std::vector<std::string> before; // the older disc's call; none for no older disc
+        Files users;                     // then written beside it
+        std::vector<std::string> after;
+        std::string warnings;
+        std::vector<std::string> older_kept = {}; // the older disc's files that stay too
+    };
+    const Case cases[] = {
+        {"a TOC of audio alone, from an image in the disc's naming",
+         {"g.cue", "game.iso"},
+         {{"g.bin", audio}, {"g.toc", "CD_DA\nTRACK AUDIO\nFILE \"g.bin\" 0\n"}},
+         {"g.cue", "game.iso"},
+         "g.toc stays, and g.bin that it names: it is no TOC that quarlow-disc writes for the "
+         "sheet g.cue, as it has no data track"},
+        {"a TOC whose data track is another file",
+         {"g.cue", "game.iso", "a1.pcm"},
+         {{"g.toc", "CD_ROM\nTRACK AUDIO\nFILE \"g (Track 01).bin\" 0 00:04:00\n"
+                    "TRACK MODE1_RAW\nDATAFILE \"mine.bin\"\n"
+                    "TRACK AUDIO\nFILE \"g (Track 05).cdr\" 0\n"},
+          {"mine.bin", test_bytes(2352 * 300, 62)},
+          {"g (Track 05).cdr", audio}},
+         {"--single", "g.cue", "game.iso"},
+         "g.toc stays, and g (Track 05).cdr that it names: it is no TOC that quarlow-disc writes "
+         "for the sheet g.cue, as its track 2 reads its data from mine.bin, which the sheet does "
+         "not name"},
+        {"a TOC that names a file of the disc's naming that the sheet does not",
+         {"g.cue", "game.iso", "a1.pcm"},
+         {{"g.toc", "CD_ROM\nTRACK AUDIO\nFILE \"g (Track 01).bin\" 0\n"
+                    "TRACK MODE1_RAW\nDATAFILE \"g (Track 02).bin\"\n"
+                    "TRACK AUDIO\nFILE \"g (Track 07).bin\" 0\n"},
+          {"g (Track 07).bin", audio}},
+         {"g.cue", "game.iso"},
+         "g.toc stays, and g (Track 07).bin that it names: it is no TOC that quarlow-disc writes "
+         "for the sheet g.cue, as it names g (Track 07).bin, which is no file of the sheet's "
+         "disc"},
+        {"a TOC of another layout, beside its files of the user's",
+         {"g.cue", "game.iso", "a1.pcm"},
+         {{"g.toc", single_toc}, {"g.bin", audio}, {"g (Track 03).cdr", audio.substr(4)}},
+         {"g.cue", "game.iso"},
+         "g.toc stays, and g.bin and g (Track 03).cdr that it names: it is no TOC that "
+         "quarlow-disc writes for the sheet g.cue, as its track 2 reads its data from g.bin, "
+         "which the sheet does not name"},
+        {"a sheet of audio alone",
+         {},
+         {{"g.cue", "FILE \"g (Track 03).bin\" BINARY\n  TRACK 01 AUDIO\n    INDEX 01 00:00:00\n"
+                    "FILE \"g (Track 04).bin\" BINARY\n  TRACK 02 AUDIO\n    INDEX 01 00:00:00\n"},
+          {"g (Track 03).bin", audio},
+          {"g (Track 04).bin", audio.substr(8)}},
+         {"g.cue", "game.iso"},
+         "g (Track 03).bin and g (Track 04).bin stay, which the older g.cue names: it is no sheet "
+         "that quarlow-disc writes, as its track 2 is an audio track"},
+        {"a sheet whose data track is another file",
+         {},
+         {{"g.cue", "FILE \"g (Track 01).bin\" BINARY\n  TRACK 01 AUDIO\n    INDEX 01 00:00:00\n"
+                    "FILE \"mine.bin\" BINARY\n  TRACK 02 MODE1/2352\n    INDEX 01 00:00:00\n"
+                    "FILE \"g (Track 03).bin\" BINARY\n  TRACK 03 AUDIO\n    INDEX 01 00:00:00\n"},
+          {"g (Track 01).bin", audio},
+          {"mine.bin", test_bytes(2352 * 300, 63)},
+          {"g (Track 03).bin", audio.substr(8)}},
+         {"--single", "g.cue", "game.iso"},
+         "g (Track 01).bin and g (Track 03).bin stay, which the older g.cue names: it is no sheet "
+         "that quarlow-disc writes, as it names mine.bin BINARY where the sheet of such a disc "
+         "names g (Track 02).bin BINARY"},
+        {"an older disc's sheet with a track of the user's added",
+         {"g.cue", "game.iso", "a1.pcm", "a2.pcm"},
+         {{"g (Track 05).bin", audio}},
+         {"g.cue", "game.iso", "a1.pcm"},
+         "g (Track 04).bin and g (Track 05).bin stay, which the older g.cue names: it is no sheet "
+         "that quarlow-disc writes, as its track 5 is not as the sheet of such a disc has it",
+         {"g (Track 04).bin"}},
+    };
+    for (const Case& c : cases) {
+        SCOPED_TRACE(c.what);
+        for (const auto& name : list_folder(folder)) {
+            fs::remove(folder / name);
+        }
+        put_inputs(folder);
+        if (!c.before.empty()) {
+            ASSERT_EQ(disc(c.before).status, 0);
+        }
+        for (const auto& [name, bytes] : c.users) {
+            write_file(folder / name, bytes);
+        }
+        if (c.older_kept.size() != 0) {
+            // The user's track, added by hand to the older disc's sheet.
+            write_file(folder / "g.cue", read_file(folder / "g.cue") +
+                                             "FILE \"g (Track 05).bin\" BINARY\n"
+                                             "  TRACK 05 AUDIO\n    INDEX 01 00:00:00\n");
+        }
+        Files kept;
+        for (const auto& name : c.older_kept) {
+            kept[name] = read_file(folder / name);
+        }
+        const Files before = files_in(folder);
+        // With --strict, the warning stops the run before anything is written.
+        auto strict = c.after;
+        strict.insert(strict.begin(), "--strict");
+        const auto stopped = disc(strict);
+        EXPECT_EQ(stopped.status, 1);
+        EXPECT_EQ(stopped.errors, prefix + c.warnings +
+                                      "\nquarlow-disc: the strict mode stopped the run at 1 "
+                                      "warning; nothing was written\n");
+        expect_files(files_in(folder), before);
+        const auto result = disc(c.after);
+        EXPECT_EQ(result.status, 0) << result.output << result.errors;
+        EXPECT_EQ(result.errors, prefix + c.warnings + "\n");
+        // The new disc whole, and every byte of every file of the user's but the sheet.
+        expect_files(files_in(folder), with(with(made_by(c.after), c.users), kept));
+    }
 }
 
 TEST_F(OlderDiscs, OnExfatThroughFuseADiscIsMadeAndReplacedAndNeverWrittenOverAnInput) {
@@ -514,6 +640,55 @@ TEST_F(OlderDiscs, InputsThatAreNoRegularFileAreRefusedWithoutWaiting) {
         EXPECT_EQ(result.output, "can't read " + c.input + "\n");
         EXPECT_EQ(result.errors, "quarlow-disc: " + c.input + ": it is no regular file\n");
         expect_files(files_in(folder), before);
+    }
+}
+
+TEST_F(OlderDiscs, AFileOfTheDiscThatIsNoRegularFileIsRefusedBeforeTheFirstByteWithoutWaiting) {
+    // The disc's files are written whole beside their names and named together: a FIFO, a
+    // device or a link to one at a track's, the sheet's, the TOC's or a table's name would take
+    // its bytes as they come, of a disc that may yet fail, and the open of a FIFO would wait for
+    // its reader. Each is refused, and the older disc stays as it was.
+    const std::vector<std::string> call = {"--toc", "--table",  "t.inc",
+                                           "g.cue", "game.iso", "a1.pcm"};
+    ASSERT_EQ(disc(call).status, 0);
+    for (const std::string output : {"g (Track 01).bin", "g.cue", "g.toc", "t.inc"}) {
+        for (const Special special : specials) {
+            SCOPED_TRACE(output + ", " + special_case(special));
+            const std::string older = read_file(folder / output);
+            fs::remove(folder / output);
+            const fs::path fifo =
+                special == Special::link_to_fifo ? scratch / "out.fifo" : folder / output;
+            if (make_special(special, folder / output, fifo)) {
+                const Files before = files_in(folder);
+                std::optional<FifoReader> reader;
+                if (has_fifo(special)) {
+                    reader.emplace(fifo, has_reader(special) ? FifoReader::Opens::at_once
+                                                             : FifoReader::Opens::late);
+                }
+                const auto result = disc(call);
+                EXPECT_EQ(reader ? reader->finish().size() : 0, 0u) << "bytes the reader got";
+                EXPECT_FALSE(reader && reader->came()) << "it waited for a reader";
+                EXPECT_EQ(result.status, 1);
+                EXPECT_EQ(result.output, "can't create " + output + "\n");
+                // The sheet's folder is where the disc's files go: a link there is refused first.
+                const bool link =
+                    special == Special::link_to_fifo || special == Special::link_to_null;
+                EXPECT_EQ(result.errors,
+                          "quarlow-disc: " + output + ": " +
+                              (output == "g.cue" && link
+                                   ? std::string("it is a symbolic link, and a disc's files go "
+                                                 "beside its sheet: name the sheet where the "
+                                                 "link leads, or another name\n")
+                                   : "it is " + std::string(special_what(special)) +
+                                         ", not a regular file: files written together are "
+                                         "made whole beside their names and named together, "
+                                         "never written into what is there\n"));
+                expect_files(files_in(folder), before);
+            }
+            fs::remove(folder / output);
+            fs::remove(scratch / "out.fifo");
+            write_file(folder / output, older);
+        }
     }
 }
 

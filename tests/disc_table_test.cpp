@@ -1,6 +1,7 @@
 // quarlow-disc's table of the tracks' places, for a program that plays the disc's CD audio: the
 // same places as the sheet's and cdrdao's, read by an assembler as by a JSON reader, written
 // with the disc, all or nothing.
+#include "support/programs.hpp"
 #include "support/tool_test.hpp"
 
 #include <nlohmann/json.hpp>
@@ -60,12 +61,12 @@ TEST_F(DiscTables, GiveEachTracksPlaceAsTheSheetHasIt) {
         source += std::string(".assert ") + check + ", error, \"" + check + "\"\n";
     }
     write_file(scratch / "check.s", source);
-    const int assembled = run_program({"ca65", "--cpu", "huc6280", (scratch / "check.s").string(),
-                                       "-o", (scratch / "check.o").string()});
-    if (assembled < 0) {
-        std::cout << "ca65 (Debian's cc65) is not installed; the .inc is not assembled\n";
+    if (const auto why = missing({debian::ca65}); !why.empty()) {
+        std::cout << why << ": the .inc is not assembled\n";
     } else {
-        EXPECT_EQ(assembled, 0);
+        EXPECT_EQ(run_program({"ca65", "--cpu", "huc6280", (scratch / "check.s").string(), "-o",
+                               (scratch / "check.o").string()}),
+                  0);
     }
 #endif
 }

@@ -3,12 +3,14 @@
 #include "disc/sector.hpp"
 #include "support/disc_inputs.hpp"
 #include "support/json.hpp"
+#include "support/programs.hpp"
 #include "support/sector_check.hpp"
 #include "support/tool_test.hpp"
 
 #include <array>
 #include <cstring>
 #include <fstream>
+#include <iostream>
 #include <string>
 #include <vector>
 
@@ -242,9 +244,53 @@ TEST_F(Discs, TakesCdAudioByItsContentAndNamesWhatElseItFinds) {
                            samples.substr(0, 75 * frame) + std::string(225 * frame, '\0')));
 }
 
+TEST_F(Discs, RawAudioOfNoWholeSamplesIsRefusedAndAProgramIsToldSo) {
+    // A program of 33,259 bytes made into its image, then given as audio too by a name that
+    // raw audio has; a ROM whose first block is zeros, as silence is.
+    const std::string program = test_bytes(33259, 43);
+    write_file(scratch / "game.raw", program);
+    ASSERT_EQ(run_tool(scratch.path(), with_paths("game.raw", "p.iso")).status, 0);
+    write_file(scratch / "zeros.rom", std::string(2048, '\0') + test_bytes(10000, 44));
+    ASSERT_EQ(run_tool(scratch.path(), with_paths("zeros.rom", "z.iso")).status, 0);
+    write_file(scratch / "zeros.pcm", std::string(2049, '\0'));
+    write_file(scratch / "cut.cdda", ramp(44100) + "xyz");
+    const std::string samples = "-byte samples (16-bit stereo) that raw CD audio is made of; ";
+    const std::string elsewhere = "where it is a program or other data, it goes on the disc "
+                                  "inside the data image, by quarlow (as the ROM, or with --add)";
+    struct PartCase {
+        std::string image;
+        std::string audio;
+        std::string reason;
+    };
+    const PartCase cases[] = {
+        {"p.iso", "game.raw",
+         "it has 33259 bytes, no whole number of the 4" + samples +
+             "it is the program that p.iso holds from block 2, which its data track carries "
+             "already"},
+        {"game.iso", "game.raw",
+         "it has 33259 bytes, no whole number of the 4" + samples + elsewhere},
+        {"p.iso", "cut.cdda",
+         "it has 176403 bytes, no whole number of the 4" + samples + elsewhere},
+        {"z.iso", "zeros.pcm", "it has 2049 bytes, no whole number of the 4" + samples + elsewhere},
+    };
+    const auto before = list_folder(scratch.path());
+    for (const auto& c : cases) {
+        SCOPED_TRACE(c.image + " " + c.audio);
+        const auto result = disc({"t.cue", c.image, c.audio});
+        EXPECT_EQ(result.status, 1);
+        EXPECT_EQ(result.output, c.audio + " is no CD audio\n");
+        EXPECT_EQ(result.errors, "quarlow-disc: " + c.audio + ": " + c.reason + "\n");
+        EXPECT_EQ(list_folder(scratch.path()), before);
+    }
+    // One byte more, and the samples are whole: raw audio, whatever it holds.
+    write_file(scratch / "cut.cdda", ramp(44100) + "xyzw");
+    const auto whole = disc({"t.cue", "p.iso", "cut.cdda"});
+    EXPECT_EQ(whole.status, 0) << whole.errors;
+}
+
 TEST_F(Discs, TheCommandForAudioItCannotTakeMakesCdAudioOfIt) {
-    if (!have("ffmpeg") || !have("sox")) {
-        GTEST_SKIP() << "ffmpeg or sox is missing (Debian's ffmpeg, sox)";
+    if (const auto why = missing({debian::ffmpeg, debian::sox}); !why.empty()) {
+        GTEST_SKIP() << why;
     }
     // Music as users have it, made by ffmpeg: each refused with a command that, run as it is
     // printed, makes a WAV that is taken; a FLAC and an MP3 of one name get WAVs of their own.
@@ -286,6 +332,30 @@ TEST_F(Discs, TheCommandForAudioItCannotTakeMakesCdAudioOfIt) {
     const auto taken = disc(call);
     EXPECT_EQ(taken.status, 0) << taken.errors;
     EXPECT_EQ(taken.errors, "");
+}
+
+TEST_F(Discs, TheCommandForAudioItCannotTakeNamesNoFileThatExists) {
+    // Two songs of one name, converted one after the other as told: the second command writes a
+    // WAV of its own, not over the first's.
+    write_file(scratch / "song.mp3", "ID3\x04" + ramp(44100));
+    write_file(scratch / "song.flac", "fLaC" + ramp(44100));
+    const auto first = disc({"d.cue", "game.iso", "song.mp3"});
+    EXPECT_EQ(first.errors, "quarlow-disc: song.mp3: it is an MP3 file; CD audio is 16-bit stereo "
+                            "PCM at 44,100 Hz, as this makes it: ffmpeg -i 'song.mp3' -ar 44100 "
+                            "-ac 2 -c:a pcm_s16le 'song-cd.wav'\n");
+    write_file(scratch / "song-cd.wav", "the first song, converted");
+    const auto second = disc({"d.cue", "game.iso", "song.flac"});
+    EXPECT_EQ(second.errors, "quarlow-disc: song.flac: it is a FLAC file; CD audio is 16-bit "
+                             "stereo PCM at 44,100 Hz, as this makes it: sox 'song.flac' -r 44100 "
+                             "-b 16 -c 2 'song-cd-2.wav'\n");
+#if !defined(_WIN32)
+    // A link to nothing is taken too: the command would write where it leads.
+    fs::create_symlink("elsewhere.wav", scratch / "song-cd-2.wav");
+    const auto linked = disc({"d.cue", "game.iso", "song.flac"});
+    EXPECT_NE(linked.errors.find(" 'song-cd-3.wav'\n"), std::string::npos) << linked.errors;
+#endif
+    EXPECT_EQ(read_file(scratch / "song-cd.wav"), "the first song, converted");
+    EXPECT_FALSE(fs::exists(scratch / "d.cue"));
 }
 
 TEST_F(Discs, RefusesWhatNoDiscHoldsAndWritesNothing) {
@@ -447,7 +517,9 @@ TEST_F(Discs, ABackslashIsPartOfANameWhereItSeparatesNoFolders) {
     write_file(scratch / "t3.pcm", ramp(5 * 44100));
     const auto named = disc({"--toc", "x\\101y.cue", "game.iso", "t3.pcm"});
     EXPECT_EQ(named.status, 0) << named.errors;
-    if (have("cdrdao")) {
+    if (const auto why = missing({debian::cdrdao}); !why.empty()) {
+        std::cout << why << ": the TOC is not read back\n";
+    } else {
         EXPECT_NE(output_of("cdrdao read-test 'x\\101y.toc'").find("Read 1500 blocks."),
                   std::string::npos);
     }
@@ -502,8 +574,8 @@ TEST_F(Discs, ANameTheSheetCannotHoldIsRefusedAndTheOthersLeadFromTheSheetsOwnFo
 }
 
 TEST_F(Discs, MakesTheCdOfTheDiscInTheSameStepWithChdman) {
-    if (!have("chdman")) {
-        GTEST_SKIP() << "chdman is missing (Debian's mame-tools)";
+    if (const auto why = missing({debian::chdman}); !why.empty()) {
+        GTEST_SKIP() << why;
     }
     write_file(scratch / "t3.pcm", ramp(5 * 44100));
     // chdman extractcd writes the CHD back out as one file: the split files one after the other.
@@ -583,7 +655,8 @@ TEST_F(Discs, AChdIsAllOrNothingWithTheDiscAndSaysWhatItNeeds) {
     EXPECT_TRUE(snapshot() == before);
 #if !defined(_WIN32)
     // A FIFO, a device and a link to one as the CHD: chdman would remove it where it fails, so
-    // each is refused before anything is written, and the FIFO without waiting for a reader.
+    // each is refused before anything is written, and the FIFO without waiting for a reader. The
+    // call is refused for that whether chdman is there or not.
     ASSERT_EQ(mkfifo((scratch / "fifo.chd").c_str(), 0600), 0);
     fs::create_symlink("/dev/null", scratch / "null.chd");
     std::vector<std::string> chds = {"fifo.chd", "null.chd"};
@@ -591,16 +664,21 @@ TEST_F(Discs, AChdIsAllOrNothingWithTheDiscAndSaysWhatItNeeds) {
         mknod((scratch / "device.chd").c_str(), S_IFCHR | 0666, makedev(1, 3)) == 0) {
         chds.push_back("device.chd");
     }
+    const std::vector<std::string> no_chdman = {"PATH=" + (scratch / "bin").string()};
     for (const std::string& chd : chds) {
-        SCOPED_TRACE(chd);
-        const auto special = disc({"--chd", chd, "d.cue", "game.iso", "t3.pcm"});
-        EXPECT_EQ(special.status, 1);
-        EXPECT_EQ(special.output, "can't create " + chd + "\n");
-        EXPECT_EQ(special.errors, "quarlow-disc: " + chd +
-                                      ": it is no regular file, and chdman writes a CHD only as a "
-                                      "file of its own, which it removes where it fails\n");
-        EXPECT_FALSE(fs::is_regular_file(scratch / chd));
-        EXPECT_TRUE(fs::exists(fs::symlink_status(scratch / chd)));
+        for (const auto& environment : {std::vector<std::string>{}, no_chdman}) {
+            SCOPED_TRACE(chd + (environment.empty() ? "" : ", no chdman"));
+            const auto special =
+                disc({"--chd", chd, "d.cue", "game.iso", "t3.pcm"}, {.environment = environment});
+            EXPECT_EQ(special.status, 1);
+            EXPECT_EQ(special.output, "can't create " + chd + "\n");
+            EXPECT_EQ(special.errors,
+                      "quarlow-disc: " + chd +
+                          ": it is no regular file, and chdman writes a CHD only as a "
+                          "file of its own, which it removes where it fails\n");
+            EXPECT_FALSE(fs::is_regular_file(scratch / chd));
+            EXPECT_TRUE(fs::exists(fs::symlink_status(scratch / chd)));
+        }
     }
     for (const std::string& chd : chds) {
         fs::remove(scratch / chd);
@@ -633,11 +711,9 @@ TEST_F(Discs, AChdIsAllOrNothingWithTheDiscAndSaysWhatItNeeds) {
 }
 
 TEST_F(Discs, AreReadTheSameByTheCdSoftwareThatTakesThem) {
-    for (const char* program : {"cdrdao", "chdman", "cd-info", "bchunk"}) {
-        if (!have(program)) {
-            GTEST_SKIP() << program
-                         << " is missing (Debian's cdrdao, mame-tools, libcdio-utils, bchunk)";
-        }
+    if (const auto why = missing({debian::cdrdao, debian::chdman, debian::cd_info, debian::bchunk});
+        !why.empty()) {
+        GTEST_SKIP() << why;
     }
     write_file(scratch / "t3.pcm", ramp(5 * 44100));
     ASSERT_EQ(disc({"--toc", "split.cue", "game.iso", "t3.pcm"}).status, 0);
@@ -682,11 +758,14 @@ TEST_F(Discs, AreReadTheSameByTheCdSoftwareThatTakesThem) {
     EXPECT_TRUE(same_bytes(read_file(scratch / "piece02.iso"), full));
 
     // Mednafen lists the same tracks before it looks for a system card.
-    if (have("/usr/games/mednafen") || have("mednafen")) {
+    if (const auto why = missing({debian::mednafen}); !why.empty()) {
+        std::cout << why << ": its listing is not compared\n";
+    } else {
         fs::create_directory(scratch / "home");
-        run_shell(scratch.path(), "HOME=\"$PWD/home\" SDL_VIDEODRIVER=dummy SDL_AUDIODRIVER=dummy "
-                                  "PATH=\"$PATH:/usr/games\" mednafen -force_module pce split.cue "
-                                  "> mednafen.out 2>&1");
+        run_shell(scratch.path(),
+                  "HOME=\"$PWD/home\" SDL_VIDEODRIVER=dummy SDL_AUDIODRIVER=dummy '" +
+                      find_program("mednafen") +
+                      "' -force_module pce split.cue > mednafen.out 2>&1");
         const auto listing = read_file(scratch / "mednafen.out");
         EXPECT_EQ(numbers(listing, R"(Track +[0-9]+, MSF: [0-9:]+, LBA: +([0-9]+))"), starts)
             << listing;
@@ -727,8 +806,8 @@ std::string small_mpeg() {
 }
 
 TEST_F(Discs, TheParityIsThatOfAnotherProgramsSectors) {
-    if (!have("vcdimager")) {
-        GTEST_SKIP() << "vcdimager is missing (Debian's vcdimager)";
+    if (const auto why = missing({debian::vcdimager}); !why.empty()) {
+        GTEST_SKIP() << why;
     }
     // vcdimager writes its file system and the files added to it in Mode 2 Form 1 sectors, whose
     // P and Q parity is the RSPC of Mode 1 over the sector with its header taken as zero.

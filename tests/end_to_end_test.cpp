@@ -33,6 +33,13 @@ TEST_F(Folder, WritesTheImageTheArgumentsDescribe) {
          "quarlow: warning: the 2 arguments after the eleventh are ignored: 'extra' '-v'\n"
          "quarlow: warning: a program name with spaces is one argument only when quoted, as "
          "'HELLO extra -v'\n"},
+        {"words after the eleventh that are no option of quarlow's stay ignored, as ever",
+         {"5", "4000", "4070", "0", "1", "2", "3", "4", "HELLO", "--", "--adds", "@"},
+         example_block,
+         hello_field,
+         "quarlow: warning: the 3 arguments after the eleventh are ignored: '--' '--adds' '@'\n"
+         "quarlow: warning: a program name with spaces is one argument only when quoted, as "
+         "'HELLO -- --adds @'\n"},
         {"numbers are read as they always were, with a warning, and a long name is cut",
          {"300", "$4000", "4070h", "-1", "0x80", " 7", "128", "zz", "TWENTY-LETTERS-NAME!"},
          "\x00\x00\x02\x2c\x00\x40\x00\x07\xff\x00\x07\x80\x00\x40"s,

@@ -325,13 +325,15 @@ TEST_F(Faults, ARomTooLargeForMemoryIsReportedWhereItMustBeReadWhole) {
 #if defined(QUARLOW_SANITIZED)
     GTEST_SKIP() << "the sanitizers reserve more address space than the limit allows";
 #else
+    // Larger than an 80-minute disc holds, and than the memory the tool may have; no larger than
+    // the largest disc.
     { std::ofstream sparse(scratch / "huge.raw", std::ios::binary); }
-    fs::resize_file(scratch / "huge.raw", std::uintmax_t{3} << 29);
-    const ToolLimits limits{.address_space = std::uint64_t{1} << 30};
+    fs::resize_file(scratch / "huge.raw", std::uintmax_t{800} << 20);
+    const ToolLimits limits{.address_space = std::uint64_t{512} << 20};
     // Into a device the image streams, in memory that does not grow with the ROM.
     const auto streamed = run_tool(scratch.path(), with_paths("huge.raw", "/dev/null"), limits);
     EXPECT_EQ(streamed.status, 0) << streamed.errors;
-    EXPECT_EQ(streamed.errors, "quarlow: warning: the image has 786434 blocks, more than the "
+    EXPECT_EQ(streamed.errors, "quarlow: warning: the image has 409602 blocks, more than the "
                                "360000 of data an 80-minute disc holds\n");
     // In place, the image is made whole in memory first.
     write_file(scratch / "old.iso", "old image");
@@ -345,7 +347,7 @@ TEST_F(Faults, ARomTooLargeForMemoryIsReportedWhereItMustBeReadWhole) {
     expect_failure(run(with_paths("huge.raw", "old.iso"),
                        {.address_space = limits.address_space, .unprivileged = true}),
                    "not enough memory for huge.raw\n",
-                   "quarlow: warning: the image has 786434 blocks, more than the 360000 of data "
+                   "quarlow: warning: the image has 409602 blocks, more than the 360000 of data "
                    "an 80-minute disc holds\nquarlow: huge.raw: Cannot allocate memory\n");
     EXPECT_EQ(read_file(scratch / "old.iso"), "old image");
     fs::permissions(scratch.path(), static_cast<fs::perms>(0755));

@@ -3,10 +3,12 @@
 // the README's table of which layout goes to which software.
 #include "disc/cue_sheet.hpp"
 #include "support/disc_inputs.hpp"
+#include "support/programs.hpp"
 #include "support/tool_test.hpp"
 
 #include <cstring>
 #include <fstream>
+#include <iostream>
 #include <sstream>
 
 namespace {
@@ -162,8 +164,8 @@ protected:
     std::string mednafen(const fs::path& folder, const std::string& file, const Places& expected) {
         const auto listing = output_in(
             folder, "HOME=" + shell_quoted((scratch / "home").string()) +
-                        " SDL_VIDEODRIVER=dummy SDL_AUDIODRIVER=dummy PATH=\"$PATH:/usr/games\" "
-                        "timeout 60 mednafen " +
+                        " SDL_VIDEODRIVER=dummy SDL_AUDIODRIVER=dummy timeout 60 " +
+                        shell_quoted(find_program("mednafen")) + " " +
                         (ends_with(file, ".chd") ? "" : "-force_module pce ") + shell_quoted(file));
         Places places;
         places.starts = numbers(listing, R"(Track +[0-9]+, MSF: [0-9:]+, LBA: +([0-9]+))");
@@ -275,14 +277,10 @@ std::string joined(const fs::path& folder, const std::vector<std::string>& names
 }
 
 TEST_F(Readers, EachLayoutTheTocAndTheChdAsEachReaderInDebianTakesThem) {
-    for (const char* program : {"cdrdao", "chdman", "cd-info", "bchunk"}) {
-        if (!have(program)) {
-            GTEST_SKIP() << program
-                         << " is missing (Debian's cdrdao, mame-tools, libcdio-utils, bchunk)";
-        }
-    }
-    if (!have("/usr/games/mednafen") && !have("mednafen")) {
-        GTEST_SKIP() << "mednafen is missing (Debian's mednafen)";
+    if (const auto why = missing(
+            {debian::cdrdao, debian::chdman, debian::cd_info, debian::bchunk, debian::mednafen});
+        !why.empty()) {
+        GTEST_SKIP() << why;
     }
     for (const char* layout : {"split", "single", "cooked"}) {
         fs::create_directory(scratch / layout);
@@ -371,12 +369,14 @@ TEST_F(Readers, EachLayoutTheTocAndTheChdAsEachReaderInDebianTakesThem) {
 }
 
 TEST_F(Readers, TheTocOfEveryOptionPlacesTheTracksAsTheSheetDoes) {
-    for (const char* program : {"cdrdao", "chdman"}) {
-        if (!have(program)) {
-            GTEST_SKIP() << program << " is missing (Debian's cdrdao, mame-tools)";
-        }
+    if (const auto why = missing({debian::cdrdao, debian::chdman}); !why.empty()) {
+        GTEST_SKIP() << why;
     }
-    const bool with_mednafen = have("/usr/games/mednafen") || have("mednafen");
+    const std::string without_mednafen = missing({debian::mednafen});
+    if (!without_mednafen.empty()) {
+        std::cout << without_mednafen << ": its listings are not compared\n";
+    }
+    const bool with_mednafen = without_mednafen.empty();
     // Track 1 of 6 seconds of its own; track 4 a second data track after the audio.
     first_track = true;
     const Places places{{0, 675, 1275, 1875}, 2175};

@@ -1,6 +1,8 @@
 // A track of many files: each at its sector after the ROM, in its blocks or its reservation, and
 // the tables that say where, as a build reads them (ca65, a C compiler, a JSON reader) and as the
 // program carries them in its own bytes.
+#include "support/mount.hpp"
+#include "support/programs.hpp"
 #include "support/tool_test.hpp"
 
 #include <nlohmann/json.hpp>
@@ -180,6 +182,21 @@ TEST_F(Tracks, NameTheFileThatTheBlocksToLoadReachInto) {
     // With room for the program to grow, the load reaches zeros only.
     reaching.insert(reaching.begin(), {"--reserve", "6"});
     EXPECT_EQ(run(reaching).status, 0);
+
+    // An empty file takes no block: the load reaches into the file after it, unless the empty
+    // file has room reserved, which the load reaches.
+    write_file(scratch / "empty.bin", "");
+    const std::vector<std::string> empty_first = {"--reserve", "5",     "--add",
+                                                  "empty.bin", "--add", "overlay.bin"};
+    auto past_empty = with_paths("rom.raw", "out.iso", values);
+    past_empty.insert(past_empty.begin(), empty_first.begin(), empty_first.end());
+    EXPECT_EQ(run_tool(scratch.path(), past_empty).errors,
+              "quarlow: warning: the blocks to load, 6 from block 2, reach into overlay.bin, "
+              "which begins at block 7\n");
+    past_empty.insert(past_empty.begin() + 4, {"--reserve", "1"});
+    EXPECT_EQ(run_tool(scratch.path(), past_empty).errors,
+              "quarlow: warning: the blocks to load, 6 from block 2, reach into empty.bin, which "
+              "begins at block 7\n");
 }
 
 // The values of the table of a track, in order: name and value.
@@ -223,11 +240,10 @@ TEST_F(Tracks, GiveTheSameValuesToAnAssemblerACompilerAndAJsonReader) {
         return run_program({"ca65", "--cpu", "huc6280", (scratch / "check.s").string(), "-o",
                             (scratch / "check.o").string()});
     };
-    const int ca65 = assembled(0);
-    if (ca65 < 0) {
-        std::cout << "ca65 (Debian's cc65) is not installed; the .inc is not assembled\n";
+    if (const auto why = missing({debian::ca65}); !why.empty()) {
+        std::cout << why << ": the .inc is not assembled\n";
     } else {
-        EXPECT_EQ(ca65, 0) << "ca65 read the values the JSON gives";
+        EXPECT_EQ(assembled(0), 0) << "ca65 read the values the JSON gives";
         EXPECT_NE(assembled(1), 0) << "a wrong value fails the assembly";
     }
 
@@ -335,10 +351,17 @@ TEST_F(Tracks, FillTheTableAreaInTheImageAndNeverInTheFile) {
     const char* sizeless = "/proc/version";
 #endif
     const auto result =
-        run(call_of({"--add", "overlay.bin", "--reserve", "4", "--add", sizeless, "--table-in",
-                     "game.raw", "--table-in", "./overlay.bin", "--table-in", "game.raw"},
-                    "game.raw"));
+        run_tool(scratch.path(),
+                 call_of({"--add", "overlay.bin", "--reserve", "4", "--add", sizeless, "--table-in",
+                          "game.raw", "--table-in", "./overlay.bin", "--table-in", "game.raw"},
+                         "game.raw"));
     EXPECT_EQ(result.status, 0);
+    // The boot loader loads the ROM's blocks alone.
+    EXPECT_EQ(result.errors,
+              "quarlow: warning: the QRLTABLE area in overlay.bin, at byte 4103, lies in block 9 "
+              "of the track, past the 5 blocks that the boot loader loads from block 2: the "
+              "program will not find it in memory after the boot unless it reads that block "
+              "itself\n");
     EXPECT_EQ(read_file(scratch / "game.raw"), program);
     EXPECT_EQ(read_file(scratch / "overlay.bin"), overlay);
     const std::string image = read_file(scratch / "out.iso");
@@ -368,9 +391,112 @@ TEST_F(Tracks, FillTheTableAreaInTheImageAndNeverInTheFile) {
         EXPECT_NE(info.output.find(lines), std::string::npos) << info.output;
         const auto json = Json::parse(run_info_tool(scratch.path(), {"--json", read}).output);
         EXPECT_EQ(json["table_area"],
-                  Json::parse(R"({"block": 2, "offset": 1000, "room": 4, "entries": [)"
-                              R"({"sector": 7, "sectors": 3}, {"sector": 11, "sectors": 1}]})"));
+                  Json::parse(R"({"block": 2, "offset": 1000, "loaded": true, "room": 4, )"
+                              R"("entries": [{"sector": 7, "sectors": 3}, )"
+                              R"({"sector": 11, "sectors": 1}]})"));
     }
+}
+
+TEST_F(Tracks, WarnOfATableAreaThatTheBootLoaderDoesNotLoadAndListItAllTheSame) {
+    write_file(scratch / "overlay.bin", test_bytes(3000, 76));
+    struct AreaCase {
+        const char* what;
+        std::size_t at;             // the area's byte in the ROM of 10,000 bytes
+        std::string blocks_to_load; // BlockToLoad
+        std::string warnings;       // after any on the values themselves
+        std::string listed;         // quarlow-info's line, after "table area    block "
+        bool loaded;
+    };
+    const std::string unless = "the program will not find it in memory after the boot unless it "
+                               "reads that block itself\n";
+    const AreaCase cases[] = {
+        {"in the blocks loaded", 4000, "2", "", "3 at byte 1952: room", true},
+        {"past them", 5000, "2",
+         "quarlow: warning: the QRLTABLE area in game.raw, at byte 5000, lies in block 4 of the "
+         "track, past the 2 blocks that the boot loader loads from block 2: " +
+             unless,
+         "4 at byte 904, which the boot loader does not load: room", false},
+        {"in part", 4090, "2",
+         "quarlow: warning: the QRLTABLE area in game.raw, at byte 4090, lies in block 3 of the "
+         "track and runs into block 4, past the 2 blocks that the boot loader loads from block "
+         "2: the program will not find it whole in memory after the boot unless it reads that "
+         "block itself\n",
+         "3 at byte 2042, which the boot loader loads in part: room", false},
+        {"none loaded", 1000, "0",
+         "quarlow: warning: the QRLTABLE area in game.raw, at byte 1000, lies in block 2 of the "
+         "track, and BlockToLoad is 0, so the boot loader loads no block: " +
+             unless,
+         "2 at byte 1000, which the boot loader does not load: room", false},
+    };
+    for (const auto& c : cases) {
+        SCOPED_TRACE(c.what);
+        write_file(scratch / "game.raw", rom_with_area(10000, 77, c.at));
+        auto values = example_values;
+        values[0] = c.blocks_to_load;
+        auto arguments = with_paths("game.raw", "out.iso", values);
+        arguments.insert(arguments.begin(), {"--add", "overlay.bin", "--table-in", "game.raw"});
+        const auto result = run_tool(scratch.path(), arguments);
+        EXPECT_EQ(result.status, 0);
+        const auto own = result.errors.find("quarlow: warning: the QRLTABLE area");
+        EXPECT_EQ(own == std::string::npos ? "" : result.errors.substr(own), c.warnings);
+        // quarlow-info lists it wherever it lies, in the image and on a disc made of it.
+        fs::remove(scratch / "d.cue");
+        ASSERT_EQ(run_disc_tool(scratch.path(), {"d.cue", "out.iso"}).status, 0);
+        for (const char* read : {"out.iso", "d.cue"}) {
+            SCOPED_TRACE(read);
+            const auto info = run_info_tool(scratch.path(), {read});
+            EXPECT_NE(info.output.find("table area    block " + c.listed +
+                                       " for 4 files, 1 file "
+                                       "listed\n  file 1      sector 7, 2 sectors\n"),
+                      std::string::npos)
+                << info.output;
+            const auto json = Json::parse(run_info_tool(scratch.path(), {"--json", read}).output);
+            EXPECT_EQ(json["table_area"]["loaded"], c.loaded) << json["table_area"];
+            EXPECT_EQ(json["table_area"]["entries"],
+                      Json::parse(R"([{"sector": 7, "sectors": 2}])"));
+        }
+    }
+}
+
+TEST_F(Tracks, TakeATableFileNamedInAnotherCaseWhereTheFolderIgnoresCase) {
+    // The SD card of an FPGA console: exFAT through FUSE, which gives every case of a name an
+    // identity of its own.
+    fs::create_directory(scratch / "card");
+    const LoopMount card(scratch / "card", "exfat", 16);
+    if (!card.unavailable().empty()) {
+        GTEST_SKIP() << card.unavailable() << " (Debian's exfat-fuse and exfatprogs)";
+    }
+    const fs::path folder = scratch / "card";
+    const std::string program = rom_with_area(10000, 78);
+    const std::string overlay = rom_with_area(3000, 79, 100, 2);
+    write_file(folder / "ipl.bin", ipl);
+    write_file(folder / "rom.raw", program);
+    write_file(folder / "ov.bin", overlay);
+    const auto result = run_tool(
+        folder, call_of({"--add", "ov.bin", "--table-in", "OV.BIN", "--table-in", "Rom.Raw"}));
+    EXPECT_EQ(result.status, 0) << result.errors;
+    EXPECT_NE(result.errors.find("the QRLTABLE area in ov.bin, at byte 100, lies in block 7"),
+              std::string::npos)
+        << result.errors;
+    // The overlay at sector 7, 2 sectors, in both tables.
+    std::string expected = program;
+    expected.replace(1000, 30,
+                     "QRLTABLE\4\1"s + "\0\0\0\0"s + "\0\0\0\0"s + "\x07\0\0\0"s + "\x02\0\0\0"s +
+                         "\0\0\0\0"s);
+    const std::string image = read_file(folder / "out.iso");
+    EXPECT_EQ(image.substr(4096, expected.size()), expected);
+    expected = overlay;
+    expected.replace(100, 20,
+                     "QRLTABLE\2\1"s + "\0\0"s + "\0\0"s + "\x07\0"s + "\x02\0"s + "\0\0"s);
+    EXPECT_EQ(image.substr(7 * block, expected.size()), expected);
+    EXPECT_EQ(read_file(folder / "ov.bin"), overlay);
+
+    // Where the folder tells case apart, OV.BIN is another file.
+    write_file(scratch / "ov.bin", overlay);
+    write_file(scratch / "OV.BIN", overlay);
+    expect_failure(run_tool(scratch.path(), call_of({"--add", "ov.bin", "--table-in", "OV.BIN"})),
+                   "can't fill the table in OV.BIN\n",
+                   "quarlow: OV.BIN: it is neither the ROM nor a file added with --add\n");
 }
 
 TEST_F(Tracks, ReadListsOfWordsAsTheCommandLineWouldGiveThem) {
@@ -560,21 +686,24 @@ TEST_F(Tracks, RefuseACallTheyCannotRun) {
 
 TEST_F(Tracks, NameNoOutputWhereAnyFails) {
 #if defined(_WIN32)
-    GTEST_SKIP() << "Windows has no /dev/full";
+    GTEST_SKIP() << "Windows has neither the file-size limit nor the call shim";
 #endif
     write_file(scratch / "a.bin", test_bytes(5000, 81));
-    write_file(scratch / "out.iso", "old image");
-    fs::create_symlink("/dev/full", scratch / "full.h");
-    // A table that cannot be written: the image, written whole, is not named.
-    expect_failure(run_tool(scratch.path(),
-                            call_of({"--add", "a.bin", "--table", "t.inc", "--table", "full.h"})),
-                   "can't write full.h\n", "quarlow: full.h: No space left on device\n");
-    const auto full = run_tool(
-        scratch.path(), call_of({"--add", "a.bin", "--table", "t.inc"}, "rom.raw", "/dev/full"));
-    expect_failure(full, "can't write /dev/full\n",
-                   "quarlow: /dev/full: No space left on device\n");
+    // A table that cannot be named (with a name of its own or a temporary one): the image,
+    // written whole, is not named either.
+    expect_failure(
+        run_tool(scratch.path(), call_of({"--add", "a.bin", "--table", "t.inc", "--table", "t.h"}),
+                 {.environment = shim_environment({"QUARLOW_SHIM_FAIL=linkat:5,renameat:5"})}),
+        "can't write t.inc\n", "quarlow: t.inc: Input/output error\n");
     EXPECT_EQ(list_folder(scratch.path()),
-              (std::vector<std::string>{"a.bin", "full.h", "ipl.bin", "out.iso", "rom.raw"}));
+              (std::vector<std::string>{"a.bin", "ipl.bin", "rom.raw"}));
+    write_file(scratch / "out.iso", "old image");
+    // An image that cannot be written: its table is not named.
+    expect_failure(run_tool(scratch.path(), call_of({"--add", "a.bin", "--table", "t.inc"}),
+                            {.file_size = 8192}),
+                   "can't write out.iso\n", "quarlow: out.iso: File too large\n");
+    EXPECT_EQ(list_folder(scratch.path()),
+              (std::vector<std::string>{"a.bin", "ipl.bin", "out.iso", "rom.raw"}));
     EXPECT_EQ(read_file(scratch / "out.iso"), "old image");
 }
 

@@ -37,6 +37,15 @@ std::string format(std::uint16_t tag, std::uint16_t channels, std::uint32_t rate
     return chunk("fmt ", body);
 }
 
+// Chunks of no bytes, as a file of zeros after its header reads.
+std::string junk(std::size_t count) {
+    std::string chunks;
+    for (std::size_t i = 0; i < count; ++i) {
+        chunks += chunk("JUNK", "");
+    }
+    return chunks;
+}
+
 std::string riff(const std::string& chunks) {
     return "RIFF" + le32(static_cast<std::uint32_t>(4 + chunks.size())) + "WAVE" + chunks;
 }
@@ -85,6 +94,14 @@ TEST(ReadWav, TakesCdAudioInAnyOrderOfChunksAndNamesWhatElseItFinds) {
         {"no format", riff(chunk("data", samples)), 0, 0, "a WAV file without a format chunk"},
         {"a short format", riff(chunk("fmt ", "abc") + chunk("data", samples)), 0, 0,
          "a WAV file whose format chunk is too short"},
+        // A file of empty chunks is looked through for 1024 chunks, not to its end.
+        {"the format and the samples in the first 1024 chunks",
+         riff(junk(1022) + cd + chunk("data", samples)), 12 + 1022 * 8 + 24 + 8, samples.size(),
+         ""},
+        {"the samples past the first 1024 chunks", riff(junk(1023) + cd + chunk("data", samples)),
+         0, 0, "a WAV file without a data chunk in its first 1024 chunks"},
+        {"nothing but empty chunks", riff(junk(5000)), 0, 0,
+         "a WAV file without a format chunk in its first 1024 chunks"},
         {"no RIFF", "ID3\x03" + samples, 0, 0, "not a WAV file"},
         {"empty", "", 0, 0, "not a WAV file"},
     };

@@ -90,13 +90,32 @@ std::uint64_t track_bytes(const image::TrackLayout& layout) {
 
 void warn_of_track(const TrackRequest& request, const TrackInputs& inputs,
                    const image::TrackLayout& layout, work::Warnings& warnings) {
+    // The blocks past the ROM's are those of the first added file that takes any: an empty file
+    // without a reservation takes none.
     std::optional<image::FollowingFile> following;
-    if (layout.files.size() > 1) {
-        following = image::FollowingFile{layout.files[1].sector, request.added.front().path};
+    for (std::size_t i = 1; i < layout.files.size() && !following; ++i) {
+        if (layout.files[i].room > 0) {
+            following = image::FollowingFile{layout.files[i].sector, request.added[i - 1].path};
+        }
     }
     for (const auto& warning :
          image::boot_warnings(inputs.boot_area, track_bytes(layout), following)) {
         warnings.add(warning);
+    }
+    // A table filled where the boot loader does not load it is not in memory when the program
+    // starts.
+    for (std::size_t i = 0; i < inputs.sources.size(); ++i) {
+        const TrackSource& source = inputs.sources[i];
+        if (!source.area_offset || source.area.empty()) {
+            continue;
+        }
+        const std::uint64_t start = layout.files[i].sector;
+        const std::uint64_t byte = *source.area_offset;
+        if (auto warning = image::table_area_warning(
+                inputs.boot_area, {source.path, byte, start + byte / image::block_size,
+                                   start + (byte + source.area.size() - 1) / image::block_size})) {
+            warnings.add(*warning);
+        }
     }
 }
 

@@ -45,7 +45,8 @@ Result failed_copy(const system::transfer::Transfer& transfer, const TrackSource
     return {};
 }
 
-// A streamed file: up to its table area, the area as filled, then the rest; copied counts the
+// A streamed file: up to its table area, the area as filled, then the rest, to its end or one byte
+// past the largest disc, where a file that grows as it is copied is refused; copied counts the
 // bytes taken from it.
 Result copy_source(system::OutputFile& output, TrackSource& source, std::uint64_t& copied) {
     copied = 0;
@@ -70,10 +71,14 @@ Result copy_source(system::OutputFile& output, TrackSource& source, std::uint64_
             return wrote;
         }
     }
-    const auto rest = output.write_from(source.file, source.size - std::min(copied, source.size));
+    const auto rest = output.write_part_from(
+        source.file, image::largest_disc_size + 1 - std::min(copied, image::largest_disc_size));
     copied += rest.bytes;
     if (rest.failed()) {
         return failed_copy(rest, source, output);
+    }
+    if (copied > image::largest_disc_size) {
+        return work::longer_than_any_disc(source.path);
     }
     return {};
 }

@@ -41,6 +41,11 @@ Result open_source(const char* path, TrackSource& source) {
     if (const Result opened = work::open_input(path, source); !opened.ok()) {
         return opened;
     }
+    // A file that says it is larger than any disc is refused before a byte of it is read.
+    if (source.entry.kind == file_system::Kind::regular &&
+        source.entry.size > image::largest_disc_size) {
+        return work::longer_than_any_disc(path);
+    }
     source.size = source.entry.size;
     return {};
 }

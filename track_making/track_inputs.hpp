@@ -50,10 +50,12 @@ work::Result read_rom_and_boot_area(const TrackRequest& request, TrackInputs& in
                                     work::Warnings& warnings);
 
 // Opens each added file and measures it, and takes the ROM's reservation; in a call that writes
-// its tables alone, the ROM is as long as its reservation.
+// its tables alone, the ROM is as long as its reservation. A regular file, the ROM too, that says
+// it is larger than the largest disc is refused.
 work::Result open_added_files(const TrackRequest& request, TrackInputs& inputs);
 
-// Reads the source whole from where it stands; size_guess, where it has a size, is its size.
+// Reads the source whole from where it stands; size_guess, where it has a size, is its size. A
+// source that goes on past the largest disc is refused there.
 work::Result hold_whole(TrackSource& source, std::uint64_t size_guess);
 
 // What the layout is made from: each source's bytes and reservation.

@@ -1,5 +1,6 @@
 #include "work/inputs.hpp"
 
+#include "disc/cd.hpp"
 #include "system/transfer.hpp"
 
 #include <array>
@@ -50,11 +51,15 @@ Result open_regular_input(const std::string& path, Source& source, const Refusal
 
 Result read_whole(Source& source, system::Buffer& whole, std::uint64_t size_guess,
                   std::uint64_t& bytes) {
-    const auto read = system::transfer::read_to_end(source.file, whole, 0, size_guess, 0);
+    const auto read = system::transfer::read_to_end(source.file, whole, 0, size_guess, 0,
+                                                    disc::largest_disc_size);
     if (read.failed()) {
         return failed(read.side == system::transfer::Side::memory ? Failure::no_memory
                                                                   : Failure::cannot_read,
                       source.path, read.error);
+    }
+    if (read.bytes > disc::largest_disc_size) {
+        return longer_than_any_disc(source.path);
     }
     bytes = read.bytes;
     if (const system::Error error = file_system::close(source.file); error.failed()) {
@@ -95,6 +100,13 @@ Result read_exactly_at(const Source& source, std::uint64_t offset,
                       system::own_reason("it ended while it was read"));
     }
     return {};
+}
+
+Result longer_than_any_disc(std::string subject) {
+    return failed(Failure::endless, std::move(subject),
+                  system::own_reason("it goes on past the " +
+                                     std::to_string(disc::largest_disc_blocks) +
+                                     " blocks of the largest disc"));
 }
 
 std::vector<system::Input> refused_inputs(std::string_view what,

@@ -40,7 +40,8 @@ Result open_regular_input(const std::string& path, Source& source, const Refusal
 
 // Reads the source from where it stands to its end into whole, size_guess its first guess where
 // it has a size, then closes it; bytes counts what was read. A failure is "not enough memory for
-// PATH" or "can't read PATH".
+// PATH" or "can't read PATH", and a source that goes on past the largest disc is refused there,
+// as longer than any disc, its memory never more than that.
 Result read_whole(Source& source, system::Buffer& whole, std::uint64_t size_guess,
                   std::uint64_t& bytes);
 
@@ -52,6 +53,10 @@ Result read_text(const Source& source, std::string& text, std::size_t most, std:
 // the file ends first, why.
 Result read_exactly_at(const Source& source, std::uint64_t offset,
                        std::span<const std::span<std::uint8_t>> pieces);
+
+// A file that goes on past the blocks of the largest disc, which no image or track can hold:
+// "<subject> is longer than any disc", and the reason that says where it was stopped.
+Result longer_than_any_disc(std::string subject);
 
 // What no output may be written into, by any name: each of the sources, which an output would be
 // told of as "the WHAT would go into PATH, which it is made from".

@@ -40,7 +40,7 @@ void read_files(Arguments& arguments, track_making::TrackRequest& request) {
 
 } // namespace
 
-QuarlowCall read_quarlow_call(Arguments& arguments) {
+QuarlowCall read_quarlow_call(Arguments& arguments, std::span<const Option> options) {
     const Arguments& read = arguments;
     QuarlowCall call;
     track_making::TrackRequest& request = call.request;
@@ -83,6 +83,14 @@ QuarlowCall read_quarlow_call(Arguments& arguments) {
     p.MPR6 = parse_decimal_byte(words[9]);
     p.ProgramName = words[10];
     call.extra = words.subspan(quarlow_argument_count);
+    // After the eleventh, no word is read as an option, even after `--`: a Makefile would get an
+    // image without the files or the tables it asks for.
+    for (const char* word : call.extra) {
+        if (names_option(options, word, Lists::read)) {
+            refuse(arguments, word, "options come before the eleven arguments");
+            break;
+        }
+    }
     return call;
 }
 

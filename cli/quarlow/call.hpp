@@ -25,12 +25,15 @@ struct QuarlowCall {
     bool quiet = false;
     std::span<const char* const> arguments; // the eleven, then any after them
     std::span<const char* const> extra;     // the words after the eleventh, which are ignored
+                                            // (none of them an option)
     track_making::TrackRequest request;
 };
 
 // The options, then the arguments; no image where fewer than eleven follow. A value the call
-// cannot take is refused in arguments, by the option and why, as the call reader refuses.
-QuarlowCall read_quarlow_call(Arguments& arguments);
+// cannot take is refused in arguments, by the option and why, as the call reader refuses, and so
+// is a word after the eleventh that is one of options (or @LIST): the image would lack what it
+// asks for.
+QuarlowCall read_quarlow_call(Arguments& arguments, std::span<const Option> options);
 
 // The warnings on the call's text: the numbers, the words after the eleventh, a long name.
 void warn_of_call(const QuarlowCall& call, work::Warnings& warnings);

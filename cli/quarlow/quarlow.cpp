@@ -58,7 +58,8 @@ constexpr Option options_table[] = {
     {"--table-in", "the option needs a file"},
 };
 
-// The words after the eleventh are ignored, each with a warning, options among them.
+// The words after the eleventh are ignored, each with a warning, but for one of the options,
+// which read_quarlow_call refuses; among the eleven, a word is the argument it stands for.
 constexpr Usage usage = {.program = program,
                          .text = usage_text,
                          .help = help_text,
@@ -83,7 +84,7 @@ int run_quarlow(int argc, char** argv) {
     if (arguments.asks == Asks::version) {
         return say_answer(program, title_line);
     }
-    const QuarlowCall call = read_quarlow_call(arguments);
+    const QuarlowCall call = read_quarlow_call(arguments, options_table);
     const system::Stream messages = messages_stream(call.request);
     if (!call.quiet) {
         system::say(messages, title_line);

@@ -240,11 +240,25 @@ std::string hex_bytes(std::span<const std::uint8_t> bytes) {
     return text;
 }
 
-// The table area's lines: where it is, then each file it lists.
-void add_table_lines(std::string& out, const FoundTableArea& table) {
+// How much of the table area the boot loader loads: of its bytes, where they hold a whole area,
+// else of its mark.
+image::Loaded table_area_loaded(std::span<const std::uint8_t, image::boot_area_size> boot_area,
+                                const FoundTableArea& table) {
+    const std::size_t size =
+        table.listing ? image::table_area_size(table.listing->room) : image::table_area_mark.size();
+    return image::loaded_by_boot(boot_area, table.block,
+                                 table.block + (table.offset + size - 1) / block_size);
+}
+
+// The table area's lines: where it is, and whether the boot loader loads it, then each file it
+// lists.
+void add_table_lines(std::string& out, const FoundTableArea& table, image::Loaded loaded) {
     const std::string where =
         format("block %llu at byte %llu", static_cast<unsigned long long>(table.block),
-               static_cast<unsigned long long>(table.offset));
+               static_cast<unsigned long long>(table.offset)) +
+        (loaded == image::Loaded::in_part      ? ", which the boot loader loads in part"
+         : loaded == image::Loaded::not_at_all ? ", which the boot loader does not load"
+                                               : "");
     if (!table.listing) {
         add_line(out, "table area", where + ": its bytes hold no whole area");
         return;
@@ -260,11 +274,13 @@ void add_table_lines(std::string& out, const FoundTableArea& table) {
     }
 }
 
-JsonDocument table_json(const std::optional<FoundTableArea>& table) {
+JsonDocument table_json(const std::optional<FoundTableArea>& table,
+                        std::span<const std::uint8_t, image::boot_area_size> boot_area) {
     if (!table) {
         return nullptr;
     }
     JsonDocument area = {{"block", table->block}, {"offset", table->offset}};
+    area["loaded"] = table_area_loaded(boot_area, *table) == image::Loaded::whole;
     area["room"] = nullptr;
     area["entries"] = nullptr;
     if (table->listing) {
@@ -345,7 +361,7 @@ std::string json_report(const ImageReading& reading, const BootRecord& record,
     report["Reserved"] = hex_bytes(record.Reserved);
     report["ProgramName"] = text::valid_utf8(record.Parameters.ProgramName);
     report["NameField"] = hex_bytes(record.NameField);
-    report["table_area"] = table_json(reading.table);
+    report["table_area"] = table_json(reading.table, reading.boot_area);
     report["warnings"] = warnings;
     report["rebuildable"] = why.empty();
     report["not_rebuildable"] = why;
@@ -446,7 +462,8 @@ ImageReport report_image(const ImageReading& reading, ReportFormat report_format
     add_source_lines(report.text, reading);
     add_field_lines(report.text, record);
     if (reading.table) {
-        add_table_lines(report.text, *reading.table);
+        add_table_lines(report.text, *reading.table,
+                        table_area_loaded(reading.boot_area, *reading.table));
     }
     add_closing_lines(report.text, reading, record, warnings, why);
     return report;

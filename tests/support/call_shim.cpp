@@ -10,15 +10,18 @@
 //   QUARLOW_SHIM_FAIL=exchange:22,linkat:1           renameat2's RENAME_EXCHANGE, and linkat,
 //                                                     fail as on a file system without them
 //   QUARLOW_SHIM_FAIL=stdout:5                       every write to standard output fails
+//   QUARLOW_SHIM_FAIL=pthread_create:11              no thread can be made
 //   QUARLOW_SHIM_WAIT=renameat  QUARLOW_SHIM_DIR=dir   the first such call (for write, the first
 //                                                     of 64 KiB or more; for openat, the first
 //                                                     that may create but not exclusively, as a
 //                                                     shell's `>` opens) makes dir/waiting and
 //                                                     goes on once dir/go exists; also linkat,
 //                                                     fstatat and copy_file_range; renameat#3
-//                                                     waits in the third rename of any kind
+//                                                     waits in the third rename of any kind;
+//                                                     pread, the first positioned read
 //   QUARLOW_SHIM_CRASH=write                         that call faults, as a bug in the tool
 //                                                     would (a write of 64 KiB or more)
+#include <atomic>
 #include <cerrno>
 #include <cstdarg>
 #include <cstdio>
@@ -26,6 +29,7 @@
 #include <cstring>
 #include <dlfcn.h>
 #include <fcntl.h>
+#include <pthread.h>
 #include <string>
 #include <sys/stat.h>
 #include <sys/uio.h>
@@ -75,7 +79,8 @@ int failure_of_call(const char* call, int count) {
 }
 
 void wait_if_asked(const char* call, int count = 1) {
-    static bool waited = false;
+    // Of two threads that make the call at once, one waits.
+    static std::atomic<bool> waited{false};
     const char* wanted = std::getenv("QUARLOW_SHIM_WAIT");
     const char* folder = std::getenv("QUARLOW_SHIM_DIR");
     if (waited || wanted == nullptr || folder == nullptr) {
@@ -87,7 +92,9 @@ void wait_if_asked(const char* call, int count = 1) {
         (mark != std::string::npos ? std::atoi(setting.c_str() + mark + 1) : 1) != count) {
         return;
     }
-    waited = true;
+    if (waited.exchange(true)) {
+        return;
+    }
     const int saved = errno;
     const std::string waiting = std::string(folder) + "/waiting";
     const std::string go = std::string(folder) + "/go";
@@ -230,8 +237,9 @@ ssize_t read(int descriptor, void* bytes, size_t n) {
     return real(descriptor, bytes, n);
 }
 
-// Whether a positioned read at offset is to fail, errno set.
+// Whether a positioned read at offset is to fail, errno set; the first waits where asked.
 static bool positioned_read_fails(off_t offset) {
+    wait_if_asked("pread");
     long long from = 0;
     if (const int error = failure_for("pread", &from); error != 0 && offset >= from) {
         errno = error;
@@ -270,6 +278,16 @@ ssize_t preadv64(int descriptor, const iovec* vectors, int count, off_t offset) 
     }
     static const auto real = next<ssize_t (*)(int, const iovec*, int, off_t)>("preadv64");
     return real(descriptor, vectors, count, offset);
+}
+
+int pthread_create(pthread_t* thread, const pthread_attr_t* attributes, void* (*start)(void*),
+                   void* argument) {
+    if (const int error = failure_for("pthread_create")) {
+        return error;
+    }
+    static const auto real =
+        next<int (*)(pthread_t*, const pthread_attr_t*, void* (*)(void*), void*)>("pthread_create");
+    return real(thread, attributes, start, argument);
 }
 
 ssize_t write(int descriptor, const void* bytes, size_t n) {

@@ -1,7 +1,5 @@
 #include "support/disc_inputs.hpp"
 
-#include "support/tool_process.hpp"
-
 #include <regex>
 
 namespace quarlow_test {
@@ -49,10 +47,6 @@ std::vector<int> integers(const std::string& text, const std::string& pattern) {
         found.push_back(std::stoi((*it)[1]));
     }
     return found;
-}
-
-bool have(const char* program) {
-    return run_program({"sh", "-c", std::string("command -v ") + program + " >/dev/null"}) == 0;
 }
 
 } // namespace quarlow_test

@@ -23,7 +23,4 @@ std::vector<unsigned> numbers(const std::string& text, const std::string& patter
 // The same, signed.
 std::vector<int> integers(const std::string& text, const std::string& pattern);
 
-// Whether the shell finds the program.
-bool have(const char* program);
-
 } // namespace quarlow_test

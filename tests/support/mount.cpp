@@ -1,5 +1,6 @@
 #include "support/mount.hpp"
 
+#include "support/programs.hpp"
 #include "support/scratch.hpp"
 #include "support/tool_process.hpp"
 
@@ -22,10 +23,24 @@ Mount::~Mount() {
 
 namespace {
 
+// "NAME is missing" of the first tool not found, to which the caller adds its package; empty where
+// all are found.
+std::string missing_tool(std::initializer_list<Program> tools) {
+    for (const Program& tool : tools) {
+        if (find_program(tool.name).empty()) {
+            return std::string(tool.name) + " is missing";
+        }
+    }
+    return {};
+}
+
 std::vector<std::string> bindfs_command(const std::filesystem::path& real,
                                         const std::filesystem::path& view) {
     std::filesystem::create_directories(real);
     std::filesystem::create_directories(view);
+    if (!missing_tool({debian::bindfs}).empty()) {
+        return {"false"};
+    }
     return {"bindfs", real.string(), view.string()};
 }
 
@@ -35,7 +50,10 @@ FuseView::FuseView(const std::filesystem::path& real, const std::filesystem::pat
     : mount_(view, bindfs_command(real, view)),
       unavailable_(mount_.unavailable().empty()
                        ? std::string()
-                       : mount_.unavailable() + " (bindfs, from Debian's bindfs package)") {}
+                       : (tests_run_as_root() && !missing_tool({debian::bindfs}).empty()
+                              ? missing_tool({debian::bindfs})
+                              : mount_.unavailable()) +
+                             " (bindfs, from Debian's bindfs package)") {}
 
 namespace {
 
@@ -44,6 +62,14 @@ std::string make_file_system(const std::filesystem::path& where, const std::stri
                              unsigned size_mib, const std::vector<std::string>& options) {
     if (!tests_run_as_root()) {
         return "only root may mount a file system for the test";
+    }
+    // exFAT is mounted through FUSE, by exfat-fuse's helper, which mount runs.
+    const std::string tools = type == "exfat"
+                                  ? missing_tool({debian::mkfs_exfat, debian::mount_exfat})
+                              : type == "xfs" ? missing_tool({debian::mkfs_xfs})
+                                              : std::string();
+    if (!tools.empty()) {
+        return tools;
     }
     const auto image = where.string() + ".img";
     std::filesystem::create_directories(where);
