@@ -73,72 +73,74 @@ bool looks_like_data_track(std::span<const std::uint8_t> start) {
            std::all_of(block.begin() + 14, block.end(), [](std::uint8_t b) { return b == 0; });
 }
 
-std::vector<std::string> boot_warnings(std::span<const std::uint8_t, boot_area_size> boot_area,
-                                       std::uint64_t size, std::optional<FollowingFile> following) {
-    const BootRecord record = read_boot_parameters(boot_area);
+namespace {
+
+// Where BlockToLoad is 0: the boot loader loads nothing and jumps into the boot area.
+std::string no_load_warning(const BootParameters& p) {
+    // The boot area's sector 1 stands at $3000 in memory.
+    constexpr std::uint32_t sector_1 = 0x3000;
+    const std::uint32_t target = (p.StartAddress + sector_1) & 0xFFFF;
+    return target >= sector_1 && target < sector_1 + block_size
+               ? format("BlockToLoad is 0: the boot loader loads nothing and jumps to "
+                        "StartAddress + $3000, $%04X, the boot area's own code at image offset "
+                        "0x%X",
+                        target, static_cast<unsigned>(parameter_block_offset + target - sector_1))
+               : format("BlockToLoad is 0: the boot loader loads nothing and jumps to "
+                        "StartAddress + $3000, $%04X, outside the boot area's sector 1 at $3000 "
+                        "to $37FF",
+                        target);
+}
+
+// The blocks the boot loader loads: past the image's end, into the file after the ROM.
+void add_loaded_block_warnings(const BootRecord& record, std::uint64_t size,
+                               const std::optional<FollowingFile>& following,
+                               std::vector<std::string>& found) {
     const BootParameters& p = record.Parameters;
-    std::vector<std::string> found;
-    const auto boot_block = boot_area.first<block_size>();
-    if (std::ranges::all_of(boot_block, [](std::uint8_t b) { return b == 0; })) {
-        found.push_back("the first block of the boot area, which the system card checks, is all "
-                        "zero: no disc boots from it");
-    }
-    if (const std::string id = id_text_warning(boot_area); !id.empty()) {
-        found.push_back(id);
-    }
     const std::uint64_t blocks = size / block_size;
-    if (p.BlockToLoad == 0) {
-        // The boot area's sector 1 stands at $3000 in memory.
-        constexpr std::uint32_t sector_1 = 0x3000;
-        const std::uint32_t target = (p.StartAddress + sector_1) & 0xFFFF;
-        found.push_back(
-            target >= sector_1 && target < sector_1 + block_size
-                ? format("BlockToLoad is 0: the boot loader loads nothing and jumps to "
-                         "StartAddress + $3000, $%04X, the boot area's own code at image offset "
-                         "0x%X",
-                         target, static_cast<unsigned>(parameter_block_offset + target - sector_1))
-                : format("BlockToLoad is 0: the boot loader loads nothing and jumps to "
-                         "StartAddress + $3000, $%04X, outside the boot area's sector 1 at $3000 "
-                         "to $37FF",
-                         target));
-    } else {
-        const std::uint64_t loaded_end =
-            (std::uint64_t{record.FirstBlock} + p.BlockToLoad) * block_size;
-        if (loaded_end > size) {
-            const std::uint64_t held = blocks > record.FirstBlock ? blocks - record.FirstBlock : 0;
-            found.push_back(format("the blocks to load end at byte %llu, past the end of the "
-                                   "image, which holds %llu block%s after block %u",
-                                   static_cast<unsigned long long>(loaded_end),
-                                   static_cast<unsigned long long>(held), held == 1 ? "" : "s",
-                                   record.FirstBlock));
-        }
-        if (following && loaded_end > following->block * block_size &&
-            record.FirstBlock < following->block) {
-            // The name, of any length, goes beside the formatted words.
-            found.push_back(format("the blocks to load, %u from block %u, reach into ",
-                                   p.BlockToLoad, record.FirstBlock) +
-                            std::string(following->name) +
-                            format(", which begins at block %llu",
-                                   static_cast<unsigned long long>(following->block)));
-        }
-        const std::uint32_t start = p.LoadAddress;
-        const std::uint32_t end = start + std::uint32_t{p.BlockToLoad} * block_size;
-        const char* blocks_to_load = p.BlockToLoad == 1 ? "block" : "blocks";
-        const char* reach = p.BlockToLoad == 1 ? "reaches" : "reach";
-        if (end > 0x10000) {
-            found.push_back(format("the %u %s to load at $%04X %s $%X, past $FFFF", p.BlockToLoad,
-                                   blocks_to_load, start, reach, end - 1));
-        } else if (start < load_window_start || end > load_window_end) {
-            found.push_back(format("the %u %s to load at $%04X %s $%04X, outside $4000 to "
-                                   "$DFFF, the window that MPR2 to MPR6 map",
-                                   p.BlockToLoad, blocks_to_load, start, reach, end - 1) +
-                            overwritten(start, end));
-        }
-        if (p.StartAddress < start || p.StartAddress >= end) {
-            found.push_back(format("StartAddress $%04X lies outside what is loaded, $%04X to $%X",
-                                   p.StartAddress, start, end - 1));
-        }
+    const std::uint64_t loaded_end =
+        (std::uint64_t{record.FirstBlock} + p.BlockToLoad) * block_size;
+    if (loaded_end > size) {
+        const std::uint64_t held = blocks > record.FirstBlock ? blocks - record.FirstBlock : 0;
+        found.push_back(format("the blocks to load end at byte %llu, past the end of the "
+                               "image, which holds %llu block%s after block %u",
+                               static_cast<unsigned long long>(loaded_end),
+                               static_cast<unsigned long long>(held), held == 1 ? "" : "s",
+                               record.FirstBlock));
     }
+    if (following && loaded_end > following->block * block_size &&
+        record.FirstBlock < following->block) {
+        // The name, of any length, goes beside the formatted words.
+        found.push_back(format("the blocks to load, %u from block %u, reach into ", p.BlockToLoad,
+                               record.FirstBlock) +
+                        std::string(following->name) +
+                        format(", which begins at block %llu",
+                               static_cast<unsigned long long>(following->block)));
+    }
+}
+
+// Where the loaded blocks go in memory, and where the loader jumps.
+void add_address_warnings(const BootParameters& p, std::vector<std::string>& found) {
+    const std::uint32_t start = p.LoadAddress;
+    const std::uint32_t end = start + std::uint32_t{p.BlockToLoad} * block_size;
+    const char* blocks_to_load = p.BlockToLoad == 1 ? "block" : "blocks";
+    const char* reach = p.BlockToLoad == 1 ? "reaches" : "reach";
+    if (end > 0x10000) {
+        found.push_back(format("the %u %s to load at $%04X %s $%X, past $FFFF", p.BlockToLoad,
+                               blocks_to_load, start, reach, end - 1));
+    } else if (start < load_window_start || end > load_window_end) {
+        found.push_back(format("the %u %s to load at $%04X %s $%04X, outside $4000 to "
+                               "$DFFF, the window that MPR2 to MPR6 map",
+                               p.BlockToLoad, blocks_to_load, start, reach, end - 1) +
+                        overwritten(start, end));
+    }
+    if (p.StartAddress < start || p.StartAddress >= end) {
+        found.push_back(format("StartAddress $%04X lies outside what is loaded, $%04X to $%X",
+                               p.StartAddress, start, end - 1));
+    }
+}
+
+// The banks that MPR2 to MPR6 select.
+void add_bank_warnings(const BootParameters& p, std::vector<std::string>& found) {
     const std::uint8_t mprs[] = {p.MPR2, p.MPR3, p.MPR4, p.MPR5, p.MPR6};
     for (int i = 0; i < 5; ++i) {
         if (mprs[i] >= first_super_ram_value) {
@@ -151,6 +153,11 @@ std::vector<std::string> boot_warnings(std::span<const std::uint8_t, boot_area_s
                                    i + 2, mprs[i]));
         }
     }
+}
+
+// What the loader shows and plays first, of an image of blocks blocks.
+void add_opening_warnings(const BootRecord& record, std::uint64_t blocks,
+                          std::vector<std::string>& found) {
     const Opening opening = opening_of(record);
     if (const auto& graphics = opening.graphics) {
         if (graphics->blocks == 0 || graphics->blocks > most_graphics_blocks) {
@@ -178,6 +185,32 @@ std::vector<std::string> boot_warnings(std::span<const std::uint8_t, boot_area_s
                                    static_cast<unsigned long long>(blocks)));
         }
     }
+}
+
+} // namespace
+
+std::vector<std::string> boot_warnings(std::span<const std::uint8_t, boot_area_size> boot_area,
+                                       std::uint64_t size, std::optional<FollowingFile> following) {
+    const BootRecord record = read_boot_parameters(boot_area);
+    const BootParameters& p = record.Parameters;
+    std::vector<std::string> found;
+    const auto boot_block = boot_area.first<block_size>();
+    if (std::ranges::all_of(boot_block, [](std::uint8_t b) { return b == 0; })) {
+        found.push_back("the first block of the boot area, which the system card checks, is all "
+                        "zero: no disc boots from it");
+    }
+    if (const std::string id = id_text_warning(boot_area); !id.empty()) {
+        found.push_back(id);
+    }
+    if (p.BlockToLoad == 0) {
+        found.push_back(no_load_warning(p));
+    } else {
+        add_loaded_block_warnings(record, size, following, found);
+        add_address_warnings(p, found);
+    }
+    add_bank_warnings(p, found);
+    const std::uint64_t blocks = size / block_size;
+    add_opening_warnings(record, blocks, found);
     if (size % block_size != 0) {
         found.push_back(format("the last block is short, %llu of %zu bytes, and software that "
                                "counts whole blocks leaves it out",

@@ -65,59 +65,77 @@ Error find(const std::string& name, std::string& path) {
     return {};
 }
 
-Error run(const std::string& path, std::span<const std::string> words, const std::string& folder,
-          Ran& ran) {
-    int pipe_ends[2];
-    if (::pipe2(pipe_ends, O_CLOEXEC) != 0) {
-        return Error{errno};
-    }
+namespace {
+
+// Starts the program at path with words in folder (the working folder where empty), its standard
+// input and output the null device, its standard error errors. posix_spawn gives the child the
+// signals' default actions before the program starts, so that no handler of this process runs in
+// it. The error number of what failed, 0 where it started.
+int start(const std::string& path, std::span<const std::string> words, const std::string& folder,
+          int errors, pid_t& child) {
     std::vector<char*> argv;
     for (const std::string& word : words) {
         argv.push_back(const_cast<char*>(word.c_str()));
     }
     argv.push_back(nullptr);
-    // Its standard input and output the null device, its standard error the pipe, in folder.
-    // posix_spawn gives the child the signals' default actions before the program starts, so
-    // that no handler of this process runs in it.
     posix_spawn_file_actions_t actions;
     int spawned = ::posix_spawn_file_actions_init(&actions);
-    pid_t child = 0;
-    if (spawned == 0) {
-        spawned = ::posix_spawn_file_actions_addopen(&actions, 0, "/dev/null", O_RDONLY, 0);
-        if (spawned == 0) {
-            spawned = ::posix_spawn_file_actions_addopen(&actions, 1, "/dev/null", O_WRONLY, 0);
-        }
-        if (spawned == 0) {
-            spawned = ::posix_spawn_file_actions_adddup2(&actions, pipe_ends[1], 2);
-        }
-        if (spawned == 0 && !folder.empty()) {
-            spawned = ::posix_spawn_file_actions_addchdir_np(&actions, folder.c_str());
-        }
-        if (spawned == 0) {
-            spawned = ::posix_spawn(&child, path.c_str(), &actions, nullptr, argv.data(), environ);
-        }
-        (void)::posix_spawn_file_actions_destroy(&actions); // it fails on no valid object
-    }
-    (void)::close(pipe_ends[1]); // the child's end; nothing was written through this one
     if (spawned != 0) {
-        (void)::close(pipe_ends[0]); // only read from
-        return Error{spawned};
+        return spawned;
     }
-    ran.errors.clear();
+    spawned = ::posix_spawn_file_actions_addopen(&actions, 0, "/dev/null", O_RDONLY, 0);
+    if (spawned == 0) {
+        spawned = ::posix_spawn_file_actions_addopen(&actions, 1, "/dev/null", O_WRONLY, 0);
+    }
+    if (spawned == 0) {
+        spawned = ::posix_spawn_file_actions_adddup2(&actions, errors, 2);
+    }
+    if (spawned == 0 && !folder.empty()) {
+        spawned = ::posix_spawn_file_actions_addchdir_np(&actions, folder.c_str());
+    }
+    if (spawned == 0) {
+        spawned = ::posix_spawn(&child, path.c_str(), &actions, nullptr, argv.data(), environ);
+    }
+    (void)::posix_spawn_file_actions_destroy(&actions); // it fails on no valid object
+    return spawned;
+}
+
+// What the program writes on its standard error, read from the pipe's end to its close: the last
+// kept_errors bytes and more.
+void keep_errors(int pipe_end, std::string& errors) {
+    errors.clear();
     char piece[4096];
     for (;;) {
-        const ssize_t got = ::read(pipe_ends[0], piece, sizeof piece);
+        const ssize_t got = ::read(pipe_end, piece, sizeof piece);
         if (got < 0 && errno == EINTR) {
             continue;
         }
         if (got <= 0) {
             break;
         }
-        ran.errors.append(piece, static_cast<std::size_t>(got));
-        if (ran.errors.size() > 2 * kept_errors) {
-            ran.errors.erase(0, ran.errors.size() - kept_errors);
+        errors.append(piece, static_cast<std::size_t>(got));
+        if (errors.size() > 2 * kept_errors) {
+            errors.erase(0, errors.size() - kept_errors);
         }
     }
+}
+
+} // namespace
+
+Error run(const std::string& path, std::span<const std::string> words, const std::string& folder,
+          Ran& ran) {
+    int pipe_ends[2];
+    if (::pipe2(pipe_ends, O_CLOEXEC) != 0) {
+        return Error{errno};
+    }
+    pid_t child = 0;
+    const int spawned = start(path, words, folder, pipe_ends[1], child);
+    (void)::close(pipe_ends[1]); // the child's end; nothing was written through this one
+    if (spawned != 0) {
+        (void)::close(pipe_ends[0]); // only read from
+        return Error{spawned};
+    }
+    keep_errors(pipe_ends[0], ran.errors);
     (void)::close(pipe_ends[0]); // only read from
     int status = 0;
     while (::waitpid(child, &status, 0) < 0) {
