@@ -3,118 +3,11 @@
 // two mixed, no temporary file left, the older disc's files that the new one has not gone with it
 // and the user's own files untouched; inputs that never hang; outputs that are never inputs nor
 // each other.
-#include "disc_making/disc_streaming.hpp"
-#include "support/fifo_unblocker.hpp"
-#include "support/mount.hpp"
-#include "support/special_file.hpp"
-#include "support/tool_test.hpp"
-
-#include <algorithm>
-#include <cctype>
-#include <csignal>
-#include <map>
-#include <optional>
-#include <string>
-#include <sys/stat.h>
-#include <thread>
-#include <vector>
+#include "end_to_end/disc_replace_fixture.hpp"
 
 namespace {
 
 using namespace quarlow_test;
-namespace fs = std::filesystem;
-
-// What a folder holds: each name and its bytes, or for a link, where it leads.
-using Files = std::map<std::string, std::string>;
-
-Files files_in(const fs::path& folder) {
-    Files files;
-    for (const auto& name : list_folder(folder)) {
-        const auto path = folder / name;
-        files[name] = fs::is_symlink(path)        ? "a link to " + fs::read_symlink(path).string()
-                      : fs::is_regular_file(path) ? read_file(path)
-                                                  : "no regular file";
-    }
-    return files;
-}
-
-// Two folders' files the same, and where not, which names differ.
-void expect_files(const Files& found, const Files& expected) {
-    std::string differing;
-    for (const auto& [name, bytes] : found) {
-        const auto there = expected.find(name);
-        if (there == expected.end() || !same_bytes(there->second, bytes)) {
-            differing += " " + name + (there == expected.end() ? " (not expected)" : "");
-        }
-    }
-    for (const auto& [name, bytes] : expected) {
-        if (!found.contains(name)) {
-            differing += " " + name + " (missing)";
-        }
-    }
-    EXPECT_EQ(differing, "") << "files that differ";
-}
-
-Files with(Files files, const Files& more) {
-    files.insert(more.begin(), more.end());
-    return files;
-}
-
-// The tools' inputs in a folder of the disc's own, beside the tests' template and ROM: a data
-// image of 152 blocks that quarlow made, and raw CD audio of 5, 6 and 7 seconds.
-class OlderDiscs : public ToolTest {
-protected:
-    OlderDiscs() : ToolTest(test_bytes(4096, 51), test_bytes(300 << 10, 52)) {
-        EXPECT_EQ(run_tool(scratch.path(), with_paths("rom.raw", "game.iso")).status, 0);
-        const char* audio[] = {"a1.pcm", "a2.pcm", "a3.pcm"};
-        for (unsigned i = 0; i < 3; ++i) {
-            write_file(scratch / audio[i], test_bytes((5 + i) * 44100 * 4, 53 + i));
-        }
-        fs::create_directory(folder);
-        put_inputs(folder);
-    }
-
-    void put_inputs(const fs::path& where) const {
-        for (const char* name : {"game.iso", "a1.pcm", "a2.pcm", "a3.pcm"}) {
-            fs::copy_file(scratch / name, where / name, fs::copy_options::overwrite_existing);
-        }
-    }
-
-    ToolRun disc(const std::vector<std::string>& arguments, const ToolLimits& limits = {},
-                 const fs::path& where = {}) const {
-        return run_disc_tool(where.empty() ? folder : where, arguments, limits);
-    }
-
-    // What a folder of the inputs holds once the call has made its disc there, made afresh.
-    Files made_by(const std::vector<std::string>& arguments) const {
-        const Scratch fresh;
-        put_inputs(fresh.path());
-        const auto result = run_disc_tool(fresh.path(), arguments);
-        EXPECT_EQ(result.status, 0) << result.output << result.errors;
-        return files_in(fresh.path());
-    }
-
-    const fs::path folder = scratch / "disc";
-};
-
-// An older disc of four tracks and a TOC, a user's files beside it, and a new disc of three, every
-// file of which differs from the older one's.
-const std::vector<std::string> older_call = {"--toc", "g.cue", "game.iso", "a1.pcm", "a2.pcm"};
-const std::vector<std::string> newer_call = {"--toc", "g.cue", "game.iso", "a3.pcm"};
-const Files users_files = {{"g (Track 09).bin", "the user's"}, {"g.txt", "notes"}};
-
-// How the older disc's files are kept until the sheet is named, forced where the file system here
-// has the better ways.
-struct Keeping {
-    const char* what;
-    std::string shim; // the shim's failures
-};
-
-const Keeping keepings[] = {
-    {"an exchange of names", ""},
-    {"a second name for the old file", "tmpfile:95,exchange:22,"},
-    {"the old file moved aside", "tmpfile:95,exchange:22,linkat:1,"},
-};
 
 TEST_F(OlderDiscs, AFolderThatTakesNoNewFileIsRefusedBeforeTheFirstByte) {
     ASSERT_EQ(
@@ -277,74 +170,6 @@ TEST_F(OlderDiscs, AnEndingSignalBetweenTwoRenamesWaitsUntilTheNewDiscIsWhole) {
         EXPECT_EQ(result.signal, SIGTERM) << result.output << result.errors;
         expect_files(files_in(folder), newer);
     }
-}
-
-TEST_F(OlderDiscs, AnEndingSignalWhileTheDiscIsWrittenLeavesTheOlderDiscAndNoTemporaryFile) {
-    // Through FUSE every file of the disc has a name of its own while it is written.
-    const FuseView fuse(scratch / "real", scratch / "fuse");
-    if (!fuse.unavailable().empty()) {
-        GTEST_SKIP() << fuse.unavailable();
-    }
-    const fs::path where = scratch / "fuse";
-    put_inputs(where);
-    const Scratch held;
-    for (const bool replacing : {true, false}) {
-        for (const int number : {SIGTERM, SIGINT, SIGHUP}) {
-            SCOPED_TRACE(testing::Message()
-                         << "signal " << number << (replacing ? ", replacing" : ", new"));
-            for (const auto& name : list_folder(where)) {
-                fs::remove(where / name);
-            }
-            put_inputs(where);
-            if (replacing) {
-                ASSERT_EQ(disc(older_call, {}, where).status, 0);
-            }
-            const Files before = files_in(where);
-            fs::remove(held / "waiting");
-            fs::remove(held / "go");
-            // Held in the first large write, when every file of the disc has been made.
-            auto tool = start_disc_tool(
-                where,
-                {"--toc", "--first-track", "a2.pcm", "g.cue", "game.iso", "a1.pcm", "a3.pcm"},
-                {.environment = shim_environment(
-                     {"QUARLOW_SHIM_WAIT=write", "QUARLOW_SHIM_DIR=" + held.path().string()})});
-            ASSERT_TRUE(wait_for_shim(held.path()));
-            signal_tool(tool, number);
-            write_file(held / "go", "");
-            EXPECT_EQ(wait_for_tool(tool).signal, number);
-            expect_files(files_in(where), before);
-        }
-    }
-    // At any moment of a run: the older disc whole or the new one, and nothing else.
-    for (const auto& name : list_folder(where)) {
-        fs::remove(where / name);
-    }
-    put_inputs(where);
-    ASSERT_EQ(disc(older_call, {}, where).status, 0);
-    const Files older = files_in(where);
-    const auto started = std::chrono::steady_clock::now();
-    ASSERT_EQ(disc(newer_call, {}, where).status, 0);
-    const auto whole = std::chrono::steady_clock::now() - started;
-    const Files newer = files_in(where);
-    int ended = 0;
-    for (int tenth = 1; tenth < 10; ++tenth) {
-        SCOPED_TRACE(testing::Message() << "a signal at " << tenth << " tenths of a run");
-        for (const auto& name : list_folder(where)) {
-            fs::remove(where / name);
-        }
-        put_inputs(where);
-        ASSERT_EQ(disc(older_call, {}, where).status, 0);
-        auto tool = start_disc_tool(where, newer_call);
-        std::this_thread::sleep_for(whole * tenth / 10);
-        signal_tool(tool, SIGTERM);
-        const auto result = wait_for_tool(tool);
-        ended += result.signal == SIGTERM ? 1 : 0;
-        const Files found = files_in(where);
-        if (found != newer) {
-            expect_files(found, older);
-        }
-    }
-    EXPECT_GT(ended, 0) << "the signal never came before the end";
 }
 
 TEST_F(OlderDiscs, TheFilesOfAnOlderDiscThatTheNewOneHasNotGoWithIt) {
@@ -542,46 +367,6 @@ TEST_F(OlderDiscs, SheetsAndTocsMadeOtherwiseKeepEveryFileTheyNameAndSayWhy) {
         // The new disc whole, and every byte of every file of the user's but the sheet.
         expect_files(files_in(folder), with(with(made_by(c.after), c.users), kept));
     }
-}
-
-TEST_F(OlderDiscs, OnExfatThroughFuseADiscIsMadeAndReplacedAndNeverWrittenOverAnInput) {
-    // The usual SD card of an FPGA console: no second names, renames only over what is there,
-    // and names that differ in case alone are one.
-    fs::create_directory(scratch / "exfat");
-    const LoopMount exfat(scratch / "exfat", "exfat", 32);
-    if (!exfat.unavailable().empty()) {
-        GTEST_SKIP() << exfat.unavailable() << " (Debian's exfat-fuse and exfatprogs)";
-    }
-    const fs::path card = scratch / "exfat";
-    put_inputs(card);
-    for (const auto& call : {older_call, newer_call}) {
-        SCOPED_TRACE(testing::PrintToString(call));
-        const auto result = disc(call, {}, card);
-        EXPECT_EQ(result.status, 0) << result.output << result.errors;
-        EXPECT_EQ(result.errors, "");
-        expect_files(files_in(card), made_by(call));
-    }
-    // The older disc's files go with it when the new one names its sheet in another case.
-    ASSERT_EQ(disc(older_call, {}, card).status, 0);
-    auto upper = newer_call;
-    std::ranges::replace(upper, std::string("g.cue"), std::string("G.cue"));
-    ASSERT_EQ(disc(upper, {}, card).status, 0);
-    for (const auto& name : list_folder(card)) {
-        std::string lower = name;
-        std::ranges::transform(lower, lower.begin(),
-                               [](unsigned char c) { return static_cast<char>(std::tolower(c)); });
-        EXPECT_EQ(lower.find("(track 04)"), std::string::npos) << name << " of the older disc";
-    }
-    EXPECT_EQ(list_folder(card).size(), made_by(newer_call).size());
-    // An input that is an output by the card's rule.
-    fs::copy_file(scratch / "game.iso", card / "X (Track 02).bin");
-    const Files before = files_in(card);
-    const auto result = disc({"x.cue", "X (Track 02).bin"}, {}, card);
-    EXPECT_EQ(result.status, 1);
-    EXPECT_EQ(result.output, "can't create x (Track 02).bin\n");
-    EXPECT_EQ(result.errors, "quarlow-disc: x (Track 02).bin: the disc would go into X (Track "
-                             "02).bin, which it is made from\n");
-    expect_files(files_in(card), before);
 }
 
 TEST_F(OlderDiscs, TwoOutputsThatAreOneFileAreRefusedBeforeAnyByte) {

@@ -1,0 +1,250 @@
+// Where a destination leads and what it may be, judged as the kernel judges a shell's `>`:
+// planted links and files, standard output and files without a name, the inputs by any name,
+// folders that refuse to let a file go, and what a replace keeps.
+#include "end_to_end/destination_fixture.hpp"
+
+namespace {
+
+using namespace quarlow_test;
+
+TEST_F(Destinations, StandardOutputAndAFileWithoutANameAreWrittenDirectly) {
+    const std::string command = "quarlow rom.raw /dev/stdout 5 4000 4070 0 1 2 3 4 HELLO";
+    const std::string fd3 = "quarlow rom.raw /dev/fd/3 5 4000 4070 0 1 2 3 4 HELLO";
+    const std::string runs[] = {
+        command + " 2>messages | cat > image.iso",
+        command + " > image.iso 2>messages",
+        // A file that lost its name, reached only through the descriptor that holds it.
+        "exec 3<>gone.iso && rm gone.iso && " + fd3 + " >messages && cat /dev/fd/3 > image.iso",
+    };
+    for (const auto& line : runs) {
+        SCOPED_TRACE(line);
+        EXPECT_EQ(run_shell(scratch.path(), line), 0);
+        EXPECT_TRUE(same_bytes(read_file(scratch / "image.iso"), example_image()))
+            << "the image and nothing else";
+        EXPECT_EQ(list_folder(scratch.path()),
+                  (std::vector<std::string>{"image.iso", "ipl.bin", "messages", "rom.raw"}));
+        const auto messages = read_file(scratch / "messages");
+        EXPECT_EQ(messages.rfind("Quarlow ", 0), 0u) << messages;
+        fs::remove(scratch / "image.iso");
+        fs::remove(scratch / "messages");
+    }
+}
+
+// What a folder holds: each name and its bytes, or what it is where it is no regular file.
+std::map<std::string, std::string> files_in(const fs::path& folder) {
+    std::map<std::string, std::string> files;
+    for (const auto& name : list_folder(folder)) {
+        const auto path = folder / name;
+        files[name] = fs::is_symlink(path)        ? "a link to " + fs::read_symlink(path).string()
+                      : fs::is_regular_file(path) ? read_file(path)
+                                                  : "no regular file";
+    }
+    return files;
+}
+
+TEST_F(Destinations, AnImageWithTablesGoesIntoNoFifoNorDeviceAsAnImageAloneDoes) {
+    // The image and its tables are written whole beside their names and named together: a FIFO,
+    // a device or a link to one at any of their names would take its bytes before the others
+    // are whole, and the open of a FIFO would wait for its reader. Each is refused.
+    write_file(scratch / "out.iso", "old image");
+    write_file(scratch / "t.inc", "old table");
+    auto call = with_paths("rom.raw", "out.iso");
+    call.insert(call.begin(), {"--table", "t.inc"});
+    for (const std::string output : {"out.iso", "t.inc"}) {
+        for (const Special special : specials) {
+            SCOPED_TRACE(output + ", " + special_case(special));
+            const std::string older = read_file(scratch / output);
+            fs::remove(scratch / output);
+            const fs::path fifo =
+                special == Special::link_to_fifo ? scratch / "target.fifo" : scratch / output;
+            if (make_special(special, scratch / output, fifo)) {
+                const auto before = files_in(scratch.path());
+                std::optional<FifoReader> reader;
+                if (has_fifo(special)) {
+                    reader.emplace(fifo, has_reader(special) ? FifoReader::Opens::at_once
+                                                             : FifoReader::Opens::late);
+                }
+                const auto result = run_tool(scratch.path(), call);
+                EXPECT_EQ(reader ? reader->finish().size() : 0, 0u) << "bytes the reader got";
+                EXPECT_FALSE(reader && reader->came()) << "it waited for a reader";
+                expect_failure(result, "can't create " + output + "\n",
+                               "quarlow: " + output + ": it is " + special_what(special) +
+                                   ", not a regular file: files written together are made whole "
+                                   "beside their names and named together, never written into "
+                                   "what is there\n");
+                EXPECT_TRUE(files_in(scratch.path()) == before);
+            }
+            fs::remove(scratch / output);
+            fs::remove(scratch / "target.fifo");
+            write_file(scratch / output, older);
+        }
+    }
+    // Standard output as the image, with a table: refused the same.
+    EXPECT_EQ(run_shell(scratch.path(), "quarlow --table t.inc rom.raw /dev/stdout 5 4000 4070 0 1 "
+                                        "2 3 4 HELLO 2>messages | cat > piped.iso"),
+              0);
+    EXPECT_EQ(read_file(scratch / "piped.iso"), "");
+    EXPECT_NE(read_file(scratch / "messages")
+                  .find("\ncan't create /dev/stdout\nquarlow: /dev/stdout: it is a FIFO, not a "
+                        "regular file: "),
+              std::string::npos)
+        << read_file(scratch / "messages");
+    EXPECT_EQ(read_file(scratch / "t.inc"), "old table");
+    // Alone, the image and a table go into what is there as they come, which is the job there.
+    ASSERT_EQ(run(with_paths("rom.raw", "image.iso")).status, 0);
+    ASSERT_EQ(run({"--reserve", "5", "--table", "table.inc"}).status, 0);
+    for (const std::string alone : {"alone.iso", "alone.inc"}) {
+        SCOPED_TRACE(alone);
+        ASSERT_EQ(mkfifo((scratch / alone).c_str(), 0600), 0);
+        FifoReader reader(scratch / alone, FifoReader::Opens::at_once);
+        const bool image = alone == "alone.iso";
+        EXPECT_EQ(run(image ? with_paths("rom.raw", alone)
+                            : std::vector<std::string>{"--reserve", "5", "--table", alone})
+                      .status,
+                  0);
+        EXPECT_TRUE(
+            same_bytes(reader.finish(), read_file(scratch / (image ? "image.iso" : "table.inc"))));
+    }
+}
+
+TEST_F(Destinations, TheTitleComesBeforeTheWork) {
+    // The ROM is a FIFO nobody writes to yet: the tool waits in its open.
+    ASSERT_EQ(mkfifo((scratch / "rom.fifo").c_str(), 0600), 0);
+    auto tool = start_tool(scratch.path(), with_paths("rom.fifo", "out.iso"));
+    pollfd output{tool.out, POLLIN, 0};
+    ASSERT_EQ(poll(&output, 1, 10000), 1) << "nothing printed while the tool waits";
+    char first[8] = {};
+    ASSERT_EQ(read(tool.out, first, sizeof first), ssize_t{sizeof first});
+    EXPECT_EQ(std::string(first, sizeof first), "Quarlow ");
+    write_file(scratch / "rom.fifo", rom);
+    const auto result = wait_for_tool(tool);
+    EXPECT_EQ(result.status, 0);
+    EXPECT_TRUE(same_bytes(read_file(scratch / "out.iso"), example_image()));
+}
+
+TEST_F(Destinations, AClosedStandardOutputDoesNotEndTheRun) {
+    const auto result = run(with_paths("rom.raw", "out.iso"), {.closed_output = true});
+    EXPECT_EQ(result.signal, 0);
+    EXPECT_EQ(result.status, 0);
+    EXPECT_TRUE(same_bytes(read_file(scratch / "out.iso"), example_image()));
+}
+
+TEST_F(Destinations, AFifoMadeAtTheNameMeanwhileIsRefusedWithoutWaitingForItsReader) {
+    // While the new image takes its name the ending signals wait, so no open may wait then.
+    fs::create_directory(scratch / "shim");
+    auto tool = start_tool(
+        scratch.path(), with_paths("rom.raw", "out.iso"),
+        {.environment = shim_environment({"QUARLOW_SHIM_WAIT=copy_file_range",
+                                          "QUARLOW_SHIM_DIR=" + (scratch / "shim").string()})});
+    ASSERT_TRUE(wait_for_shim(scratch / "shim"));
+    ASSERT_EQ(mkfifo((scratch / "out.iso").c_str(), 0600), 0);
+    write_file(scratch / "shim" / "go", "");
+    expect_failure(wait_for_tool(tool), "can't create out.iso\n",
+                   "quarlow: out.iso: a file was made there while the image was written\n");
+    EXPECT_EQ(list_folder(scratch.path()),
+              (std::vector<std::string>{"ipl.bin", "out.iso", "rom.raw", "shim"}));
+}
+
+TEST_F(Destinations, AnOpenThatFindsTheNameGoneLeavesNoFile) {
+    write_file(scratch / "out.iso", "old image");
+    fs::create_directory(scratch / "shim");
+    auto tool = start_tool(
+        scratch.path(), with_paths("rom.raw", "out.iso"),
+        {.environment = shim_environment(
+             {"QUARLOW_SHIM_WAIT=openat", "QUARLOW_SHIM_DIR=" + (scratch / "shim").string()})});
+    ASSERT_TRUE(wait_for_shim(scratch / "shim"));
+    fs::remove(scratch / "out.iso");
+    write_file(scratch / "shim" / "go", "");
+    expect_failure(wait_for_tool(tool), "can't create out.iso\n",
+                   "quarlow: out.iso: it changed while it was being opened\n");
+    EXPECT_EQ(list_folder(scratch.path()),
+              (std::vector<std::string>{"ipl.bin", "rom.raw", "shim"}));
+}
+
+TEST_F(Destinations, ANamedNewFileIsTheUsersAloneUntilItIsComplete) {
+    // Without unnamed files, as through FUSE, the new file has a name while it is written.
+    write_file(scratch / "kept.iso", "old image");
+    fs::permissions(scratch / "kept.iso", fs::perms(0640));
+    fs::create_directory(scratch / "shim");
+    for (const char* destination : {"kept.iso", "new.iso"}) {
+        SCOPED_TRACE(destination);
+        fs::remove(scratch / "shim" / "waiting");
+        fs::remove(scratch / "shim" / "go");
+        auto tool = start_tool(
+            scratch.path(), with_paths("rom.raw", destination),
+            {.umask = 022,
+             .environment = shim_environment({"QUARLOW_SHIM_FAIL=tmpfile:95,copy_file_range:38",
+                                              "QUARLOW_SHIM_WAIT=write",
+                                              "QUARLOW_SHIM_DIR=" + (scratch / "shim").string()})});
+        ASSERT_TRUE(wait_for_shim(scratch / "shim"));
+        int temporary = 0;
+        for (const auto& name : list_folder(scratch.path())) {
+            if (name.rfind(".quarlow-", 0) == 0) {
+                ++temporary;
+                EXPECT_EQ(status_of(scratch / name).st_mode & 07777, 0600u) << name;
+            }
+        }
+        EXPECT_EQ(temporary, 1);
+        write_file(scratch / "shim" / "go", "");
+        expect_written(wait_for_tool(tool));
+        EXPECT_TRUE(same_bytes(read_file(scratch / destination), example_image()));
+    }
+    EXPECT_EQ(status_of(scratch / "kept.iso").st_mode & 07777, 0640u);
+    EXPECT_EQ(status_of(scratch / "new.iso").st_mode & 07777, 0644u);
+}
+
+TEST_F(Destinations, AFolderPathNearTheLimitAndAFolderSwappedMidwayChangeNothing) {
+    // A path of 4088 bytes, less than PATH_MAX, beside which no longer name would fit. Only
+    // the shell reaches it: from the test's folder on, it is longer than PATH_MAX.
+    std::string folder;
+    while (folder.size() + 200 < 4080) {
+        folder += std::string(199, 'd') + "/";
+    }
+    folder += std::string(4080 - folder.size() - 1, 'e') + "/";
+    const std::string deep = folder + "old.iso";
+    ASSERT_LT(deep.size(), 4096u);
+    ASSERT_EQ(run_shell(scratch.path(), "mkdir -p " + folder + " && echo old > " + deep), 0);
+    expect_written(run(with_paths("rom.raw", deep)));
+    ASSERT_EQ(run_shell(scratch.path(), "cp " + deep + " deep.iso && ls -A " + folder +
+                                            " > listing && rm -r " + folder.substr(0, 199)),
+              0);
+    EXPECT_TRUE(same_bytes(read_file(scratch / "deep.iso"), example_image()));
+    EXPECT_EQ(read_file(scratch / "listing"), "old.iso\n");
+
+    // The folder link that named the destination points elsewhere before the replace.
+    for (const char* name : {"a", "b"}) {
+        fs::create_directory(scratch / name);
+        write_file(scratch / name / "out.iso", "old image");
+    }
+    fs::create_directory_symlink("a", scratch / "current");
+    fs::create_directory(scratch / "shim");
+    auto tool = start_tool(
+        scratch.path(), with_paths("rom.raw", "current/out.iso"),
+        {.environment = shim_environment(
+             {"QUARLOW_SHIM_WAIT=renameat", "QUARLOW_SHIM_DIR=" + (scratch / "shim").string()})});
+    ASSERT_TRUE(wait_for_shim(scratch / "shim"));
+    fs::create_directory_symlink("b", scratch / "next");
+    fs::rename(scratch / "next", scratch / "current");
+    write_file(scratch / "shim" / "go", "");
+    expect_written(wait_for_tool(tool));
+    EXPECT_TRUE(same_bytes(read_file(scratch / "a" / "out.iso"), example_image()));
+    EXPECT_EQ(read_file(scratch / "b" / "out.iso"), "old image");
+    EXPECT_EQ(list_folder(scratch / "a"), (std::vector<std::string>{"out.iso"}));
+    EXPECT_EQ(list_folder(scratch / "b"), (std::vector<std::string>{"out.iso"}));
+}
+
+TEST_F(Destinations, ARegularFileIsReadToItsEndWhateverItsSizeSays) {
+    // Its size reads as 0, yet it has bytes.
+    std::ifstream version("/proc/version", std::ios::binary);
+    const std::string bytes{std::istreambuf_iterator<char>(version), {}};
+    ASSERT_FALSE(bytes.empty());
+    const auto result = run_tool(scratch.path(), with_paths("/proc/version", "out.iso"));
+    EXPECT_EQ(result.status, 0);
+    // Read whole first, its true size is what the warnings know.
+    EXPECT_EQ(result.errors, "quarlow: warning: the blocks to load end at byte 14336, past the "
+                             "end of the image, which holds 1 block after block 2\n");
+    EXPECT_TRUE(same_bytes(read_file(scratch / "out.iso"),
+                           expected_image(ipl, bytes, example_block, hello_field)));
+}
+
+} // namespace
