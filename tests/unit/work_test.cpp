@@ -1,0 +1,283 @@
+// What the programs' work shares, on real files in a fresh folder: inputs opened as a stream or as
+// a regular file alone, read whole or as bounded text, @LIST files and their bounds, the outputs'
+// failures as Results, the kinds of tables, and the warnings counted as they are told.
+#include "support/scratch.hpp"
+#include "system/buffer.hpp"
+#include "system/output_set.hpp"
+#include "work/inputs.hpp"
+#include "work/lists.hpp"
+#include "work/outputs.hpp"
+#include "work/table_kinds.hpp"
+#include "work/warnings.hpp"
+
+#include <gtest/gtest.h>
+
+#include <array>
+#include <deque>
+#include <string>
+#include <vector>
+
+#if !defined(_WIN32)
+#include <sys/stat.h>
+#endif
+
+namespace {
+
+using namespace quarlow;
+using namespace quarlow_test;
+using work::Failure;
+namespace file_system = system::file_system;
+
+std::string text_of(system::Buffer& buffer, std::uint64_t bytes) {
+    return {reinterpret_cast<const char*>(buffer.bytes().data()), static_cast<std::size_t>(bytes)};
+}
+
+TEST(Inputs, AreOpenedAndDescribedOrToldWhyNot) {
+    Scratch scratch;
+    write_file(scratch / "rom.bin", "ROM");
+    work::Source source;
+    ASSERT_TRUE(work::open_input((scratch / "rom.bin").string(), source).ok());
+    EXPECT_EQ(source.entry.kind, file_system::Kind::regular);
+    EXPECT_EQ(source.entry.size, 3u);
+    EXPECT_EQ(source.path, (scratch / "rom.bin").string());
+
+    work::Source missing;
+    const auto none = work::open_input((scratch / "none.bin").string(), missing);
+    EXPECT_EQ(none.failure, Failure::not_found);
+    EXPECT_EQ(none.subject, (scratch / "none.bin").string());
+
+    const auto refusal = [](const file_system::Entry& entry) {
+        return "it is " + std::string(entry.what);
+    };
+    work::Source folder;
+    const auto refused = work::open_regular_input(scratch.path().string(), folder, refusal);
+    EXPECT_EQ(refused.failure, Failure::cannot_read);
+    EXPECT_EQ(refused.reason.own, "it is a folder");
+    work::Source regular;
+    EXPECT_TRUE(work::open_regular_input((scratch / "rom.bin").string(), regular, refusal).ok());
+    work::Source looked;
+    EXPECT_TRUE(work::look_at_input(scratch.path().string(), looked).ok());
+    EXPECT_EQ(looked.entry.kind, file_system::Kind::folder);
+}
+
+#if !defined(_WIN32)
+TEST(Inputs, AFifoIsLookedAtWithoutWaitingForItsWriter) {
+    Scratch scratch;
+    ASSERT_EQ(mkfifo((scratch / "fifo").c_str(), 0600), 0);
+    work::Source looked;
+    ASSERT_TRUE(work::look_at_input((scratch / "fifo").string(), looked).ok());
+    EXPECT_EQ(looked.entry.kind, file_system::Kind::other);
+    work::Source regular;
+    const auto refused = work::open_regular_input(
+        (scratch / "fifo").string(), regular,
+        [](const file_system::Entry&) { return std::string("no regular file"); });
+    EXPECT_EQ(refused.failure, Failure::cannot_read);
+    EXPECT_EQ(refused.reason.own, "no regular file");
+}
+#endif
+
+TEST(Inputs, AreReadWholeFromWhereTheyStandAndClosed) {
+    Scratch scratch;
+    const std::string bytes = test_bytes(300000, 1);
+    write_file(scratch / "big.bin", bytes);
+    for (const std::uint64_t guess : {std::uint64_t{0}, std::uint64_t{10}, std::uint64_t{300000}}) {
+        SCOPED_TRACE(guess);
+        work::Source source;
+        ASSERT_TRUE(work::open_input((scratch / "big.bin").string(), source).ok());
+        system::Buffer whole;
+        std::uint64_t got = 0;
+        ASSERT_TRUE(work::read_whole(source, whole, guess, got).ok());
+        EXPECT_EQ(got, bytes.size());
+        EXPECT_EQ(text_of(whole, got), bytes);
+        EXPECT_FALSE(source.file.is_open());
+    }
+}
+
+TEST(Inputs, AreReadAsTextUpToTheirBound) {
+    Scratch scratch;
+    write_file(scratch / "sheet.cue", std::string(100, 'x'));
+    for (const std::size_t most : {std::size_t{100}, std::size_t{99}}) {
+        SCOPED_TRACE(most);
+        work::Source source;
+        ASSERT_TRUE(work::open_input((scratch / "sheet.cue").string(), source).ok());
+        std::string text = "start";
+        const auto read = work::read_text(source, text, most + 5, "a CUE sheet");
+        if (most == 100) {
+            EXPECT_TRUE(read.ok());
+            EXPECT_EQ(text, "start" + std::string(100, 'x'));
+        } else {
+            EXPECT_EQ(read.failure, Failure::cannot_read);
+            EXPECT_EQ(read.reason.own, "it is too large for a CUE sheet");
+        }
+    }
+}
+
+TEST(Inputs, AreReadExactlyAtAnOffsetOrToldWhereTheyEnd) {
+    Scratch scratch;
+    write_file(scratch / "data.bin", "0123456789");
+    work::Source source;
+    ASSERT_TRUE(work::open_input((scratch / "data.bin").string(), source).ok());
+    std::array<std::uint8_t, 3> a{};
+    std::array<std::uint8_t, 4> b{};
+    const std::span<std::uint8_t> pieces[] = {a, b};
+    ASSERT_TRUE(work::read_exactly_at(source, 3, pieces).ok());
+    EXPECT_EQ(std::string(a.begin(), a.end()) + std::string(b.begin(), b.end()), "3456789");
+    const auto short_read = work::read_exactly_at(source, 4, pieces);
+    EXPECT_EQ(short_read.failure, Failure::cannot_read);
+    EXPECT_EQ(short_read.reason.own, "it ended while it was read");
+}
+
+TEST(Inputs, ThatAnOutputWouldGoIntoAreNamedWithTheirWords) {
+    Scratch scratch;
+    write_file(scratch / "rom.bin", "ROM");
+    work::Source rom;
+    ASSERT_TRUE(work::open_input((scratch / "rom.bin").string(), rom).ok());
+    const work::Source* sources[] = {&rom};
+    const auto refused = work::refused_inputs("table", sources);
+    ASSERT_EQ(refused.size(), 1u);
+    EXPECT_EQ(refused[0].identity, rom.entry.identity);
+    EXPECT_EQ(refused[0].refusal,
+              "the table would go into " + rom.path + ", which it is made from");
+    EXPECT_EQ(refused[0].name, "rom.bin");
+    const auto endless = work::longer_than_any_disc("x");
+    EXPECT_EQ(endless.failure, Failure::endless);
+    EXPECT_EQ(endless.reason.own, "it goes on past the 450000 blocks of the largest disc");
+}
+
+struct ListCase {
+    const char* what;
+    std::string text;
+    std::vector<std::string> words;
+    std::string refusal; // empty where the list is read
+};
+
+TEST(Lists, AreLinesOfWordsUpToTheirBounds) {
+    const std::string long_word(8192, 'w');
+    const ListCase cases[] = {
+        {"lines, carriage returns, empty lines, no line feed at the end",
+         "--add\r\na.bin\n\n\r\n--reserve=3\nlast",
+         {"--add", "a.bin", "--reserve=3", "last"},
+         ""},
+        {"the longest word", long_word + "\n", {long_word}, ""},
+        {"a word too long",
+         long_word + "w\n",
+         {},
+         "line 1 has more than 8192 bytes, more than a "
+         "word of a call"},
+        {"a zero byte",
+         std::string("a\nb\0c\n", 6),
+         {},
+         "line 2 holds a zero byte, which no word "
+         "of a call can"},
+        {"a word across the pieces it is read in",
+         std::string((64 << 10) - 3, '\n') + "word\n",
+         {"word"},
+         ""},
+    };
+    for (const ListCase& c : cases) {
+        SCOPED_TRACE(c.what);
+        Scratch scratch;
+        write_file(scratch / "list", c.text);
+        std::deque<std::string> words;
+        std::vector<file_system::Identity> lists;
+        std::uint64_t bytes = 0;
+        const auto read = work::read_list((scratch / "list").string(), words, lists, bytes);
+        EXPECT_EQ(read.ok() ? std::string() : read.reason.own, c.refusal);
+        if (c.refusal.empty()) {
+            EXPECT_EQ(std::vector<std::string>(words.begin(), words.end()), c.words);
+            EXPECT_EQ(lists.size(), 1u);
+            EXPECT_EQ(bytes, c.text.size());
+        } else {
+            EXPECT_EQ(read.failure, Failure::cannot_read);
+            EXPECT_TRUE(lists.empty());
+        }
+    }
+}
+
+TEST(Lists, OfACallHoldFourMebibytesTogether) {
+    Scratch scratch;
+    write_file(scratch / "list", "0123456789");
+    for (const std::uint64_t before : {work::largest_lists - 10, work::largest_lists - 9}) {
+        SCOPED_TRACE(before);
+        std::deque<std::string> words;
+        std::vector<file_system::Identity> lists;
+        std::uint64_t bytes = before;
+        const auto read = work::read_list((scratch / "list").string(), words, lists, bytes);
+        if (before == work::largest_lists - 10) {
+            EXPECT_TRUE(read.ok());
+            EXPECT_EQ(bytes, work::largest_lists);
+        } else {
+            EXPECT_EQ(read.reason.own, "it goes on past 4194304 bytes, the most that the lists of "
+                                       "a call hold together");
+        }
+    }
+    std::deque<std::string> words;
+    std::vector<file_system::Identity> lists;
+    std::uint64_t bytes = 0;
+    EXPECT_EQ(work::read_list((scratch / "none").string(), words, lists, bytes).failure,
+              Failure::not_found);
+}
+
+TEST(Outputs, TellTheirFailuresByTheFileTheyFailedOn) {
+    Scratch scratch;
+    write_file(scratch / "input", "in");
+    work::Source input;
+    ASSERT_TRUE(work::open_input((scratch / "input").string(), input).ok());
+    const work::Source* sources[] = {&input};
+    const auto refused = work::refused_inputs("set", sources);
+    system::OutputSet outputs(2);
+    const auto into_input = work::open_output(outputs, (scratch / "input").string(), refused, 0);
+    EXPECT_EQ(into_input.failure, Failure::cannot_create);
+    EXPECT_EQ(into_input.reason.own, refused[0].refusal);
+    ASSERT_TRUE(work::open_output(outputs, (scratch / "a.txt").string(), refused, 2).ok());
+    ASSERT_TRUE(work::open_output(outputs, (scratch / "b.txt").string(), refused, 3).ok());
+    const auto twice = work::open_output(outputs, (scratch / "b.txt").string(), refused, 0);
+    EXPECT_EQ(twice.failure, Failure::cannot_create);
+    const auto retired =
+        work::retire_output(outputs, (scratch / "no folder" / "old").string(), refused);
+    EXPECT_EQ(retired.failure, Failure::cannot_remove);
+    EXPECT_TRUE(work::write_text(outputs[0], "aa").ok());
+    EXPECT_TRUE(work::write_text(outputs[1], "bbb").ok());
+    std::vector<std::string> told;
+    work::Warnings warnings{[&](std::string_view text) { told.emplace_back(text); }};
+    ASSERT_TRUE(work::commit_outputs(outputs, warnings).ok());
+    EXPECT_TRUE(told.empty());
+    EXPECT_EQ(read_file(scratch / "a.txt"), "aa");
+    EXPECT_EQ(read_file(scratch / "b.txt"), "bbb");
+}
+
+#if !defined(_WIN32)
+TEST(Outputs, AWriteThatFailsIsTheOutputsFailure) {
+    system::OutputSet outputs(1);
+    ASSERT_TRUE(work::open_output(outputs, "/dev/full", {}, 0).ok());
+    const auto wrote = work::write_text(outputs[0], "x");
+    EXPECT_EQ(wrote.failure, Failure::cannot_write);
+    EXPECT_EQ(wrote.subject, "/dev/full");
+}
+#endif
+
+TEST(TableKinds, AreJudgedByTheEndingOfEachPath) {
+    const char* good[] = {"a.inc", "b.S", "c.ASM", "d.h", "e.json"};
+    EXPECT_TRUE(work::check_table_kinds(good).ok());
+    const char* bad[] = {"a.inc", "b.txt", "c.md"};
+    const auto checked = work::check_table_kinds(bad);
+    EXPECT_EQ(checked.failure, Failure::cannot_create);
+    EXPECT_EQ(checked.subject, "b.txt");
+    EXPECT_EQ(checked.reason.own, "no kind of table ends so: .inc, .s or .asm for an assembler, "
+                                  ".h for C, .json for a listing");
+}
+
+TEST(Warnings, AreToldAndCountedButForAnEmptyText) {
+    std::vector<std::string> told;
+    work::Warnings warnings{[&](std::string_view text) { told.emplace_back(text); }};
+    warnings.add("");
+    warnings.add("one");
+    warnings.add("two");
+    EXPECT_EQ(warnings.count, 2u);
+    EXPECT_EQ(told, (std::vector<std::string>{"one", "two"}));
+    const auto result = work::failed(Failure::cannot_read, "x", system::own_reason("why"));
+    EXPECT_FALSE(result.ok());
+    EXPECT_TRUE(work::Result{}.ok());
+}
+
+} // namespace
