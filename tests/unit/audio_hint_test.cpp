@@ -52,6 +52,10 @@ TEST(AudioHint, WritesAWavOfANameThatNoInputHas) {
          AudioKind::unknown,
          "ffmpeg -i 'music/song' -ar 44100 -ac 2 -c:a pcm_s16le 'music/song-cd.wav'"},
         {{"v1.0/song"}, AudioKind::wav, "sox 'v1.0/song' -r 44100 -b 16 -c 2 'v1.0/song-cd.wav'"},
+        // A name's first dot begins no ending.
+        {{"music/.song"},
+         AudioKind::flac,
+         "sox 'music/.song' -r 44100 -b 16 -c 2 'music/.song-cd.wav'"},
         // Nor the name of a file that exists, as the output of an earlier hint.
         {{"song.flac"},
          AudioKind::flac,

@@ -141,6 +141,13 @@ TEST_F(DiscWork, RefusesADataImageThatIsNone) {
     request.data = keep("short.iso");
     expect_refused(Failure::not_data, request.data,
                    "it has 4000 bytes, fewer than the 4096 of a boot area");
+    // A boot area alone is a data image, whose blocks to load are past its end.
+    write_file(scratch / "boot.iso", image.substr(0, 4096));
+    request.data = keep("boot.iso");
+    request.sheet = keep("boot.cue");
+    ASSERT_TRUE(make().ok());
+    EXPECT_EQ(warnings.size(), 1u);
+    request.sheet = keep("d.cue");
     request.data = keep("odd.iso");
     expect_refused(Failure::not_data, request.data,
                    "it has 10241 bytes, no whole number of 2048-byte blocks");
@@ -235,6 +242,25 @@ TEST_F(DiscWork, RetiresTheOlderDiscsFilesAndKeepsAHandMadeTocs) {
     EXPECT_NE(warnings[0].find("d.toc stays, and "), std::string::npos) << warnings[0];
     EXPECT_EQ(read_file(scratch / "d.bin"), "the user's audio");
     EXPECT_TRUE(fs::exists(scratch / "d.toc"));
+}
+
+TEST_F(DiscWork, ReadsAnOlderSheetOfUpToAMebibyte) {
+    // A split disc's sheet, made as long as a sheet may be, or one byte longer, by a comment: a
+    // new disc of one file takes its place, and the split files go with it where it was read.
+    for (const std::size_t size : {std::size_t{1} << 20, (std::size_t{1} << 20) + 1}) {
+        SCOPED_TRACE(size);
+        request.layout = disc::Layout::split;
+        ASSERT_TRUE(make().ok());
+        const std::string sheet = read_file(scratch / "d.cue");
+        write_file(scratch / "d.cue",
+                   sheet + "REM " + std::string(size - sheet.size() - 5, 'x') + "\n");
+        ASSERT_EQ(fs::file_size(scratch / "d.cue"), size);
+        request.layout = disc::Layout::single;
+        ASSERT_TRUE(make().ok());
+        EXPECT_EQ(fs::exists(scratch / "d (Track 02).bin"), size > std::size_t{1} << 20);
+        fs::remove(scratch / "d (Track 01).bin");
+        fs::remove(scratch / "d (Track 02).bin");
+    }
 }
 
 TEST_F(DiscWork, NeverWritesIntoTheDataImageThatAnOlderSheetNames) {

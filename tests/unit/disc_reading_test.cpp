@@ -2,6 +2,7 @@
 // disc's first data track read alike from its data image, its track file of raw sectors, each of
 // its sheets' layouts and its TOC; the image's own size beside the zeros at its track's end; a
 // table area; and what is refused, told by the file it is refused on.
+#include "disc/sector.hpp"
 #include "disc_reading/data_track_reader.hpp"
 #include "disc_reading/read_image.hpp"
 #include "unit/disc_work.hpp"
@@ -13,6 +14,9 @@
 
 #if !defined(_WIN32)
 #include <sys/stat.h>
+
+#include <fstream>
+#include <thread>
 #endif
 
 namespace {
@@ -268,14 +272,71 @@ TEST_F(DiscReading, LooksThroughNothingLongerThanTheLargestDisc) {
 
 TEST_F(DiscReading, CountsTheZerosAtATracksEndDownToItsBootArea) {
     // An image of the boot area and zeros alone: every block after the boot area is counted with
-    // the disc's zeros, and the image's own are its two.
-    write_file(scratch / "game.iso", data_image(std::string(5 * block, '\0'), 2));
-    make("zeros.cue", disc::Layout::split);
-    const auto reading = read("zeros.cue");
-    EXPECT_EQ(reading.size, 2 * block);
-    ASSERT_TRUE(reading.track);
-    const auto image_reading = read("game.iso");
-    EXPECT_EQ(image_reading.size, 7 * block);
+    // the disc's zeros, and the image's own are its two. Of 5 blocks of zeros, and of 321, which
+    // the count takes 64 at a time down to block 3, then block 2 alone.
+    for (const std::size_t zeros : {std::size_t{5}, std::size_t{321}}) {
+        SCOPED_TRACE(zeros);
+        write_file(scratch / "game.iso", data_image(std::string(zeros * block, '\0'), 2));
+        make("zeros.cue", disc::Layout::split);
+        const auto reading = read("zeros.cue");
+        EXPECT_EQ(reading.size, 2 * block);
+        ASSERT_TRUE(reading.track);
+        const auto image_reading = read("game.iso");
+        EXPECT_EQ(image_reading.size, (2 + zeros) * block);
+    }
 }
+
+TEST_F(DiscReading, FindsATableAreaInTheTracksLastBlock) {
+    // 67 blocks: the boot area's two, then 64 read at once, then the last alone.
+    std::string rom = test_bytes(65 * block, 32);
+    rom.replace(64 * block + 10, 15, "QRLTABLE\1"s + std::string(6, '\0'));
+    write_file(scratch / "game.iso", data_image(rom, 2));
+    const auto reading = read("game.iso");
+    ASSERT_TRUE(reading.table);
+    EXPECT_EQ(reading.table->block, 66u);
+    EXPECT_EQ(reading.table->offset, 10u);
+    EXPECT_TRUE(reading.table->listing);
+}
+
+TEST_F(DiscReading, ATrackOfOneBlockEndsBeforeItsBootArea) {
+    std::string sectors(2 * sector, '\0');
+    const std::string data = test_bytes(block, 33);
+    disc::encode_mode1_sectors(
+        150, {reinterpret_cast<const std::uint8_t*>(data.data()), data.size()},
+        std::span(reinterpret_cast<std::uint8_t*>(sectors.data()), sectors.size()).subspan(sector));
+    write_file(scratch / "one.bin", sectors);
+    disc_reading::ImageReading reading;
+    const auto result = disc_reading::read_image((scratch / "one.bin").string(), reading);
+    EXPECT_EQ(result.failure, Failure::cannot_read);
+    EXPECT_EQ(result.reason.own, "it ends before the data track's second block");
+}
+
+#if !defined(_WIN32)
+// A stream of the largest disc's bytes is an image to read; one of a byte more is refused there,
+// as end_to_end/bound_test.cpp holds.
+TEST_F(DiscReading, AStreamOfTheLargestDiscsBytesIsAnImage) {
+    ASSERT_EQ(mkfifo((scratch / "fifo").c_str(), 0600), 0);
+    for (const std::uint64_t bytes : {image::largest_disc_size}) {
+        std::thread writer([&] {
+            std::ofstream out(scratch / "fifo", std::ios::binary);
+            out.write(image.data(), static_cast<std::streamsize>(image.size()));
+            const std::string zeros(1 << 20, '\0');
+            for (std::uint64_t left = bytes - image.size(); left > 0;) {
+                const auto n =
+                    static_cast<std::size_t>(std::min<std::uint64_t>(left, zeros.size()));
+                if (!out.write(zeros.data(), static_cast<std::streamsize>(n))) {
+                    break; // the reader stopped
+                }
+                left -= n;
+            }
+        });
+        disc_reading::ImageReading reading;
+        const auto result = disc_reading::read_image((scratch / "fifo").string(), reading);
+        writer.join();
+        EXPECT_TRUE(result.ok());
+        EXPECT_EQ(reading.size, bytes);
+    }
+}
+#endif
 
 } // namespace

@@ -81,11 +81,14 @@ protected:
 };
 
 TEST_F(TrackWork, WritesTheBootAreaTheRomAndZerosToItsLastBlock) {
-    const std::string rom = test_bytes(5000, 4);
-    write_file(scratch / "rom.raw", rom);
-    ASSERT_TRUE(make().ok());
-    EXPECT_EQ(warnings, std::vector<std::string>{});
-    EXPECT_TRUE(same_bytes(read_file(scratch / "out.iso"), boot_area() + blocks(rom, 3)));
+    for (const std::size_t size : {std::size_t{5000}, 3 * block - 1}) {
+        SCOPED_TRACE(size);
+        const std::string rom = test_bytes(size, 4);
+        write_file(scratch / "rom.raw", rom);
+        ASSERT_TRUE(make().ok());
+        EXPECT_EQ(warnings, std::vector<std::string>{});
+        EXPECT_TRUE(same_bytes(read_file(scratch / "out.iso"), boot_area() + blocks(rom, 3)));
+    }
 }
 
 TEST_F(TrackWork, PlacesTheAddedFilesAfterTheRomAndItsReservation) {
@@ -169,7 +172,9 @@ TEST_F(TrackWork, ARomThatIsADataTrackAndAnImageThatIsNoneLookSwapped) {
     EXPECT_NE(made.reason.own.find(", given as the ROM, is a data track, and "), std::string::npos)
         << made.reason.own;
     EXPECT_EQ(read_file(scratch / "out.iso"), "the user's program");
-    // With nothing to lose, a warning.
+    // A file of one byte is one to lose too; with nothing to lose, a warning.
+    write_file(scratch / "out.iso", "x");
+    EXPECT_EQ(make().failure, Failure::cannot_create);
     fs::remove(scratch / "out.iso");
     ASSERT_TRUE(make().ok());
     ASSERT_FALSE(warnings.empty());

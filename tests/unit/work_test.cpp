@@ -1,6 +1,7 @@
 // What the programs' work shares, on real files in a fresh folder: inputs opened as a stream or as
 // a regular file alone, read whole or as bounded text, @LIST files and their bounds, the outputs'
 // failures as Results, the kinds of tables, and the warnings counted as they are told.
+#include "disc/cd.hpp"
 #include "support/scratch.hpp"
 #include "system/buffer.hpp"
 #include "system/output_set.hpp"
@@ -19,6 +20,9 @@
 
 #if !defined(_WIN32)
 #include <sys/stat.h>
+
+#include <fstream>
+#include <thread>
 #endif
 
 namespace {
@@ -61,6 +65,36 @@ TEST(Inputs, AreOpenedAndDescribedOrToldWhyNot) {
 }
 
 #if !defined(_WIN32)
+// A stream of the largest disc's bytes is read whole; one of a byte more is refused there, as
+// end_to_end/bound_test.cpp holds.
+TEST(Inputs, AStreamOfTheLargestDiscsBytesIsReadWhole) {
+    Scratch scratch;
+    ASSERT_EQ(mkfifo((scratch / "fifo").c_str(), 0600), 0);
+    for (const std::uint64_t bytes : {disc::largest_disc_size}) {
+        std::thread writer([&] {
+            std::ofstream out(scratch / "fifo", std::ios::binary);
+            const std::string zeros(1 << 20, '\0');
+            for (std::uint64_t left = bytes; left > 0;) {
+                const auto n =
+                    static_cast<std::size_t>(std::min<std::uint64_t>(left, zeros.size()));
+                if (!out.write(zeros.data(), static_cast<std::streamsize>(n))) {
+                    break; // the reader stopped
+                }
+                left -= n;
+            }
+        });
+        work::Source source;
+        ASSERT_TRUE(work::open_input((scratch / "fifo").string(), source).ok());
+        system::Buffer whole;
+        std::uint64_t got = 0;
+        const auto read = work::read_whole(source, whole, 0, got);
+        source.file = file_system::File(); // the writer is let go
+        writer.join();
+        EXPECT_TRUE(read.ok());
+        EXPECT_EQ(got, bytes);
+    }
+}
+
 TEST(Inputs, AFifoIsLookedAtWithoutWaitingForItsWriter) {
     Scratch scratch;
     ASSERT_EQ(mkfifo((scratch / "fifo").c_str(), 0600), 0);
@@ -169,6 +203,20 @@ TEST(Lists, AreLinesOfWordsUpToTheirBounds) {
          {},
          "line 2 holds a zero byte, which no word "
          "of a call can"},
+        {"a line feed that ends a piece it is read in",
+         [] {
+             std::string text;
+             for (int i = 0; i < (32 << 10); ++i) {
+                 text += "x\n";
+             }
+             return text + "y\n";
+         }(),
+         [] {
+             std::vector<std::string> words(32 << 10, "x");
+             words.emplace_back("y");
+             return words;
+         }(),
+         ""},
         {"a word across the pieces it is read in",
          std::string((64 << 10) - 3, '\n') + "word\n",
          {"word"},
