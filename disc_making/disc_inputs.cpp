@@ -40,7 +40,7 @@ disc::ReadAt reader_of(const work::Source& source, system::Error& failure) {
 }
 
 // Opened without waiting: a FIFO with no writer, or a device, is refused at once.
-Result open_source(const std::string& path, AudioInput& source) {
+Result open_audio_file(const std::string& path, AudioInput& source) {
     const auto no_regular_file = [](const file_system::Entry&) {
         return std::string("it is no regular file");
     };
@@ -88,7 +88,7 @@ std::string part_sample_reason(const AudioInput& source, std::span<const std::ui
 Result open_audio(std::span<const std::string> inputs, std::size_t which,
                   const disc_reading::DataTrackReader& data, AudioInput& source) {
     const std::string& path = inputs[which];
-    if (const Result opened = open_source(path, source); !opened.ok()) {
+    if (const Result opened = open_audio_file(path, source); !opened.ok()) {
         return opened;
     }
     system::Error read_error;
@@ -267,7 +267,7 @@ Result judge_names(const DiscRequest& request, const disc::DiscInputs& sizes,
     return {};
 }
 
-std::vector<system::Input> refused_inputs(const Inputs& inputs) {
+std::vector<system::Input> disc_inputs_refused(const Inputs& inputs) {
     std::vector<const work::Source*> sources = {&inputs.data.track_source()};
     for (const AudioInput& source : inputs.audio) {
         if (source.file.is_open()) {

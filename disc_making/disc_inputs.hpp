@@ -45,6 +45,6 @@ work::Result judge_names(const DiscRequest& request, const disc::DiscInputs& siz
                          work::Warnings& warnings);
 
 // The inputs, which no file of the disc may be, by any name.
-std::vector<system::Input> refused_inputs(const Inputs& inputs);
+std::vector<system::Input> disc_inputs_refused(const Inputs& inputs);
 
 } // namespace quarlow::disc_making

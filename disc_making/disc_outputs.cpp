@@ -50,7 +50,7 @@ private:
 Result open_outputs(const DiscRequest& request, const Inputs& inputs, const disc::DiscPlan& plan,
                     const OlderDisc& older, std::span<const std::string> tables,
                     system::OutputSet& outputs, DiscOutputs& opened) {
-    std::vector<system::Input> refused = refused_inputs(inputs);
+    std::vector<system::Input> refused = disc_inputs_refused(inputs);
     refused.insert(refused.end(), older.images.begin(), older.images.end());
     // The tables first, so that the sheet is named last of all.
     for (std::size_t i = 0; i < request.tables.size(); ++i) {

@@ -18,7 +18,7 @@ namespace {
 
 // The whole text of the regular file at path, of largest_sheet bytes at most; none where there is
 // no such file or it cannot be read. Opened without waiting, as a FIFO there may have no writer.
-std::optional<std::string> read_text(const std::string& path) {
+std::optional<std::string> older_text(const std::string& path) {
     work::Source source;
     const auto no_regular_file = [](const file_system::Entry&) { return std::string(); };
     std::string text;
@@ -90,14 +90,14 @@ std::string doubt_warning(const disc::OlderDiscDoubt& doubt, const std::string& 
 OlderDisc older_disc_at(const std::string& folder, const std::string& sheet_path,
                         const std::string& disc_name, std::span<const std::string> written) {
     OlderDisc older;
-    const auto sheet = read_text(sheet_path);
+    const auto sheet = older_text(sheet_path);
     file_system::Folder opened;
     std::string sheet_name;
     if (!sheet || file_system::open_folder_of(sheet_path, opened, sheet_name).failed()) {
         return older;
     }
     const std::string toc_name = disc_name + std::string(disc::toc_ending);
-    const auto toc = read_text(folder + toc_name);
+    const auto toc = older_text(folder + toc_name);
     const disc::OlderDiscNames names = disc::older_disc_names(
         disc_name, *sheet, toc ? std::optional<std::string_view>(*toc) : std::nullopt,
         file_system::ignores_case(opened));

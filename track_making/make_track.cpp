@@ -61,7 +61,7 @@ Result lay_out(const TrackRequest& request, TrackInputs& inputs, image::TrackLay
 Result open_tables(const TrackRequest& request, const TrackInputs& inputs,
                    const image::TrackLayout& layout, const std::vector<std::string>& symbols,
                    system::OutputSet& outputs, std::vector<std::string>& texts) {
-    const auto refused = refused_inputs(request, inputs, "table");
+    const auto refused = track_inputs_refused(request, inputs, "table");
     for (const char* path : request.tables) {
         texts.push_back(track_table_text(*text::table_kind(path), request, symbols, layout));
         if (const Result opened = work::open_output(outputs, path, refused, texts.back().size());
@@ -222,8 +222,9 @@ Result make_image(const TrackRequest& request, work::Warnings& warnings) {
         !opened.ok()) {
         return opened;
     }
-    if (const Result opened = work::open_output(
-            outputs, request.image, refused_inputs(request, inputs, "image"), track_bytes(layout));
+    if (const Result opened =
+            work::open_output(outputs, request.image,
+                              track_inputs_refused(request, inputs, "image"), track_bytes(layout));
         !opened.ok()) {
         return opened;
     }

@@ -37,7 +37,7 @@ Result read_boot_area(work::Source& boot_area_template,
     return {};
 }
 
-Result open_source(const char* path, TrackSource& source) {
+Result open_track_file(const char* path, TrackSource& source) {
     if (const Result opened = work::open_input(path, source); !opened.ok()) {
         return opened;
     }
@@ -55,7 +55,7 @@ Result open_source(const char* path, TrackSource& source) {
 Result read_rom_and_boot_area(const TrackRequest& request, TrackInputs& inputs,
                               work::Warnings& warnings) {
     TrackSource& rom = inputs.sources.emplace_back();
-    if (const Result opened = open_source(request.rom, rom); !opened.ok()) {
+    if (const Result opened = open_track_file(request.rom, rom); !opened.ok()) {
         return opened;
     }
     if (const Result opened = work::open_input(request.boot_area_file, inputs.boot_area_template);
@@ -79,7 +79,7 @@ Result open_added_files(const TrackRequest& request, TrackInputs& inputs) {
     inputs.sources.front().reserved = request.rom_reserved;
     for (const AddedFile& added : request.added) {
         TrackSource& source = inputs.sources.emplace_back();
-        if (const Result opened = open_source(added.path, source); !opened.ok()) {
+        if (const Result opened = open_track_file(added.path, source); !opened.ok()) {
             return opened;
         }
         source.reserved = added.reserved;
@@ -101,8 +101,8 @@ std::vector<image::TrackFile> track_files(const TrackInputs& inputs) {
     return files;
 }
 
-std::vector<system::Input> refused_inputs(const TrackRequest& request, const TrackInputs& inputs,
-                                          std::string_view what) {
+std::vector<system::Input> track_inputs_refused(const TrackRequest& request,
+                                                const TrackInputs& inputs, std::string_view what) {
     std::vector<const work::Source*> sources;
     for (std::size_t i = 0; i < inputs.sources.size(); ++i) {
         if (inputs.sources[i].path.empty()) {

@@ -63,7 +63,7 @@ std::vector<image::TrackFile> track_files(const TrackInputs& inputs);
 
 // What no output may be written into, told as "the WHAT would go into ...": every file the track
 // is made from (the image into its own ROM, as that), and the lists the call was read from.
-std::vector<system::Input> refused_inputs(const TrackRequest& request, const TrackInputs& inputs,
-                                          std::string_view what);
+std::vector<system::Input> track_inputs_refused(const TrackRequest& request,
+                                                const TrackInputs& inputs, std::string_view what);
 
 } // namespace quarlow::track_making
