@@ -257,7 +257,8 @@ TEST_F(DiscWork, ReadsAnOlderSheetOfUpToAMebibyte) {
         ASSERT_EQ(fs::file_size(scratch / "d.cue"), size);
         request.layout = disc::Layout::single;
         ASSERT_TRUE(make().ok());
-        EXPECT_EQ(fs::exists(scratch / "d (Track 02).bin"), size > std::size_t{1} << 20);
+        EXPECT_EQ(fs::exists(scratch / "d (Track 02).bin"), size > std::size_t{1} << 20)
+            << (warnings.empty() ? std::string() : warnings.front());
         fs::remove(scratch / "d (Track 01).bin");
         fs::remove(scratch / "d (Track 02).bin");
     }
@@ -267,7 +268,8 @@ TEST_F(DiscWork, NeverWritesIntoTheDataImageThatAnOlderSheetNames) {
     request.layout = disc::Layout::cooked;
     const auto cooked = make();
     ASSERT_TRUE(cooked.ok()) << cooked.subject << ": " << cooked.reason.own;
-    const std::string folder = scratch.path().string() + "/";
+    const std::string sheet = request.sheet;
+    const std::string folder = sheet.substr(0, sheet.size() - std::string("d.cue").size());
     const auto older = disc_making::older_disc_at(folder, request.sheet, "d", {});
     ASSERT_EQ(older.images.size(), 1u);
     EXPECT_EQ(older.images[0].refusal, "the disc would go into " + std::string(request.data) +

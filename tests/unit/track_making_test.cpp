@@ -11,6 +11,8 @@
 
 #include <gtest/gtest.h>
 
+#include <nlohmann/json.hpp>
+
 #include <array>
 #include <deque>
 #include <filesystem>
@@ -340,9 +342,9 @@ TEST_F(TrackWork, WritesTheTablesAloneForTheRomsReservation) {
     EXPECT_EQ(read_file(scratch / "t.json"),
               "{\n  \"files\": [\n    {\n      \"name\": \"ROM\",\n      \"path\": null,\n"
               "      \"sector\": 2,\n      \"sectors\": 10,\n      \"bytes\": 20480\n    },\n"
-              "    {\n      \"name\": \"A\",\n      \"path\": \"" +
-                  std::string(request.added[0].path) +
-                  "\",\n      \"sector\": 12,\n      \"sectors\": 3,\n      \"bytes\": 5000\n"
+              "    {\n      \"name\": \"A\",\n      \"path\": " +
+                  nlohmann::json(request.added[0].path).dump() +
+                  ",\n      \"sector\": 12,\n      \"sectors\": 3,\n      \"bytes\": 5000\n"
                   "    }\n  ],\n  \"track_sectors\": 15\n}\n");
     // A track that no 80-minute disc holds is warned of, and the strict mode stops there.
     request.rom_reserved = 360000 - 5;

@@ -53,15 +53,18 @@ TEST(Inputs, AreOpenedAndDescribedOrToldWhyNot) {
     const auto refusal = [](const file_system::Entry& entry) {
         return "it is " + std::string(entry.what);
     };
+    work::Source regular;
+    EXPECT_TRUE(work::open_regular_input((scratch / "rom.bin").string(), regular, refusal).ok());
+#if !defined(_WIN32)
+    // A folder opens, and is no regular file; Windows opens no folder to read.
     work::Source folder;
     const auto refused = work::open_regular_input(scratch.path().string(), folder, refusal);
     EXPECT_EQ(refused.failure, Failure::cannot_read);
     EXPECT_EQ(refused.reason.own, "it is a folder");
-    work::Source regular;
-    EXPECT_TRUE(work::open_regular_input((scratch / "rom.bin").string(), regular, refusal).ok());
     work::Source looked;
     EXPECT_TRUE(work::look_at_input(scratch.path().string(), looked).ok());
     EXPECT_EQ(looked.entry.kind, file_system::Kind::folder);
+#endif
 }
 
 #if !defined(_WIN32)
