@@ -51,7 +51,9 @@ Error OutputSet::retire(const char* path, std::span<const Input> inputs) {
 bool OutputSet::is_output(const Retired& retired, const file_system::Entry& entry) const {
     const auto one = [&](const file_system::Identity& identity, const file_system::Identity& folder,
                          const std::string& name) {
-        return identity == entry.identity ||
+        // Windows tells no identity of a name looked at, nor has a new file one yet: those go by
+        // their names.
+        return (identity != file_system::Identity{} && identity == entry.identity) ||
                (!name.empty() && folder == retired.folder_identity &&
                 file_system::same_name(retired.folder, name, retired.name));
     };
