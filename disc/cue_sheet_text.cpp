@@ -1,32 +1,29 @@
 // The text of a CUE sheet, written from the same model that read_cue_sheet reads.
 #include "disc/cue_sheet.hpp"
+#include "text/format.hpp"
 
 #include <algorithm>
-#include <cstdio>
 
 namespace quarlow::disc {
 
 std::string msf_text(std::uint32_t frames) {
     const Msf msf = msf_of(frames);
-    char text[16];
-    std::snprintf(text, sizeof text, "%02u:%02u:%02u", msf.minutes, msf.seconds, msf.frames);
-    return text;
+    return text::format("%02u:%02u:%02u", msf.minutes, msf.seconds, msf.frames);
 }
 
 std::string seconds_text(std::uint32_t frames) {
     const std::uint32_t whole = frames / frames_per_second;
     const std::uint32_t rest = frames % frames_per_second;
-    char seconds[32];
+    std::string seconds;
     if (rest == 0) {
-        std::snprintf(seconds, sizeof seconds, "%u second%s", whole, whole == 1 ? "" : "s");
+        seconds = text::format("%u second%s", whole, whole == 1 ? "" : "s");
     } else {
         // Hundredths, rounded to the nearest; never shown as a whole second.
         const std::uint32_t hundredths =
             std::min<std::uint32_t>((rest * 100 + frames_per_second / 2) / frames_per_second, 99);
-        std::snprintf(seconds, sizeof seconds, "%u.%02u seconds", whole, hundredths);
+        seconds = text::format("%u.%02u seconds", whole, hundredths);
     }
-    return std::string(seconds) + " (" + std::to_string(frames) +
-           (frames == 1 ? " frame)" : " frames)");
+    return seconds + " (" + std::to_string(frames) + (frames == 1 ? " frame)" : " frames)");
 }
 
 bool quotable(std::string_view name) {
@@ -46,9 +43,8 @@ std::string cue_sheet_text(const CueSheet& sheet) {
     };
     for (const CueTrack& track : sheet.tracks) {
         file_lines(track.file);
-        char number[8];
-        std::snprintf(number, sizeof number, "%02u", track.number);
-        text += std::string("  TRACK ") + number + " " + std::string(mode_text(track.mode)) + "\n";
+        text += "  TRACK " + text::format("%02u", track.number) + " " +
+                std::string(mode_text(track.mode)) + "\n";
         if (track.pregap != 0) {
             text += "    PREGAP " + msf_text(track.pregap) + "\n";
         }

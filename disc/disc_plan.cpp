@@ -1,9 +1,9 @@
 #include "disc/disc_plan.hpp"
 
+#include "text/format.hpp"
 #include "text/letter_case.hpp"
 
 #include <algorithm>
-#include <cstdio>
 
 namespace quarlow::disc {
 
@@ -88,9 +88,8 @@ Planning plan_frames(const DiscInputs& inputs) {
 
 std::string track_file_name(const std::string& disc_name, std::size_t index,
                             std::string_view ending) {
-    char number[24];
-    std::snprintf(number, sizeof number, "%02zu", index + 1);
-    return disc_name + std::string(track_word) + number + ")" + std::string(ending);
+    return disc_name + std::string(track_word) + text::format("%02zu", index + 1) + ")" +
+           std::string(ending);
 }
 
 // Which file holds each track, as the sheet and the TOC name it, and which audio has a copy of

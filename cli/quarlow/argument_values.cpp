@@ -1,9 +1,9 @@
 #include "cli/quarlow/argument_values.hpp"
 
+#include "text/format.hpp"
 #include "text/shell_word.hpp"
 
 #include <algorithm>
-#include <cstdio>
 #include <cstdlib>
 #include <cstring>
 #include <string_view>
@@ -57,12 +57,6 @@ bool is_hex_digit(char c) {
     return is_decimal_digit(c) || (c >= 'a' && c <= 'f') || (c >= 'A' && c <= 'F');
 }
 
-std::string hex(const char* pattern, std::uint32_t value) {
-    char text[16];
-    std::snprintf(text, sizeof text, pattern, value);
-    return text;
-}
-
 } // namespace
 
 std::string check_decimal_text(std::string_view label, const char* text) {
@@ -96,10 +90,10 @@ std::string check_hex_text(std::string_view label, const char* text) {
         digits.remove_prefix(1);
     }
     const std::uint32_t read = parse_hex_value(text);
-    const std::string stored = hex("0x%04X", read & 0xFFFF);
+    const std::string stored = text::format("0x%04X", read & 0xFFFF);
     const std::string name = std::string(label) + " " + text::shell_word(text);
     if (digits.empty() || !std::ranges::all_of(digits, is_hex_digit)) {
-        return name + " is not a hexadecimal number: it is read as " + hex("0x%X", read) +
+        return name + " is not a hexadecimal number: it is read as " + text::format("0x%X", read) +
                " and stored as " + stored;
     }
     const auto significant = digits.find_first_not_of('0');
