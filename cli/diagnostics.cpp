@@ -36,6 +36,7 @@ const Words failure_words[] = {
     {Failure::cannot_make, "can't make ", ""},
     {Failure::cannot_place, "can't place ", ""},
     {Failure::cannot_fill, "can't fill the table in ", ""},
+    {Failure::no_sound, "", " holds no sound"},
 };
 
 } // namespace
