@@ -3,10 +3,12 @@
 //
 // A path's 16 nibbles give values from the lowest to the highest (nibbles 15 to 8, then 0 to
 // 7), so their squared errors fall and then rise: sorting them is one bitonic merge, done for
-// the 16 paths at once, a row of the 16 a nibble. Row r then holds each path's r-th nearest
-// nibble; the 16 cheapest of all come from the first rows, which are sorted and merged one after
-// the other until the next row has nothing cheaper than the 16 found. VPCONFLICTD finds the
-// paths that reach a state a cheaper one reaches.
+// the 16 paths at once, a row of the 16 a nibble, and only as far as it is needed. Row r then
+// holds each path's r-th nearest nibble; the 16 cheapest of all come from the first rows, which
+// are sorted and merged one after the other until the next row has nothing cheaper than the 16
+// found, most of the time after the second. VPCONFLICTD finds the paths that reach a state a
+// cheaper one reaches. The paths that go leave their lanes empty rather than the others moving
+// up: the lanes keep the paths' order, and the search's next step need not wait for a packing.
 #include "sound/search_parts.hpp"
 
 #if defined(__x86_64__) && defined(__GNUC__) && !defined(_WIN32)
@@ -167,6 +169,69 @@ QUARLOW_AVX512_TARGET inline Words pick(const Words& words, __m512i from) {
             _mm512_permutex2var_epi64(words.low, high_wide(from), words.high)};
 }
 
+// Each path's nibbles from the nearest on, the rows of a bitonic merge down the raw rows, made as
+// far as they are needed: the first rows are all the search needs most of the time. Each half
+// of a bitonic sequence, after the compare-exchanges across it, holds its smaller or greater
+// half, bitonic again.
+struct Rows {
+    __m512i raw[lanes];
+    __m512i sorted[lanes];
+    __m512i low[8]; // the smaller 8 of raw
+    __m512i low_4[4];
+    unsigned made = 0; // sorted rows made
+
+    QUARLOW_AVX512_TARGET static void exchange(__m512i& a, __m512i& b) {
+        const __m512i smaller = _mm512_min_epu32(a, b);
+        b = _mm512_max_epu32(a, b);
+        a = smaller;
+    }
+
+    // Makes the sorted rows up to r, and the group it is in.
+    QUARLOW_AVX512_TARGET void sort_from(unsigned r) {
+        if (r < made) {
+            return;
+        }
+        if (made == 0) { // 0 and 1
+            for (unsigned i = 0; i < 8; ++i) {
+                low[i] = _mm512_min_epu32(raw[i], raw[i + 8]);
+            }
+            for (unsigned i = 0; i < 4; ++i) {
+                low_4[i] = _mm512_min_epu32(low[i], low[i + 4]);
+            }
+            sorted[0] = _mm512_min_epu32(low_4[0], low_4[2]);
+            sorted[1] = _mm512_min_epu32(low_4[1], low_4[3]);
+            exchange(sorted[0], sorted[1]);
+            made = 2;
+        } else if (made == 2) { // 2 and 3
+            sorted[2] = _mm512_max_epu32(low_4[0], low_4[2]);
+            sorted[3] = _mm512_max_epu32(low_4[1], low_4[3]);
+            exchange(sorted[2], sorted[3]);
+            made = 4;
+        } else if (made == 4) { // 4 to 7
+            for (unsigned i = 0; i < 4; ++i) {
+                sorted[4 + i] = _mm512_max_epu32(low[i], low[i + 4]);
+            }
+            exchange(sorted[4], sorted[6]);
+            exchange(sorted[5], sorted[7]);
+            exchange(sorted[4], sorted[5]);
+            exchange(sorted[6], sorted[7]);
+            made = 8;
+        } else { // 8 to 15
+            for (unsigned i = 0; i < 8; ++i) {
+                sorted[8 + i] = _mm512_max_epu32(raw[i], raw[i + 8]);
+            }
+            for (unsigned distance = 4; distance > 0; distance /= 2) {
+                for (unsigned i = 0; i < 8; ++i) {
+                    if ((i & distance) == 0) {
+                        exchange(sorted[8 + i], sorted[8 + (i | distance)]);
+                    }
+                }
+            }
+            made = 16;
+        }
+    }
+};
+
 // The keys of a row: each path's cost from the cheapest's, as far as a key holds it, then its
 // lane and the row.
 struct Keys {
@@ -201,13 +266,12 @@ QUARLOW_AVX512_TARGET std::size_t search_avx512(Beam& beam, std::span<const Targ
     __m512i cost = load(beam.cost.data());
     Words recent{load(beam.recent.data()), load(beam.recent.data() + 8)};
     Words earlier{load(beam.earlier.data()), load(beam.earlier.data() + 8)};
-    unsigned count = beam.count;
+    auto live = static_cast<__mmask16>((1U << beam.count) - 1);
     unsigned depth = beam.depth;
     const unsigned back = beam.look_ahead - 1;
     alignas(64) std::array<std::array<std::uint32_t, lanes>, lanes> rows_kept;
     std::size_t written = 0;
     for (const Target target : targets) {
-        const auto live = static_cast<__mmask16>((1U << count) - 1);
         // Each path's changes of value, one a magnitude of nibble.
         const __m512i step = steps_at(index, c);
         const __m512i s3 = _mm512_srli_epi32(step, 3);
@@ -221,21 +285,22 @@ QUARLOW_AVX512_TARGET std::size_t search_avx512(Beam& beam, std::span<const Targ
         for (unsigned k = 0; k < 4; ++k) {
             change[k + 4] = _mm512_add_epi32(change[k], step);
         }
-        const __m512i error = _mm512_sub_epi32(_mm512_slli_epi32(value, 2), all(target));
+        // Errors in sixteenths of the chip's unit, so that their squares come out as the squares
+        // in quarters, 4 bits up, with room for the nibble below them.
+        const __m512i error = _mm512_sub_epi32(_mm512_slli_epi32(value, 4), all(4U * target));
         const __m512i room_up = _mm512_sub_epi32(highest, value);
         const __mmask16 inside =
             _mm512_cmple_epu32_mask(change[7], value) & _mm512_cmple_epu32_mask(change[7], room_up);
         const bool edge = (inside & live) != live;
         // Row r: each path's squared error after nibble row_nibbles[r], the nibble below it.
-        __m512i row[lanes];
+        Rows rows;
+        __m512i* row = rows.raw;
         for (unsigned k = 0; k < 8; ++k) {
-            const __m512i scaled = _mm512_slli_epi32(change[k], 2);
+            const __m512i scaled = _mm512_slli_epi32(change[k], 4);
             const __m512i below = _mm512_sub_epi32(error, scaled);
             const __m512i above = _mm512_add_epi32(error, scaled);
-            row[7 - k] =
-                _mm512_or_si512(_mm512_slli_epi32(_mm512_mullo_epi32(below, below), 4), all(8 + k));
-            row[8 + k] =
-                _mm512_or_si512(_mm512_slli_epi32(_mm512_mullo_epi32(above, above), 4), all(k));
+            row[7 - k] = _mm512_or_si512(_mm512_mullo_epi32(below, below), all(8 + k));
+            row[8 + k] = _mm512_or_si512(_mm512_mullo_epi32(above, above), all(k));
             if (edge) {
                 row[7 - k] = _mm512_mask_mov_epi32(none, _mm512_cmple_epu32_mask(change[k], value),
                                                    row[7 - k]);
@@ -243,25 +308,18 @@ QUARLOW_AVX512_TARGET std::size_t search_avx512(Beam& beam, std::span<const Targ
                     none, _mm512_cmple_epu32_mask(change[k], room_up), row[8 + k]);
             }
         }
-        // Each path's nibbles from the nearest on: a bitonic merge down the rows.
-        for (unsigned distance = 8; distance > 0; distance /= 2) {
-            for (unsigned r = 0; r < lanes; ++r) {
-                if ((r & distance) == 0) {
-                    const __m512i low = _mm512_min_epu32(row[r], row[r | distance]);
-                    row[r | distance] = _mm512_max_epu32(row[r], row[r | distance]);
-                    row[r] = low;
-                }
-            }
-        }
         // The cheapest path's cost, which every other is counted from.
+        rows.sort_from(0);
         const __m512i least = least_of(_mm512_mask_mov_epi32(
-            none, live, _mm512_add_epi32(cost, _mm512_srli_epi32(row[0], 4))));
+            none, live, _mm512_add_epi32(cost, _mm512_srli_epi32(rows.sorted[0], 4))));
         const Keys keys{cost, least, cap, place, live};
-        _mm512_store_si512(rows_kept[0].data(), row[0]);
-        __m512i best = sorted(keys.of(row[0], 0));
-        for (unsigned r = 1; r < lanes; ++r) {
-            _mm512_store_si512(rows_kept[r].data(), row[r]);
-            const __m512i next = keys.of(row[r], r);
+        // Rows 0 and 1 always, then each next one that has a cheaper path than the 16th found.
+        __m512i best = lowest_of(sorted(keys.of(rows.sorted[0], 0)),
+                                 sorted(keys.of(rows.sorted[1], 1)), reversed);
+        unsigned merged = 2;
+        for (; merged < lanes; ++merged) {
+            rows.sort_from(merged);
+            const __m512i next = keys.of(rows.sorted[merged], merged);
             if (_mm512_cmplt_epu32_mask(next, _mm512_permutexvar_epi32(all(15), best)) == 0) {
                 break; // nothing cheaper than the 16th found, nor in the rows after it
             }
@@ -270,11 +328,21 @@ QUARLOW_AVX512_TARGET std::size_t search_avx512(Beam& beam, std::span<const Targ
         // The paths kept: each one's state, cost and nibbles.
         const __mmask16 found = _mm512_cmpneq_epu32_mask(best, none);
         const __m512i from = _mm512_and_si512(_mm512_srli_epi32(best, 4), all(15));
-        const __m512i at =
-            _mm512_add_epi32(_mm512_slli_epi32(_mm512_and_si512(best, all(15)), 4), from);
-        const __m512i nibble = _mm512_and_si512(
-            _mm512_mask_i32gather_epi32(_mm512_setzero_si512(), found, at, rows_kept.data(), 4),
-            all(15));
+        const __m512i rank = _mm512_and_si512(best, all(15));
+        __m512i nibble;
+        if (merged == 2) {
+            nibble = _mm512_mask_blend_epi32(_mm512_test_epi32_mask(rank, rank),
+                                             _mm512_permutexvar_epi32(from, rows.sorted[0]),
+                                             _mm512_permutexvar_epi32(from, rows.sorted[1]));
+        } else {
+            for (unsigned r = 0; r < merged; ++r) {
+                _mm512_store_si512(rows_kept[r].data(), rows.sorted[r]);
+            }
+            nibble = _mm512_mask_i32gather_epi32(_mm512_setzero_si512(), found,
+                                                 _mm512_add_epi32(_mm512_slli_epi32(rank, 4), from),
+                                                 rows_kept.data(), 4);
+        }
+        nibble = _mm512_and_si512(nibble, all(15));
         const __m512i from_value = _mm512_permutexvar_epi32(from, value);
         const __m512i from_index = _mm512_permutexvar_epi32(from, index);
         const __m512i from_step = steps_at(from_index, c);
@@ -321,15 +389,22 @@ QUARLOW_AVX512_TARGET std::size_t search_avx512(Beam& beam, std::span<const Targ
             out[written++] = static_cast<std::uint8_t>(first);
             depth = back;
         }
-        // The paths kept, packed from lane 0 on.
-        const __m512i order = _mm512_maskz_compress_epi32(keep, lane);
-        value = _mm512_permutexvar_epi32(order, new_value);
-        index = _mm512_permutexvar_epi32(order, new_index);
-        cost = _mm512_permutexvar_epi32(order, new_cost);
-        recent = pick(new_recent, order);
-        earlier = pick(new_earlier, order);
-        count = static_cast<unsigned>(__builtin_popcount(keep));
+        // The paths kept stay in their lanes, the others out of the search: lanes in order are
+        // paths in order, as where they were packed.
+        value = new_value;
+        index = new_index;
+        cost = new_cost;
+        recent = new_recent;
+        earlier = new_earlier;
+        live = keep;
     }
+    // Packed from lane 0 on, as every way keeps the beam.
+    const __m512i order = _mm512_maskz_compress_epi32(live, lane);
+    value = _mm512_permutexvar_epi32(order, value);
+    index = _mm512_permutexvar_epi32(order, index);
+    cost = _mm512_permutexvar_epi32(order, cost);
+    recent = pick(recent, order);
+    earlier = pick(earlier, order);
     _mm512_store_si512(beam.value.data(), value);
     _mm512_store_si512(beam.index.data(), index);
     _mm512_store_si512(beam.cost.data(), cost);
@@ -337,7 +412,7 @@ QUARLOW_AVX512_TARGET std::size_t search_avx512(Beam& beam, std::span<const Targ
     _mm512_store_si512(beam.recent.data() + 8, recent.high);
     _mm512_store_si512(beam.earlier.data(), earlier.low);
     _mm512_store_si512(beam.earlier.data() + 8, earlier.high);
-    beam.count = count;
+    beam.count = static_cast<unsigned>(__builtin_popcount(live));
     beam.depth = depth;
     return written;
 }
