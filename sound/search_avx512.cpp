@@ -31,10 +31,6 @@ namespace {
 
 constexpr unsigned lanes = 16;
 
-// The nibble of each row: the values they give, from the lowest to the highest.
-constexpr std::array<int, lanes> row_nibbles = {15, 14, 13, 12, 11, 10, 9, 8,
-                                                0,  1,  2,  3,  4,  5,  6, 7};
-
 struct Constants {
     alignas(64) std::array<std::int32_t, 64> steps{}; // past 48, the last
     alignas(64) std::array<std::int32_t, lanes> moves{};
@@ -292,7 +288,8 @@ QUARLOW_AVX512_TARGET std::size_t search_avx512(Beam& beam, std::span<const Targ
         const __mmask16 inside =
             _mm512_cmple_epu32_mask(change[7], value) & _mm512_cmple_epu32_mask(change[7], room_up);
         const bool edge = (inside & live) != live;
-        // Row r: each path's squared error after nibble row_nibbles[r], the nibble below it.
+        // Row r: each path's squared error after the nibble of that row, the nibble below it: the
+        // rows' nibbles are 15 to 8, then 0 to 7, their values from the lowest to the highest.
         Rows rows;
         __m512i* row = rows.raw;
         for (unsigned k = 0; k < 8; ++k) {
