@@ -4,8 +4,8 @@
 // The AVX2 way searches as the AVX-512 one does, for the width of 16: the 16 paths side by side
 // in two vectors of 8, each path's nibbles sorted down the rows of a bitonic merge as far as the
 // cheapest 16 need, the rows sorted and merged until the next has nothing cheaper than the 16th
-// found. A path that reaches the state of a cheaper one is found in a small table of the states
-// kept, and the lanes of the paths that go are left empty.
+// found. A path that reaches the state of a cheaper one is found by comparing every two, and
+// the lanes of the paths that go are left empty.
 #include "sound/search_parts.hpp"
 
 #if defined(__x86_64__) && defined(__GNUC__)
@@ -307,39 +307,15 @@ struct History {
     Lanes word[4];
 };
 
-// Which lanes of paths reach the state of a path in an earlier lane: a small table of the states
-// met so far, each with the step it was met at.
-class StatesMet {
-public:
-    unsigned earlier_ones(const std::uint32_t* states, unsigned found) {
-        ++step_;
-        unsigned met = 0;
-        for (unsigned i = 0; i < lanes; ++i) {
-            if ((found >> i & 1) == 0) {
-                continue;
-            }
-            const std::uint64_t entry = std::uint64_t{step_} << 32 | states[i];
-            std::uint32_t at = (states[i] * 0x9E3779B1U) >> (32 - slot_bits);
-            for (;; at = (at + 1) & (slots - 1)) {
-                if (table_[at] >> 32 != step_) {
-                    table_[at] = entry;
-                    break;
-                }
-                if (table_[at] == entry) {
-                    met |= 1U << i;
-                    break;
-                }
-            }
-        }
-        return met;
+// Which lanes reach the state of an earlier lane: each lane's state against every later one's.
+QUARLOW_AVX2_TARGET inline unsigned reaching_earlier(const Lanes& state,
+                                                     const std::uint32_t* states) {
+    unsigned met = 0;
+    for (unsigned i = 0; i + 1 < lanes; ++i) {
+        met |= bits_of(equal(state, all(states[i]))) & (0xFFFEU << i);
     }
-
-private:
-    static constexpr unsigned slot_bits = 6;
-    static constexpr unsigned slots = 1U << slot_bits;
-    std::array<std::uint64_t, slots> table_{};
-    std::uint32_t step_ = 0;
-};
+    return met & 0xFFFF;
+}
 
 QUARLOW_AVX2_TARGET std::size_t search_avx2(Beam& beam, std::span<const Target> targets,
                                             std::uint8_t* out) {
@@ -368,10 +344,8 @@ QUARLOW_AVX2_TARGET std::size_t search_avx2(Beam& beam, std::span<const Target> 
     Lanes live = mask_of(live_bits);
     unsigned depth = beam.depth;
     const unsigned back = beam.look_ahead - 1;
-    StatesMet states_met;
     alignas(32) std::array<std::array<std::uint32_t, lanes>, lanes> rows_kept;
     alignas(32) std::array<std::uint32_t, lanes> states;
-    alignas(32) std::array<std::uint32_t, lanes> decided;
     std::size_t written = 0;
     for (const Target target : targets) {
         const Lanes step = steps_at(index, c);
@@ -464,22 +438,21 @@ QUARLOW_AVX2_TARGET std::size_t search_avx2(Beam& beam, std::span<const Target> 
             next.word[w] = either(up<4>(next.word[w]), down<28>(next.word[w - 1]));
         }
         next.word[0] = either(up<4>(next.word[0]), nibble);
-        // Less those that reach the state of a cheaper one, which lies in an earlier lane.
-        store(states.data(), either(up<6>(new_value), new_index));
-        unsigned keep = found & ~states_met.earlier_ones(states.data(), found);
+        // Less those that reach the state of a cheaper one, which lies in an earlier lane; a
+        // lane of no path has a state of its own.
+        const Lanes state = choose(equal(best, none), either(up<6>(new_value), new_index),
+                                   either(lane, all(0x80000000)));
+        store(states.data(), state);
+        unsigned keep = found & ~reaching_earlier(state, states.data());
         if (++depth == beam.look_ahead) {
             const Lanes& word = next.word[back / 8];
             const unsigned shift = 4 * (back % 8);
             const __m128i count = _mm_cvtsi32_si128(static_cast<int>(shift));
-            store(decided.data(),
-                  both({_mm256_srl_epi32(word.low, count), _mm256_srl_epi32(word.high, count)},
-                       all(15)));
-            const std::uint32_t first = decided[0];
-            for (unsigned i = 0; i < lanes; ++i) {
-                if (decided[i] != first) {
-                    keep &= ~(1U << i);
-                }
-            }
+            const Lanes oldest = both(
+                {_mm256_srl_epi32(word.low, count), _mm256_srl_epi32(word.high, count)}, all(15));
+            const auto first =
+                static_cast<std::uint32_t>(_mm_cvtsi128_si32(_mm256_castsi256_si128(oldest.low)));
+            keep &= bits_of(equal(oldest, all(first)));
             out[written++] = static_cast<std::uint8_t>(first);
             depth = back;
         }
