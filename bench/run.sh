@@ -241,8 +241,9 @@ for rate in 14 15; do
     hz=$((32000 / (16 - rate)))
     words=()
     for name in sine pink speech square; do
-        # sox warns of the square wave it clips.
-        sox "$sounds/$name.wav" -r "$hz" -c 1 "$sounds/$name-$rate.vox" 2>/dev/null
+        # sox dithers with the same random numbers each run (-R), and warns of the square wave it
+        # clips.
+        sox -R "$sounds/$name.wav" -r "$hz" -c 1 "$sounds/$name-$rate.vox" 2>/dev/null
         words+=("$sounds/$name.wav" "$sounds/$name-$rate.vox")
     done
     "$adpcm_bench" quality "$rate" "${words[@]}"
