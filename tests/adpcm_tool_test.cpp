@@ -402,6 +402,14 @@ TEST_F(Adpcm, ASourcePastFullScaleIsWarnedOfAndTheStrictModeStopsThere) {
     EXPECT_EQ(result.status, 0);
     EXPECT_EQ(result.output, "out.adp" + line_of_16000);
     EXPECT_EQ(result.errors, warning);
+    // A sound that stays inside full scale passes the strict mode's first reading, and is read
+    // again from its start for the ADPCM.
+    write_sound(scratch / "calm.wav", sine(16000, 2, 440, {0.5}), SF_FORMAT_WAV | SF_FORMAT_PCM_16);
+    const auto calm = adpcm({"--strict", "calm.wav", "calm.adp"});
+    EXPECT_EQ(calm.status, 0) << calm.errors;
+    EXPECT_EQ(calm.output, "calm.adp" + line_of_16000);
+    EXPECT_EQ(calm.errors, "");
+    EXPECT_EQ(read_file(scratch / "calm.adp"), expected_adpcm(read_sound(scratch / "calm.wav")));
     // The chip's value goes to the ends of its range and never past them: played by a chip that
     // clamps and by one that wraps, the same.
     const std::string out = read_file(scratch / "out.adp");
