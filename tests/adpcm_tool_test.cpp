@@ -482,6 +482,11 @@ TEST_F(Adpcm, OutputsThatAreNoRegularFileAreWrittenDirectlyAsTheSetsWriteThem) {
         close(fifo);
     });
     const auto fed = adpcm({"--preview", "q.wav", "in.wav", "out.fifo"});
+    // A reader still waiting at the open, where the tool never opened the FIFO, is let go.
+    const int writer = open((scratch / "out.fifo").c_str(), O_WRONLY | O_NONBLOCK);
+    if (writer >= 0) {
+        close(writer);
+    }
     reader.join();
     EXPECT_EQ(fed.status, 0) << fed.errors;
     EXPECT_EQ(got, out);
