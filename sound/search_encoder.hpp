@@ -5,14 +5,16 @@
 // At each sample every state kept is taken on by each of the 16 nibbles that keep the value in
 // 0 to 4095, and the cost of a path is the sum of its squared errors, in quarters of the chip's
 // unit, against the targets. Of those paths the `width` cheapest are kept, the cheaper first (of
-// two as cheap, the one from the earlier state, then the lower nibble), less every path that
-// reaches the same state as a cheaper one kept: the same value and index have the same future.
+// two as cheap, the one from the earlier state; from the same state, the one nearer the target,
+// then the lower nibble), less every path that reaches the same state as a cheaper one kept: the
+// same value and index have the same future.
 // A nibble is decided look_ahead - 1 samples after its own: the cheapest path's, and every path
 // that took another goes. So the sound may come in pieces of any size: the nibbles are the same
 // however it is cut, and the memory stays the same however long it is.
 //
-// Costs are kept from the cheapest path's, and a path whose cost passes what the key holds
-// (more than a million squared units behind) stays at that cost: it is as good as lost.
+// Costs are counted from the cheapest path's, and a path whose cost passes what a key holds
+// (for 16 paths, more than a million squared units behind the cheapest) stays at that cost: it
+// is as good as lost.
 #pragma once
 
 #include "sound/adpcm.hpp"
