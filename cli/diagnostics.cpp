@@ -36,6 +36,7 @@ const Words failure_words[] = {
     {work::Failure::cannot_make, "can't make ", ""},
     {work::Failure::cannot_place, "can't place ", ""},
     {work::Failure::cannot_fill, "can't fill the table in ", ""},
+    {work::Failure::no_sound, "", " holds no sound"},
 };
 
 } // namespace

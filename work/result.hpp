@@ -24,6 +24,7 @@ enum class Failure {
     cannot_make,   // "can't make <subject>"
     cannot_place,  // "can't place <subject>": a file on the track, and why in the reason
     cannot_fill,   // "can't fill the table in <subject>"
+    no_sound,      // "<subject> holds no sound"
     stopped,       // no line: the strict mode stopped the run before anything was written
 };
 
