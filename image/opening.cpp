@@ -51,18 +51,18 @@ std::vector<std::string> opening_file_warnings(const BootRecord& record,
         }
         const ListedFile& file = files[at->file];
         found.push_back(text::format(
-            "the %s, %llu blocks from block %llu, reach past %s, which ends at block %llu: the "
+            "the %s %llu blocks from block %llu reach past %s, which ends at block %llu: the "
             "boot loader takes the blocks after it %s",
             what, static_cast<unsigned long long>(count), static_cast<unsigned long long>(first),
             file.name.c_str(), static_cast<unsigned long long>(file.sector + file.sectors - 1),
             taken));
     };
     if (const auto& graphics = opening.graphics) {
-        reach("opening graphics", graphics->palettes_block,
+        reach("opening graphics'", graphics->palettes_block,
               std::uint64_t{graphics_lead_blocks} + graphics->blocks, "for tiles");
     }
     if (const auto& adpcm = opening.adpcm; adpcm && adpcm->blocks != 0) {
-        reach("opening ADPCM", adpcm->block, adpcm->blocks, "for sound");
+        reach("opening ADPCM's", adpcm->block, adpcm->blocks, "for sound");
     }
     return found;
 }
