@@ -459,18 +459,6 @@ TEST_F(Adpcm, ASoundLongerThanTheRamIsWarnedOfAndStandardOutputHoldsTheAdpcmAlon
                             "sectors of 2048 bytes\n");
 }
 
-// What a folder holds: each name and its bytes, or what it is where it is no regular file.
-std::map<std::string, std::string> files_in(const fs::path& folder) {
-    std::map<std::string, std::string> files;
-    for (const auto& name : list_folder(folder)) {
-        const auto path = folder / name;
-        files[name] = fs::is_symlink(path)        ? "a link to " + fs::read_symlink(path).string()
-                      : fs::is_regular_file(path) ? read_file(path)
-                                                  : "no regular file";
-    }
-    return files;
-}
-
 TEST_F(Adpcm, OutWithAPreviewGoesIntoNoFifoNorDeviceAsOutAloneDoes) {
     write_sound(scratch / "in.wav", sine(16000, 2, 440, {0.5}), SF_FORMAT_WAV | SF_FORMAT_PCM_16);
     const std::string out = expected_adpcm(read_sound(scratch / "in.wav"));
