@@ -1,4 +1,4 @@
-# Installing and packaging: the two programs, their manual pages compressed, and the papers a
+# Installing and packaging: the programs, their manual pages compressed, and the papers a
 # distribution expects beside them (a machine-readable copyright, a changelog). The .deb, the
 # .tar.gz and `cmake --install` hold the same files; the .deb adds a lintian override where it
 # has to.
@@ -7,9 +7,16 @@
 # time: cmake --preset default -DQUARLOW_PACKAGE_MAINTAINER="Name <address>"
 set(QUARLOW_PACKAGE_MAINTAINER "" CACHE STRING "The .deb's maintainer, as: Name <address>")
 
+set(QUARLOW_PROGRAMS quarlow quarlow-info quarlow-disc)
+set(QUARLOW_PAGES quarlow.1 quarlow-info.1 quarlow-disc.1)
+if(QUARLOW_ADPCM)
+    list(APPEND QUARLOW_PROGRAMS quarlow-adpcm)
+    list(APPEND QUARLOW_PAGES quarlow-adpcm.1)
+endif()
+
 if(WIN32)
     # A Windows zip keeps the programs and their papers side by side.
-    install(TARGETS quarlow quarlow-info quarlow-disc RUNTIME DESTINATION .)
+    install(TARGETS ${QUARLOW_PROGRAMS} RUNTIME DESTINATION .)
     # The programs carry nlohmann-json, under the same terms: its notice goes with the license.
     file(READ LICENSE license)
     file(WRITE ${PROJECT_BINARY_DIR}/doc/LICENSE "${license}\n"
@@ -19,7 +26,7 @@ if(WIN32)
         "Copyright (c) 2008-2009 Bjoern Hoehrmann <bjoern@hoehrmann.de>\n")
     install(FILES README.md ${PROJECT_BINARY_DIR}/doc/LICENSE DESTINATION .)
 else()
-    install(TARGETS quarlow quarlow-info quarlow-disc RUNTIME DESTINATION ${CMAKE_INSTALL_BINDIR})
+    install(TARGETS ${QUARLOW_PROGRAMS} RUNTIME DESTINATION ${CMAKE_INSTALL_BINDIR})
 
     # gzip -9n: the best compression, and no name or time stamp, so the bytes do not depend on
     # when they were made.
@@ -32,7 +39,7 @@ else()
     endfunction()
 
     set(compressed_pages)
-    foreach(page quarlow.1 quarlow-info.1 quarlow-disc.1)
+    foreach(page ${QUARLOW_PAGES})
         # Every page names the project and its version in its footer.
         file(STRINGS man/${page} os_line REGEX "^\\.Os ")
         if(NOT os_line STREQUAL ".Os Quarlow ${PROJECT_VERSION}")
@@ -90,7 +97,11 @@ rebuilds it.
 
 quarlow-disc makes the whole disc: the CUE sheet, the audio tracks and the
 data track in raw MODE1/2352 sectors, for emulators, FPGA cores and burners,
-and a TOC for cdrdao.]])
+and a TOC for cdrdao.
+
+quarlow-adpcm turns a sound file (WAV, FLAC, Ogg, AIFF and what else
+libsndfile reads) into the ADPCM that the system's ADPCM chip plays, never
+leaving the chip's range, with a WAV of what it will play.]])
 set(CPACK_RESOURCE_FILE_LICENSE ${PROJECT_SOURCE_DIR}/LICENSE)
 set(CPACK_RESOURCE_FILE_README ${PROJECT_SOURCE_DIR}/README.md)
 set(CPACK_STRIP_FILES ON)

@@ -173,6 +173,11 @@ void add_opening_warnings(const BootRecord& record, std::uint64_t blocks,
         }
     }
     if (const auto& adpcm = opening.adpcm) {
+        if (adpcm->rate > highest_adpcm_rate) {
+            found.push_back(format("the mode byte loads opening ADPCM, and ADPRATE is %u: the "
+                                   "chip's rate codes are 0 to %u",
+                                   adpcm->rate, highest_adpcm_rate));
+        }
         if (adpcm->blocks == 0 || adpcm->blocks > most_adpcm_blocks) {
             found.push_back(format("the mode byte loads opening ADPCM, and ADPBLN is %u: the boot "
                                    "loader takes 1 to %u blocks",

@@ -1,6 +1,7 @@
 #include "track_making/track_inputs.hpp"
 
 #include "image/boot_parameters.hpp"
+#include "system/path.hpp"
 
 #include <algorithm>
 #include <string>
@@ -48,6 +49,22 @@ Result open_track_file(const char* path, TrackSource& source) {
     }
     source.size = source.entry.size;
     return {};
+}
+
+// Whether path and the source's path name one file by their names: one folder, and names that are
+// one there (the same but for case, where it ignores case). exfat-fuse gives each case of a name
+// an identity of its own.
+bool one_name(const char* path, const TrackSource& source) {
+    file_system::Folder folder;
+    std::string name;
+    file_system::Identity identity;
+    file_system::Identity source_folder;
+    return !file_system::open_folder_of(path, folder, name).failed() &&
+           !file_system::identify(folder, identity).failed() &&
+           !file_system::folder_identity(source.path, source_folder).failed() &&
+           identity == source_folder &&
+           file_system::same_name(folder, name,
+                                  source.path.substr(system::path::folder_length(source.path)));
 }
 
 } // namespace
@@ -99,6 +116,35 @@ std::vector<image::TrackFile> track_files(const TrackInputs& inputs) {
         files.push_back({source.size, source.reserved});
     }
     return files;
+}
+
+Result find_named_source(const char* path, const TrackInputs& inputs,
+                         std::optional<std::size_t>& found) {
+    found.reset();
+    const auto given = [&](std::size_t i) { return !inputs.sources[i].path.empty(); };
+    for (std::size_t i = 0; i < inputs.sources.size(); ++i) {
+        if (given(i) && inputs.sources[i].path == path) {
+            found = i;
+            return {};
+        }
+    }
+    work::Source named;
+    if (const Result opened = work::open_input(path, named); !opened.ok()) {
+        return opened;
+    }
+    for (std::size_t i = 0; i < inputs.sources.size(); ++i) {
+        if (given(i) && inputs.sources[i].entry.identity == named.entry.identity) {
+            found = i;
+            return {};
+        }
+    }
+    for (std::size_t i = 0; i < inputs.sources.size(); ++i) {
+        if (given(i) && one_name(path, inputs.sources[i])) {
+            found = i;
+            return {};
+        }
+    }
+    return {};
 }
 
 std::vector<system::Input> track_inputs_refused(const TrackRequest& request,

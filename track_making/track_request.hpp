@@ -1,9 +1,10 @@
 // What a call of quarlow asks of its work: the image of a ROM and a boot-area template, with the
 // boot parameters written into it, the files added after the ROM and their reservations, and the
-// tables of the track; or the tables alone.
+// tables of the track, and the opening sound and picture; or the tables alone.
 #pragma once
 
 #include "image/boot_parameters.hpp"
+#include "sound/adpcm.hpp"
 #include "system/file_system.hpp"
 
 #include <cstdint>
@@ -18,6 +19,16 @@ struct AddedFile {
     std::optional<std::uint64_t> reserved;
 };
 
+// The opening the boot loader plays and shows while it loads, each from an added file, named as
+// --table-in names one.
+struct OpeningRequest {
+    const char* sound = nullptr; // none where the call sets no opening sound
+    std::uint8_t rate = sound::default_rate_code;
+    bool repeated = false;
+    const char* picture = nullptr; // none where the call sets no opening picture
+    std::uint16_t picture_address = 0;
+};
+
 struct TrackRequest {
     bool strict = false; // nothing is written where there is a warning
     const char* boot_area_file = "ipl.bin";
@@ -28,6 +39,7 @@ struct TrackRequest {
     std::vector<AddedFile> added;       // in the order given
     std::vector<const char*> tables;    // --table, in the order given
     std::vector<const char*> tables_in; // --table-in
+    OpeningRequest opening;
     // The lists the call was read from, which no output may go into.
     std::vector<system::file_system::Identity> lists;
     // The tables alone, before the program is built: the ROM taken as filling its reservation.

@@ -15,6 +15,39 @@ namespace {
 constexpr std::string_view table_about =
     "The files of the data track, by quarlow: sectors of 2048 bytes from the track's start.";
 
+// The entries of the track's files, then those of the opening.
+std::vector<text::TableEntry> table_entries(const TrackRequest& request,
+                                            std::span<const std::string> symbols,
+                                            const image::TrackLayout& layout,
+                                            const OpeningFiles& opening) {
+    std::vector<text::TableEntry> entries = image::track_entries(symbols, layout);
+    if (opening.sound) {
+        entries.push_back({std::string(opening_sound_rate_name), request.opening.rate});
+    }
+    if (opening.picture) {
+        entries.push_back(
+            {std::string(opening_picture_address_name), request.opening.picture_address});
+    }
+    return entries;
+}
+
+text::JsonDocument opening_json(const TrackRequest& request, std::span<const std::string> symbols,
+                                const OpeningFiles& opening) {
+    text::JsonDocument json;
+    json["sound"] = nullptr;
+    if (opening.sound) {
+        json["sound"] = {{"name", symbols[*opening.sound]},
+                         {"rate", request.opening.rate},
+                         {"repeated", request.opening.repeated}};
+    }
+    json["picture"] = nullptr;
+    if (opening.picture) {
+        json["picture"] = {{"name", symbols[*opening.picture]},
+                           {"address", request.opening.picture_address}};
+    }
+    return json;
+}
+
 } // namespace
 
 Result track_symbols(const TrackRequest& request, std::vector<std::string>& symbols) {
@@ -47,10 +80,11 @@ Result track_symbols(const TrackRequest& request, std::vector<std::string>& symb
 }
 
 std::string track_table_text(text::TableKind kind, const TrackRequest& request,
-                             std::span<const std::string> symbols,
-                             const image::TrackLayout& layout) {
+                             std::span<const std::string> symbols, const image::TrackLayout& layout,
+                             const OpeningFiles& opening) {
     if (kind != text::TableKind::json) {
-        return text::include_table(kind, table_about, image::track_entries(symbols, layout));
+        return text::include_table(kind, table_about,
+                                   table_entries(request, symbols, layout, opening));
     }
     text::JsonDocument files = text::JsonDocument::array();
     for (std::size_t i = 0; i < layout.files.size(); ++i) {
@@ -68,6 +102,9 @@ std::string track_table_text(text::TableKind kind, const TrackRequest& request,
     text::JsonDocument table;
     table["files"] = std::move(files);
     table["track_sectors"] = layout.sectors;
+    if (opening.sound || opening.picture) {
+        table["opening"] = opening_json(request, symbols, opening);
+    }
     return text::json_text(table);
 }
 

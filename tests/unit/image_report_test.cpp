@@ -138,6 +138,7 @@ TEST(ReportImage, WritesOneJsonObjectWithTheKeysInTheManualsOrder) {
               "  \"ProgramName\": \"\xef\xbf\xbd\xef\xbf\xbdZ\\u0001\",\n"
               "  \"NameField\": \"e2825a01000000000000000000000000000000000000\",\n"
               "  \"table_area\": null,\n"
+              "  \"table_file\": null,\n"
               "  \"warnings\": [\n"
               "    \"the blocks to load end at byte 36864, past the end of the image, which holds "
               "0 blocks after block 2\",\n"
