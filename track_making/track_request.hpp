@@ -12,10 +12,12 @@
 
 namespace quarlow::track_making {
 
-// A file the track holds after the ROM, and the blocks reserved for it where the call says so.
+// A file the track holds after the ROM, the blocks reserved for it where the call says so, and
+// the symbol its table entries take where the call gives one (--symbol) instead of its name's.
 struct AddedFile {
     const char* path = nullptr;
     std::optional<std::uint64_t> reserved;
+    const char* symbol = nullptr;
 };
 
 struct TrackRequest {
@@ -25,6 +27,7 @@ struct TrackRequest {
     const char* image = nullptr; // the same
     image::BootParameters parameters;
     std::optional<std::uint64_t> rom_reserved;
+    const char* rom_symbol = nullptr;   // the ROM's symbol where the call gives one, else ROM
     std::vector<AddedFile> added;       // in the order given
     std::vector<const char*> tables;    // --table, in the order given
     std::vector<const char*> tables_in; // --table-in
