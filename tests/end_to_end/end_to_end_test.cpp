@@ -62,8 +62,8 @@ TEST_F(Folder, WritesTheImageTheArgumentsDescribe) {
          "quarlow: warning: StartAddress $0700 lies outside what is loaded, $4000 to $19FFF\n"
          "quarlow: warning: MPR2 is 255, bank $7F of the Super System Card's RAM: the disc "
          "needs System Card 3.0, which alone has it\n"
-         "quarlow: warning: MPR5 is 128; the boot loader takes 0 to 7, the CD-ROM RAM banks $80 "
-         "to $87\n"},
+         "quarlow: warning: MPR5 is 128, the bank $80 written as a bank: the boot loader adds $80 "
+         "and maps bank $00, the system card's ROM; write 0 for bank $80\n"},
         {"a cut inside a UTF-8 character",
          {"5", "4000", "4070", "0", "1", "2", "3", "4", "NAME-OF-15-BYTE\xc3\x89"},
          example_block,
@@ -401,10 +401,8 @@ TEST_F(Folder, NeverWritesTheImageIntoAnInputByAnyName) {
 #endif
 }
 
-const std::string no_id_text =
-    "quarlow: warning: the boot area's 74 bytes at 0x820 are not the system card's ID text (\"PC "
-    "Engine CD-ROM SYSTEM\" and its copyright line) from 0x820 on: the boot loader compares them "
-    "with it and returns at the first that differs, so no disc boots from it\n";
+const std::string no_id_text = "quarlow: warning: the ID text at 0x820 is not the system card's, "
+                               "from byte 0x820 on: no disc boots (man quarlow)\n";
 
 TEST_F(Folder, HandlesEmptyRomsAndShortTemplates) {
     struct SizeCase {

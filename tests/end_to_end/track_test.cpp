@@ -503,10 +503,12 @@ TEST_F(Tracks, RefuseWhatTheyCannotPlaceOrListAndWriteNothing) {
     const ErrorCase cases[] = {
         {"a file past its reservation", call_of({"--add", "a.bin", "--reserve", "2"}),
          "can't place a.bin\n",
-         "quarlow: a.bin: its 3 blocks are more than the 2 reserved for it\n"},
+         "quarlow: a.bin: its 3 blocks are more than the 2 reserved for it: a larger --reserve "
+         "moves every file after it, and the same call with --table remakes the tables\n"},
         {"the ROM past its reservation", call_of({"--reserve", "4", "--add", "a.bin"}),
          "can't place rom.raw\n",
-         "quarlow: rom.raw: its 5 blocks are more than the 4 reserved for it\n"},
+         "quarlow: rom.raw: its 5 blocks are more than the 4 reserved for it: a larger --reserve "
+         "moves every file after it, and the same call with --table remakes the tables\n"},
         {"two files of one symbol",
          call_of({"--add", "a.bin", "--add", "b/a.pal", "--table", "t.inc"}),
          "can't place b/a.pal\n",

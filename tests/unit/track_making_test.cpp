@@ -121,7 +121,9 @@ TEST_F(TrackWork, RefusesAFileLargerThanItsReservationAndWritesNothing) {
     const auto made = make();
     EXPECT_EQ(made.failure, Failure::cannot_place);
     EXPECT_EQ(made.subject, request.rom);
-    EXPECT_EQ(made.reason.own, "its 3 blocks are more than the 2 reserved for it");
+    EXPECT_EQ(made.reason.own, "its 3 blocks are more than the 2 reserved for it: a larger "
+                               "--reserve moves every file after it, and the same call with "
+                               "--table remakes the tables");
     EXPECT_FALSE(fs::exists(scratch / "out.iso"));
     request.rom_reserved = 3;
     EXPECT_TRUE(make().ok());
