@@ -20,11 +20,14 @@ struct AddedFile {
     const char* symbol = nullptr;
 };
 
+// The boot-area template a call takes without --ipl, from the working folder.
+inline constexpr const char* default_boot_area_file = "ipl.bin";
+
 struct TrackRequest {
     bool strict = false; // nothing is written where there is a warning
-    const char* boot_area_file = "ipl.bin";
-    const char* rom = nullptr;   // none for the tables alone
-    const char* image = nullptr; // the same
+    const char* boot_area_file = default_boot_area_file; // --ipl FILE, else ipl.bin
+    const char* rom = nullptr;                           // none for the tables alone
+    const char* image = nullptr;                         // the same
     image::BootParameters parameters;
     std::optional<std::uint64_t> rom_reserved;
     const char* rom_symbol = nullptr;   // the ROM's symbol where the call gives one, else ROM

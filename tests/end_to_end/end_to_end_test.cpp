@@ -330,13 +330,21 @@ TEST_F(Folder, ReportsMissingFilesAndLeavesTheOutputAlone) {
          "rom.raw",
          "out.iso",
          "ipl.bin not found\n",
-         "quarlow: ipl.bin: " + missing},
+         "quarlow: ipl.bin: No such file or directory: without --ipl FILE, the boot-area template "
+         "is read from the working folder, " +
+             scratch.path().string() + "\n"},
         {"folder that does not exist",
          {},
          "rom.raw",
          "nowhere/out.iso",
          "can't create nowhere/out.iso\n",
-         "quarlow: nowhere/out.iso: " + missing},
+         "quarlow: nowhere/out.iso: the folder nowhere does not exist\n"},
+        {"folders that do not exist",
+         {},
+         "rom.raw",
+         "nowhere/at/all/out.iso",
+         "can't create nowhere/at/all/out.iso\n",
+         "quarlow: nowhere/at/all/out.iso: the folder nowhere/at/all does not exist\n"},
         {"empty image path", {}, "rom.raw", "", "can't create \n", "quarlow: : " + missing},
         {"the ROM as the image",
          {},
@@ -376,9 +384,18 @@ TEST_F(Folder, ReportsMissingFilesAndLeavesTheOutputAlone) {
 
 TEST_F(Folder, LooksForTheTemplateInTheWorkingFolderOnly) {
     const Scratch work;
+    // The reason says where it looked, and how to name another template.
     expect_failure(run_tool(work.path(), with_paths((scratch / "rom.raw").string(), "out.iso")),
-                   "ipl.bin not found\n", "quarlow: ipl.bin: No such file or directory\n");
+                   "ipl.bin not found\n",
+                   "quarlow: ipl.bin: No such file or directory: without --ipl FILE, the boot-area "
+                   "template is read from the working folder, " +
+                       work.path().string() + "\n");
     EXPECT_TRUE(list_folder(work.path()).empty());
+    // A template named is told of as any input.
+    auto named = with_paths((scratch / "rom.raw").string(), "out.iso");
+    named.insert(named.begin(), {"--ipl", "boot.bin"});
+    expect_failure(run_tool(work.path(), named), "boot.bin not found\n",
+                   "quarlow: boot.bin: No such file or directory\n");
 }
 
 TEST_F(Folder, NeverWritesTheImageIntoAnInputByAnyName) {
