@@ -46,8 +46,8 @@ constexpr std::string_view help_text =
     "  --help, -h        this text\n"
     "  --version         the title line and an empty line\n"
     "\n"
-    "quarlow-info IMAGE reads an image back and prints the command that makes it again.\n"
-    "More in man quarlow.\n";
+    "quarlow-info IMAGE reads an image back and prints the command that makes it "
+    "again.\n" QUARLOW_GUIDE_PLACES;
 
 // The options, as the call reader takes them.
 constexpr Option options_table[] = {

@@ -292,9 +292,19 @@ TEST_F(Folder, PrintsUsageAndFailsUnlessTheUsageWasAskedFor) {
             EXPECT_EQ(text.rfind(usage_text, 0), 0u) << text;
             for (const char* told :
                  {"decimal", "hexadecimal", "ipl.bin", "working folder", "16 bytes", "--strict",
-                  "--ipl FILE", "--quiet", "--version", "quarlow-info", "man quarlow"}) {
+                  "--ipl FILE", "--quiet", "--symbol NAME", "--version", "quarlow-info"}) {
                 EXPECT_NE(text.find(told, usage_text.size()), std::string::npos) << told;
             }
+            // It ends with where to read more: the manual page and the guide.
+#if defined(_WIN32)
+            const std::string more = "More in the guide, doc\\guide.md beside quarlow.exe.\n";
+#else
+            const std::string more =
+                "More in man quarlow, and in the guide: doc/guide.md in the source, which the .deb "
+                "installs\nas /usr/share/doc/quarlow/doc/guide.md (cmake --install: "
+                "PREFIX/share/doc/quarlow/doc/).\n";
+#endif
+            EXPECT_TRUE(text.ends_with(more)) << text;
         }
         EXPECT_EQ(result.errors, c.errors);
         EXPECT_EQ(list_folder(scratch.path()), (std::vector<std::string>{"ipl.bin", "rom.raw"}));
