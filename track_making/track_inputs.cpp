@@ -3,6 +3,7 @@
 #include "image/boot_parameters.hpp"
 
 #include <algorithm>
+#include <cerrno>
 #include <string>
 #include <string_view>
 
@@ -38,7 +39,7 @@ Result read_boot_area(work::Source& boot_area_template,
     return {};
 }
 
-// The template that a call without --ipl cannot open: where it was looked for, and how to name
+// The template that a call without --ipl does not find: where it was looked for, and how to name
 // another.
 Result not_in_working_folder(Result missing) {
     std::string folder;
@@ -73,7 +74,7 @@ Result read_rom_and_boot_area(const TrackRequest& request, TrackInputs& inputs,
     }
     if (Result opened = work::open_input(request.boot_area_file, inputs.boot_area_template);
         !opened.ok()) {
-        return opened.failure == Failure::not_found &&
+        return opened.reason.number == ENOENT &&
                        std::string_view(request.boot_area_file) == default_boot_area_file
                    ? not_in_working_folder(std::move(opened))
                    : opened;

@@ -723,63 +723,6 @@ TEST_F(Discs, AChdIsAllOrNothingWithTheDiscAndSaysWhatItNeeds) {
     EXPECT_TRUE(snapshot() == before) << "the older disc, its CHD, and no file left";
 }
 
-TEST_F(Discs, AChdOfTheSheetsNameThatTheRunDoesNotWriteIsToldOf) {
-    // No chdman: the warnings come before it is looked for, and no CHD is made here.
-    fs::create_directory(scratch / "bin");
-    const ToolLimits no_chdman = {.environment = {"PATH=" + (scratch / "bin").string()}};
-    const std::string no_chdman_reason =
-        "chdman, which makes a CHD, is not on the PATH: it is in Debian's and Ubuntu's mame-tools "
-        "(apt-get install mame-tools), and comes with MAME elsewhere\n";
-    // A disc without a CHD beside it: nothing to tell.
-    EXPECT_EQ(disc({"d.cue", "game.iso"}).errors, "");
-    fs::create_directory(scratch / "d.chd");
-    EXPECT_EQ(disc({"d.cue", "game.iso"}).errors, "") << "a folder is no CHD";
-    fs::remove(scratch / "d.chd");
-    // The older disc's CHD, as a run with --chd d.chd left it.
-    write_file(scratch / "d.chd", "an older CHD");
-    const auto without = disc({"d.cue", "game.iso"});
-    EXPECT_EQ(without.status, 0);
-    EXPECT_EQ(without.errors, "quarlow-disc: warning: d.chd stays as it was, with an older disc: "
-                              "this run writes no CHD (--chd 'd.chd' makes one of this disc)\n");
-    EXPECT_EQ(read_file(scratch / "d.chd"), "an older CHD");
-    // --strict stops there, the older disc as it was.
-    const std::string sheet = read_file(scratch / "d.cue");
-    write_file(scratch / "t3.pcm", ramp(5 * 44100));
-    const auto strict = disc({"--strict", "d.cue", "game.iso", "t3.pcm"});
-    EXPECT_EQ(strict.status, 1);
-    EXPECT_EQ(strict.errors, "quarlow-disc: warning: d.chd stays as it was, with an older disc: "
-                             "this run writes no CHD (--chd 'd.chd' makes one of this disc)\n"
-                             "quarlow-disc: the strict mode stopped the run at 1 warning; nothing "
-                             "was written\n");
-    EXPECT_EQ(read_file(scratch / "d.cue"), sheet);
-    // A CHD written elsewhere leaves this one as old.
-    fs::create_directory(scratch / "chd");
-    const auto elsewhere = disc({"--chd", "chd/e.chd", "d.cue", "game.iso"}, no_chdman);
-    EXPECT_EQ(elsewhere.status, 1);
-    EXPECT_EQ(elsewhere.errors, "quarlow-disc: warning: d.chd stays as it was, with an older "
-                                "disc: this run writes its CHD as chd/e.chd\nquarlow-disc: "
-                                "chd/e.chd: " +
-                                    no_chdman_reason);
-    // The same file by another name is the one written: nothing to tell.
-    for (const char* same : {"d.chd", "./d.chd"}) {
-        SCOPED_TRACE(same);
-        EXPECT_EQ(disc({"--chd", same, "d.cue", "game.iso"}, no_chdman).errors,
-                  "quarlow-disc: " + std::string(same) + ": " + no_chdman_reason);
-    }
-#if !defined(_WIN32)
-    fs::create_symlink("d.chd", scratch / "link.chd");
-    EXPECT_EQ(disc({"--chd", "link.chd", "d.cue", "game.iso"}, no_chdman).errors,
-              "quarlow-disc: link.chd: " + no_chdman_reason);
-#endif
-    // The sheet in a folder: its CHD is beside it there, and named so.
-    fs::create_directory(scratch / "sub");
-    write_file(scratch / "sub" / "s p.chd", "another older CHD");
-    EXPECT_EQ(disc({"sub/s p.cue", "game.iso"}).errors,
-              "quarlow-disc: warning: sub/s p.chd stays as it was, with an older disc: this run "
-              "writes no CHD (--chd 'sub/s p.chd' makes one of this disc)\n");
-    EXPECT_EQ(read_file(scratch / "sub" / "s p.chd"), "another older CHD");
-}
-
 TEST_F(Discs, AreReadTheSameByTheCdSoftwareThatTakesThem) {
     if (const auto why = missing({debian::cdrdao, debian::chdman, debian::cd_info, debian::bchunk});
         !why.empty()) {
@@ -903,5 +846,62 @@ TEST_F(Discs, TheParityIsThatOfAnotherProgramsSectors) {
 }
 
 #endif
+
+TEST_F(Discs, AChdOfTheSheetsNameThatTheRunDoesNotWriteIsToldOf) {
+    // A disc without a CHD beside it: nothing to tell.
+    EXPECT_EQ(disc({"d.cue", "game.iso"}).errors, "");
+    fs::create_directory(scratch / "d.chd");
+    EXPECT_EQ(disc({"d.cue", "game.iso"}).errors, "") << "a folder is no CHD";
+    fs::remove(scratch / "d.chd");
+    // The older disc's CHD, as a run with --chd d.chd left it.
+    write_file(scratch / "d.chd", "an older CHD");
+    const auto without = disc({"d.cue", "game.iso"});
+    EXPECT_EQ(without.status, 0);
+    EXPECT_EQ(without.errors, "quarlow-disc: warning: d.chd stays as it was, with an older disc: "
+                              "this run writes no CHD (--chd 'd.chd' makes one of this disc)\n");
+    EXPECT_EQ(read_file(scratch / "d.chd"), "an older CHD");
+    // --strict stops there, the older disc as it was.
+    const std::string sheet = read_file(scratch / "d.cue");
+    write_file(scratch / "t3.pcm", ramp(5 * 44100));
+    const auto strict = disc({"--strict", "d.cue", "game.iso", "t3.pcm"});
+    EXPECT_EQ(strict.status, 1);
+    EXPECT_EQ(strict.errors, "quarlow-disc: warning: d.chd stays as it was, with an older disc: "
+                             "this run writes no CHD (--chd 'd.chd' makes one of this disc)\n"
+                             "quarlow-disc: the strict mode stopped the run at 1 warning; nothing "
+                             "was written\n");
+    EXPECT_EQ(read_file(scratch / "d.cue"), sheet);
+#if !defined(_WIN32)
+    // With --chd: no chdman, as the warnings come before it is looked for, and no CHD is made.
+    fs::create_directory(scratch / "bin");
+    const ToolLimits no_chdman = {.environment = {"PATH=" + (scratch / "bin").string()}};
+    const std::string no_chdman_reason =
+        "chdman, which makes a CHD, is not on the PATH: it is in Debian's and Ubuntu's mame-tools "
+        "(apt-get install mame-tools), and comes with MAME elsewhere\n";
+    // A CHD written elsewhere leaves this one as old.
+    fs::create_directory(scratch / "chd");
+    const auto elsewhere = disc({"--chd", "chd/e.chd", "d.cue", "game.iso"}, no_chdman);
+    EXPECT_EQ(elsewhere.status, 1);
+    EXPECT_EQ(elsewhere.errors, "quarlow-disc: warning: d.chd stays as it was, with an older "
+                                "disc: this run writes its CHD as chd/e.chd\nquarlow-disc: "
+                                "chd/e.chd: " +
+                                    no_chdman_reason);
+    // The same file by another name is the one written: nothing to tell.
+    for (const char* same : {"d.chd", "./d.chd"}) {
+        SCOPED_TRACE(same);
+        EXPECT_EQ(disc({"--chd", same, "d.cue", "game.iso"}, no_chdman).errors,
+                  "quarlow-disc: " + std::string(same) + ": " + no_chdman_reason);
+    }
+    fs::create_symlink("d.chd", scratch / "link.chd");
+    EXPECT_EQ(disc({"--chd", "link.chd", "d.cue", "game.iso"}, no_chdman).errors,
+              "quarlow-disc: link.chd: " + no_chdman_reason);
+#endif
+    // The sheet in a folder: its CHD is beside it there, and named so.
+    fs::create_directory(scratch / "sub");
+    write_file(scratch / "sub" / "s p.chd", "another older CHD");
+    EXPECT_EQ(disc({"sub/s p.cue", "game.iso"}).errors,
+              "quarlow-disc: warning: sub/s p.chd stays as it was, with an older disc: this run "
+              "writes no CHD (--chd 'sub/s p.chd' makes one of this disc)\n");
+    EXPECT_EQ(read_file(scratch / "sub" / "s p.chd"), "another older CHD");
+}
 
 } // namespace
