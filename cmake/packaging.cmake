@@ -1,7 +1,7 @@
-# Installing and packaging: the programs, their manual pages compressed, and the papers a
-# distribution expects beside them (a machine-readable copyright, a changelog). The .deb, the
-# .tar.gz and `cmake --install` hold the same files; the .deb adds a lintian override where it
-# has to.
+# Installing and packaging: the programs, their manual pages compressed, the README and the
+# guides it links to, and the papers a distribution expects beside them (a machine-readable
+# copyright, a changelog). The .deb, the .tar.gz and `cmake --install` hold the same files; the
+# .deb adds a lintian override where it has to.
 
 # The project has no address of its own to give; a packager names themselves at configure
 # time: cmake --preset default -DQUARLOW_PACKAGE_MAINTAINER="Name <address>"
@@ -13,6 +13,8 @@ if(QUARLOW_ADPCM)
     list(APPEND QUARLOW_PROGRAMS quarlow-adpcm)
     list(APPEND QUARLOW_PAGES quarlow-adpcm.1)
 endif()
+# The guides that the README links to, in doc/.
+set(quarlow_guides doc/guide.md doc/several-files.md)
 
 if(WIN32)
     # A Windows zip keeps the programs and their papers side by side.
@@ -25,6 +27,8 @@ if(WIN32)
         "Copyright (c) 2009 Florian Loitsch\n"
         "Copyright (c) 2008-2009 Bjoern Hoehrmann <bjoern@hoehrmann.de>\n")
     install(FILES README.md ${PROJECT_BINARY_DIR}/doc/LICENSE DESTINATION .)
+    # The guides beside the README, where its links lead.
+    install(FILES ${quarlow_guides} DESTINATION doc)
 else()
     install(TARGETS ${QUARLOW_PROGRAMS} RUNTIME DESTINATION ${CMAKE_INSTALL_BINDIR})
 
@@ -76,6 +80,9 @@ else()
     quarlow_gzip(${PROJECT_BINARY_DIR}/doc/changelog ${PROJECT_BINARY_DIR}/doc/changelog.gz)
     install(FILES README.md ${PROJECT_BINARY_DIR}/doc/copyright ${PROJECT_BINARY_DIR}/doc/changelog.gz
         DESTINATION ${CMAKE_INSTALL_DOCDIR})
+    # The guides beside the README, where its links lead (doc/guide.md from README.md), as they
+    # are: a link names the file, so none is compressed.
+    install(FILES ${quarlow_guides} DESTINATION ${CMAKE_INSTALL_DOCDIR}/doc)
     add_custom_target(papers ALL DEPENDS ${compressed_pages} ${PROJECT_BINARY_DIR}/doc/changelog.gz)
 endif()
 
@@ -124,6 +131,9 @@ elseif(NOT WIN32)
     set(CPACK_QUARLOW_DEB_ONLY_COMPONENT deb_only)
 endif()
 set(CPACK_DEBIAN_PACKAGE_SECTION devel)
+# The CD software the programs call (chdman for --chd) or the README names: a burner, the audio
+# converters the refusals name, an emulator to try the disc in.
+set(CPACK_DEBIAN_PACKAGE_SUGGESTS "mame-tools, cdrdao, sox, ffmpeg, mednafen")
 set(CPACK_DEBIAN_PACKAGE_SHLIBDEPS ON)
 set(CPACK_DEBIAN_FILE_NAME DEB-DEFAULT)
 set(CPACK_INSTALL_CMAKE_PROJECTS "${PROJECT_BINARY_DIR};${PROJECT_NAME};ALL;/")

@@ -38,6 +38,11 @@ Result read_unsized(TrackInputs& inputs) {
     return {};
 }
 
+// What a file over its reservation asks for: the tables that a program was built with change too.
+constexpr std::string_view larger_reservation =
+    "a larger --reserve moves every file after it, and the same call with --table remakes the "
+    "tables";
+
 // The layout, and the checks that stop a track that cannot be written or listed as asked.
 Result lay_out(const TrackRequest& request, TrackInputs& inputs, image::TrackLayout& layout,
                std::vector<std::string>& symbols) {
@@ -48,7 +53,7 @@ Result lay_out(const TrackRequest& request, TrackInputs& inputs, image::TrackLay
         return failed(Failure::cannot_place, !source.path.empty() ? source.path : "the ROM",
                       system::own_reason("its " + std::to_string(file.sectors) +
                                          " blocks are more than the " + std::to_string(file.room) +
-                                         " reserved for it"));
+                                         " reserved for it: " + std::string(larger_reservation)));
     }
     if (!request.tables.empty()) {
         if (const Result named = track_symbols(request, symbols); !named.ok()) {

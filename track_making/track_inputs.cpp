@@ -4,7 +4,9 @@
 #include "system/path.hpp"
 
 #include <algorithm>
+#include <cerrno>
 #include <string>
+#include <string_view>
 
 namespace quarlow::track_making {
 
@@ -36,6 +38,18 @@ Result read_boot_area(work::Source& boot_area_template,
                      " bytes of the boot area are zero");
     }
     return {};
+}
+
+// The template that a call without --ipl does not find: where it was looked for, and how to name
+// another.
+Result not_in_working_folder(Result missing) {
+    std::string folder;
+    const bool known = !file_system::current_folder(folder).failed();
+    missing.reason = system::own_reason(
+        system::reason_text(missing.reason) +
+        ": without --ipl FILE, the boot-area template is read from the working folder" +
+        (known ? ", " + folder : std::string()));
+    return missing;
 }
 
 Result open_track_file(const char* path, TrackSource& source) {
@@ -75,9 +89,12 @@ Result read_rom_and_boot_area(const TrackRequest& request, TrackInputs& inputs,
     if (const Result opened = open_track_file(request.rom, rom); !opened.ok()) {
         return opened;
     }
-    if (const Result opened = work::open_input(request.boot_area_file, inputs.boot_area_template);
+    if (Result opened = work::open_input(request.boot_area_file, inputs.boot_area_template);
         !opened.ok()) {
-        return opened;
+        return opened.reason.number == ENOENT &&
+                       std::string_view(request.boot_area_file) == default_boot_area_file
+                   ? not_in_working_folder(std::move(opened))
+                   : opened;
     }
     if (const Result read = read_boot_area(inputs.boot_area_template, inputs.boot_area, warnings);
         !read.ok()) {

@@ -51,22 +51,24 @@ text::JsonDocument opening_json(const TrackRequest& request, std::span<const std
 } // namespace
 
 Result track_symbols(const TrackRequest& request, std::vector<std::string>& symbols) {
-    symbols = {std::string(image::rom_symbol)};
+    symbols = {std::string(request.rom_symbol != nullptr ? request.rom_symbol : image::rom_symbol)};
     for (const AddedFile& added : request.added) {
-        symbols.push_back(image::table_symbol(added.path));
+        symbols.push_back(added.symbol != nullptr ? std::string(added.symbol)
+                                                  : image::table_symbol(added.path));
     }
     const auto path_of = [&](std::size_t i) {
         return i == 0 ? std::string(request.rom != nullptr ? request.rom : "the ROM")
                       : std::string(request.added[i - 1].path);
     };
-    for (std::size_t i = 1; i < symbols.size(); ++i) {
+    for (std::size_t i = 0; i < symbols.size(); ++i) {
         if (const std::string taken = image::name_taken_by(symbols[i]); !taken.empty()) {
             return failed(Failure::cannot_place, path_of(i),
                           system::own_reason("its symbol, " + symbols[i] + ", would give " + taken +
                                              ", " +
                                              (taken == image::track_total_name
                                                   ? "the track's total"
-                                                  : "a track of quarlow-disc's table")));
+                                                  : "a track of quarlow-disc's table") +
+                                             "; --symbol NAME gives it another"));
         }
     }
     if (const auto clash = image::first_symbol_clash(symbols)) {
@@ -74,7 +76,8 @@ Result track_symbols(const TrackRequest& request, std::vector<std::string>& symb
             clash->earlier == 0 ? "the ROM's" : path_of(clash->earlier) + "'s";
         return failed(Failure::cannot_place, path_of(clash->later),
                       system::own_reason("its symbol, " + symbols[clash->later] + ", is " +
-                                         earlier + " too"));
+                                         earlier +
+                                         " too; --symbol NAME gives one of them another"));
     }
     return {};
 }
@@ -97,6 +100,8 @@ std::string track_table_text(text::TableKind kind, const TrackRequest& request,
         entry["sector"] = file.sector;
         entry["sectors"] = file.sectors;
         entry["bytes"] = file.bytes;
+        // Its entry in the program's own table, where the ROM has none.
+        entry["index"] = i == 0 ? text::JsonDocument(nullptr) : text::JsonDocument(i - 1);
         files.push_back(std::move(entry));
     }
     text::JsonDocument table;

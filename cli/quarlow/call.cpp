@@ -2,6 +2,7 @@
 
 #include "cli/quarlow/argument_values.hpp"
 #include "image/layout.hpp"
+#include "image/track_table.hpp"
 #include "sound/adpcm.hpp"
 #include "text/shell_word.hpp"
 
@@ -20,8 +21,8 @@ void refuse(Arguments& arguments, const char* word, std::string why) {
     }
 }
 
-// The files in the order given, each --reserve for the file added before it, or for the ROM
-// before any.
+// The files in the order given, each --reserve and --symbol for the file added before it, or for
+// the ROM before any.
 void read_files(Arguments& arguments, track_making::TrackRequest& request) {
     for (const Arguments::Given& given : arguments.options) {
         if (given.name == "--add") {
@@ -35,6 +36,17 @@ void read_files(Arguments& arguments, track_making::TrackRequest& request) {
                 continue;
             }
             (request.added.empty() ? request.rom_reserved : request.added.back().reserved) = blocks;
+        } else if (given.name == "--symbol") {
+            if (!image::is_symbol(given.value)) {
+                refuse(arguments, "--symbol",
+                       text::shell_word(given.value) + " for " +
+                           (request.added.empty() ? std::string("the ROM")
+                                                  : std::string(request.added.back().path)) +
+                           " is no symbol: " + std::string(image::symbol_rule));
+                continue;
+            }
+            (request.added.empty() ? request.rom_symbol : request.added.back().symbol) =
+                given.value;
         }
     }
 }

@@ -35,6 +35,8 @@ constexpr std::string_view help_text =
     "  --add FILE        put FILE on the track after the ROM and the files added before it\n"
     "  --reserve BLOCKS  give the file added just before it, or the ROM before any --add,\n"
     "                    that many blocks, so that the files after it keep their sectors\n"
+    "  --symbol NAME     the tables name the file added just before it, or the ROM before any\n"
+    "                    --add, NAME (NAME_SECTOR, ...) instead of after its file\n"
     "  --table FILE      write the sectors of every file: .inc, .s or .asm for an assembler,\n"
     "                    .h for C, .json; without the eleven arguments, the tables alone\n"
     "  --table-in FILE   fill the QRLTABLE area in the image's copy of FILE\n"
@@ -54,8 +56,8 @@ constexpr std::string_view help_text =
     "  --help, -h        this text\n"
     "  --version         the title line and an empty line\n"
     "\n"
-    "quarlow-info IMAGE reads an image back and prints the command that makes it again.\n"
-    "More in man quarlow.\n";
+    "quarlow-info IMAGE reads an image back and prints the command that makes it "
+    "again.\n" QUARLOW_GUIDE_PLACES;
 
 // The options, as the call reader takes them.
 constexpr Option options_table[] = {
@@ -64,6 +66,7 @@ constexpr Option options_table[] = {
     {"--ipl", "the option needs a file"},
     {"--add", "the option needs a file"},
     {"--reserve", "the option needs a number of blocks"},
+    {"--symbol", "the option needs a name"},
     {"--table", "the option needs a file"},
     {"--table-in", "the option needs a file"},
     {"--opening-sound", "the option needs a file"},

@@ -288,9 +288,13 @@ TEST_F(Openings, AreInTheTablesBesideTheFilesTheyAre) {
     ASSERT_EQ(run(call(options)).status, 0);
     const std::string files_inc = "ROM_SECTOR = $2\nROM_SECTORS = $5\nROM_BYTES = $2710\n"
                                   "VOICE_SECTOR = $7\nVOICE_SECTORS = $A\nVOICE_BYTES = $4E20\n"
+                                  "VOICE_INDEX = $0\n"
                                   "TITLE_SECTOR = $11\nTITLE_SECTORS = $5\nTITLE_BYTES = $2710\n"
+                                  "TITLE_INDEX = $1\n"
                                   "PAD_SECTOR = $16\nPAD_SECTORS = $1\nPAD_BYTES = $64\n"
+                                  "PAD_INDEX = $2\n"
                                   "LATE_SECTOR = $110\nLATE_SECTORS = $2\nLATE_BYTES = $1000\n"
+                                  "LATE_INDEX = $3\n"
                                   "TRACK_SECTORS = $112\n";
     EXPECT_EQ(read_file(scratch / "t.inc"),
               "; The files of the data track, by quarlow: sectors of 2048 bytes from the track's "
