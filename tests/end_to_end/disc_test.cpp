@@ -288,6 +288,59 @@ TEST_F(Discs, RawAudioOfNoWholeSamplesIsRefusedAndAProgramIsToldSo) {
     EXPECT_EQ(whole.status, 0) << whole.errors;
 }
 
+TEST_F(Discs, AProgramOrARawDataTrackGivenAsAudioIsRefusedWhateverItsLength) {
+    // Programs of whole samples, as raw audio would be, each made into its image: one of 32768
+    // bytes, and one of 28 as the example's; a disc's data track file, and a disc in one file,
+    // given as audio by any name.
+    const std::string program = test_bytes(32768, 45);
+    write_file(scratch / "game.raw", program);
+    ASSERT_EQ(run_tool(scratch.path(), with_paths("game.raw", "p.iso")).status, 0);
+    write_file(scratch / "hello.raw", test_bytes(28, 46));
+    ASSERT_EQ(run_tool(scratch.path(),
+                       with_paths("hello.raw", "h.iso",
+                                  {"1", "4000", "4000", "0", "1", "2", "3", "4", "HELLO"}))
+                  .status,
+              0);
+    ASSERT_EQ(disc({"d.cue", "game.iso"}).status, 0);
+    ASSERT_EQ(disc({"--single", "s.cue", "game.iso"}).status, 0);
+    fs::copy_file(scratch / "d (Track 02).bin", scratch / "track.pcm");
+    fs::copy_file(scratch / "d (Track 02).bin", scratch / "track.cdda.x");
+    const std::string track = "it is a data track of raw 2352-byte sectors, not audio: a disc "
+                              "takes its data image once, as DATA.iso, before the audio";
+    const std::string carried = " holds from block 2, which its data track carries already, "
+                                "not raw CD audio";
+    struct ProgramCase {
+        std::string image;
+        std::string audio;
+        std::string reason;
+    };
+    const ProgramCase cases[] = {
+        {"p.iso", "game.raw", "it is the program that p.iso" + carried},
+        {"h.iso", "hello.raw", "it is the program that h.iso" + carried},
+        {"game.iso", "d (Track 02).bin", track},
+        {"game.iso", "track.pcm", track},
+        {"game.iso", "track.cdda.x", track},
+        {"game.iso", "s.bin", track},
+    };
+    const auto before = list_folder(scratch.path());
+    for (const auto& c : cases) {
+        SCOPED_TRACE(c.image + " " + c.audio);
+        const auto result = disc({"t.cue", c.image, c.audio});
+        EXPECT_EQ(result.status, 1);
+        EXPECT_EQ(result.output, c.audio + " is no CD audio\n");
+        EXPECT_EQ(result.errors, "quarlow-disc: " + c.audio + ": " + c.reason + "\n");
+        EXPECT_EQ(list_folder(scratch.path()), before);
+    }
+    // Raw audio is what it is by its name alone: the program beside another image, and audio
+    // that begins with ten seconds of silence, are taken.
+    write_file(scratch / "quiet.raw", std::string(750 * frame, '\0') + ramp(44100));
+    for (const auto& [image, audio] : {std::pair{"game.iso", "game.raw"}, {"p.iso", "quiet.raw"}}) {
+        SCOPED_TRACE(audio);
+        const auto taken = disc({"u.cue", image, audio});
+        EXPECT_EQ(taken.status, 0) << taken.errors;
+    }
+}
+
 TEST_F(Discs, TheCommandForAudioItCannotTakeMakesCdAudioOfIt) {
     if (const auto why = missing({debian::ffmpeg, debian::sox}); !why.empty()) {
         GTEST_SKIP() << why;
