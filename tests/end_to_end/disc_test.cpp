@@ -385,6 +385,21 @@ TEST_F(Discs, TheCommandForAudioItCannotTakeMakesCdAudioOfIt) {
     const auto taken = disc(call);
     EXPECT_EQ(taken.status, 0) << taken.errors;
     EXPECT_EQ(taken.errors, "");
+    // Names that begin with '-', which neither program may take for options.
+    fs::copy_file(scratch / "song.flac", scratch / "-y.flac");
+    fs::copy_file(scratch / "song.mp3", scratch / "-x.mp3");
+    for (const std::string input : {"-y.flac", "-x.mp3"}) {
+        SCOPED_TRACE(input);
+        const auto refused = disc({"--", "f.cue", "game.iso", input});
+        const auto at = refused.errors.find("as this makes it: ");
+        ASSERT_NE(at, std::string::npos) << refused.errors;
+        const std::string command = refused.errors.substr(at + 18, refused.errors.size() - at - 19);
+        EXPECT_EQ(run_shell(scratch.path(), command + " > /dev/null 2>&1"), 0) << command;
+        const std::string wav = input.substr(0, 2) + "-cd.wav";
+        ASSERT_TRUE(fs::exists(scratch / wav)) << command;
+        const auto converted = disc({"--", "f.cue", "game.iso", wav});
+        EXPECT_EQ(converted.status, 0) << converted.errors;
+    }
 }
 
 TEST_F(Discs, TheCommandForAudioItCannotTakeNamesNoFileThatExists) {
@@ -409,6 +424,17 @@ TEST_F(Discs, TheCommandForAudioItCannotTakeNamesNoFileThatExists) {
 #endif
     EXPECT_EQ(read_file(scratch / "song-cd.wav"), "the first song, converted");
     EXPECT_FALSE(fs::exists(scratch / "d.cue"));
+    // A name that begins with '-' is written from its folder, for both programs.
+    write_file(scratch / "-x.mp3", "ID3\x04" + ramp(44100));
+    write_file(scratch / "-y.flac", "fLaC" + ramp(44100));
+    const auto dashed = disc({"--", "d.cue", "game.iso", "-x.mp3", "-y.flac"});
+    EXPECT_EQ(dashed.errors, "quarlow-disc: -x.mp3: it is an MP3 file; CD audio is 16-bit stereo "
+                             "PCM at 44,100 Hz, as this makes it: ffmpeg -i './-x.mp3' -ar 44100 "
+                             "-ac 2 -c:a pcm_s16le './-x-cd.wav'\n");
+    const auto flac = disc({"--", "d.cue", "game.iso", "-y.flac"});
+    EXPECT_EQ(flac.errors, "quarlow-disc: -y.flac: it is a FLAC file; CD audio is 16-bit stereo "
+                           "PCM at 44,100 Hz, as this makes it: sox './-y.flac' -r 44100 -b 16 -c "
+                           "2 './-y-cd.wav'\n");
 }
 
 TEST_F(Discs, RefusesWhatNoDiscHoldsAndWritesNothing) {
