@@ -52,16 +52,6 @@ Result open_audio_file(const std::string& path, AudioInput& source) {
     return {};
 }
 
-// Whether anything is at path, a link as itself: a file there, or a link to nothing, is the
-// user's, and no command this program suggests writes there.
-bool something_at(const std::string& path) {
-    file_system::Folder folder;
-    std::string name;
-    file_system::Entry entry;
-    return !file_system::open_folder_of(path, folder, name).failed() &&
-           !file_system::look_at(folder, name, entry).failed();
-}
-
 // Whether the raw audio that begins with start is the program that the data image holds from
 // block 2: its first block (the whole file, where it is shorter) is the same, and not all zero,
 // as silence is.
@@ -151,7 +141,7 @@ Result open_audio(std::span<const std::string> inputs, std::size_t which,
         Failure::not_audio, path,
         system::own_reason("it is " + (words.empty() ? wav.error : std::string(words)) +
                            "; CD audio is 16-bit stereo PCM at 44,100 Hz, as this makes it: " +
-                           conversion_command(inputs, which, kind, something_at)));
+                           conversion_command(inputs, which, kind, work::something_at)));
 }
 
 // The data image: a track of raw sectors is refused, as is one of no whole number of blocks; the

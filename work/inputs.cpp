@@ -109,6 +109,14 @@ Result longer_than_any_disc(std::string subject) {
                                      " blocks of the largest disc"));
 }
 
+bool something_at(const std::string& path) {
+    file_system::Folder folder;
+    std::string name;
+    file_system::Entry entry;
+    return !file_system::open_folder_of(path, folder, name).failed() &&
+           !file_system::look_at(folder, name, entry).failed();
+}
+
 std::vector<system::Input> refused_inputs(std::string_view what,
                                           std::span<const Source* const> sources) {
     std::vector<system::Input> refused;

@@ -58,6 +58,10 @@ Result read_exactly_at(const Source& source, std::uint64_t offset,
 // "<subject> is longer than any disc", and the reason that says where it was stopped.
 Result longer_than_any_disc(std::string subject);
 
+// Whether anything is at path, a link as itself: a file, a folder, or a link even to nothing. A
+// command this program suggests writes nowhere that this is so.
+bool something_at(const std::string& path);
+
 // What no output may be written into, by any name: each of the sources, which an output would be
 // told of as "the WHAT would go into PATH, which it is made from".
 std::vector<system::Input> refused_inputs(std::string_view what,
