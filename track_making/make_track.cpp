@@ -49,6 +49,10 @@ Result lay_out(const TrackRequest& request, TrackInputs& inputs, image::TrackLay
                                          " blocks are more than the " + std::to_string(file.room) +
                                          " reserved for it"));
     }
+    if (const auto past = layout.past_largest_disc) {
+        const TrackSource& source = inputs.sources[*past];
+        return past_largest_disc(!source.path.empty() ? source.path : "the ROM", layout.sectors);
+    }
     if (!request.tables.empty()) {
         if (const Result named = track_symbols(request, symbols); !named.ok()) {
             return named;
