@@ -38,12 +38,22 @@ Result look_at_input(const std::string& path, Source& source);
 using Refusal = std::function<std::string(const system::file_system::Entry& entry)>;
 Result open_regular_input(const std::string& path, Source& source, const Refusal& refusal);
 
-// Reads the source from where it stands to its end into whole, size_guess its first guess where
-// it has a size, then closes it; bytes counts what was read. A failure is "not enough memory for
-// PATH" or "can't read PATH", and a source that goes on past the largest disc is refused there,
-// as longer than any disc, its memory never more than that.
+// The most bytes of a source read whole that are kept in memory; past them, a scratch file keeps
+// them, so that memory does not grow with a stream.
+inline constexpr std::uint64_t most_in_memory = std::uint64_t{64} << 20;
+
+// Where a source read whole keeps its bytes.
+enum class Kept { in_memory, in_scratch_file };
+
+// Reads the source from where it stands to its end, size_guess its first guess where it has a
+// size, then closes it; bytes counts what was read. Up to most_in_memory bytes are kept in whole;
+// a source that goes on past them is kept in a scratch file of the run's own instead
+// (system::create_scratch_file), which takes the place of the source's file, standing at its
+// start, and whole is given back. A failure is "not enough memory for PATH" or "can't read PATH"
+// (the scratch file's too, with where it was), and a source that goes on past the largest disc is
+// refused there, as longer than any disc.
 Result read_whole(Source& source, system::Buffer& whole, std::uint64_t size_guess,
-                  std::uint64_t& bytes);
+                  std::uint64_t& bytes, Kept& kept);
 
 // Reads the rest of the source, from where it stands to its end, onto text: "can't read PATH",
 // and where text grows past most bytes, why: "it is too large for WHAT".

@@ -118,10 +118,12 @@ TEST_F(Bounds, AListIsRefusedWhereItStopsBeingOneAndItsMemoryStaysSmall) {
 TEST_F(Bounds, AFilePastTheLargestDiscIsRefusedThereWhateverItIs) {
     // One byte past the largest disc, in a file that holds none of them.
     make_sparse(scratch / "huge.bin", largest_disc + 1);
+    fs::create_directory(scratch / "tmp");
     const std::vector<std::string> before = list_folder(scratch.path());
-    // A stream is held in memory as it is read, the largest disc's bytes at most; a file that says
-    // its size is refused before a byte is read, in memory that it does not reach.
-    const std::uint64_t streams = memory_limit(std::uint64_t{2} << 30);
+    // A stream is held in memory as it is read up to 64 MiB, and past them in a scratch file in
+    // TMPDIR, which leaves nothing there; a file that says its size is refused before a byte is
+    // read. Either in memory that does not grow with it.
+    const std::uint64_t streams = memory_limit(std::uint64_t{256} << 20);
     const std::uint64_t sized = memory_limit(std::uint64_t{256} << 20);
     struct Case {
         const char* what;
@@ -142,9 +144,10 @@ TEST_F(Bounds, AFilePastTheLargestDiscIsRefusedThereWhateverItIs) {
     };
     for (const Case& c : cases) {
         SCOPED_TRACE(c.what);
-        expect_failure(shell(c.command, c.limit), c.file + endless_line,
+        expect_failure(shell("export TMPDIR=tmp; " + c.command, c.limit), c.file + endless_line,
                        "quarlow: " + c.file + endless_reason);
         EXPECT_EQ(list_folder(scratch.path()), before);
+        EXPECT_EQ(list_folder(scratch / "tmp"), std::vector<std::string>{});
     }
     // The largest disc's bytes, no more, are a file it takes; the track they are on is too long.
     fs::resize_file(scratch / "huge.bin", largest_disc);
@@ -153,6 +156,54 @@ TEST_F(Bounds, AFilePastTheLargestDiscIsRefusedThereWhateverItIs) {
     expect_failure(taken, "can't place huge.bin\n",
                    "quarlow: huge.bin: with it the track takes 450007 blocks, more than the "
                    "450000 of the largest disc\n");
+}
+
+TEST_F(Bounds, AStreamPastWhatMemoryKeepsMakesTheSameImageInMemoryThatDoesNotGrow) {
+    // A ROM of 100 MiB with its table area past the first 64 MiB, and an overlay of 70 MiB, read
+    // as streams: their bytes past 64 MiB in scratch files in TMPDIR, which leave nothing there.
+    std::string program = test_bytes(std::size_t{100} << 20, 94);
+    const std::string area = std::string("QRLTABLE\2") + std::string(11, '\0');
+    program.replace(std::size_t{70} << 20, area.size(), area);
+    write_file(scratch / "game.raw", program);
+    write_file(scratch / "overlay.bin", test_bytes(std::size_t{70} << 20, 95));
+    fs::create_directory(scratch / "tmp");
+    const std::string call = " 5 4000 4070 0 1 2 3 4 HELLO";
+    ASSERT_EQ(
+        shell("quarlow --add overlay.bin --table-in game.raw game.raw whole.iso" + call, 0).status,
+        0);
+    const std::string image = read_file(scratch / "whole.iso");
+    struct Case {
+        const char* what;
+        std::string command;
+    };
+    const Case cases[] = {
+        {"a ROM from a pipe",
+         "cat game.raw | quarlow --add overlay.bin --table-in /dev/stdin /dev/stdin out.iso" +
+             call},
+        {"an added file from a pipe, and the ROM from a FIFO",
+         "mkfifo rom.fifo && { cat game.raw > rom.fifo & } && cat overlay.bin | quarlow --add "
+         "/dev/stdin --table-in rom.fifo rom.fifo out.iso" +
+             call + " && rm rom.fifo"},
+        {"into a pipe",
+         "cat game.raw | quarlow --add overlay.bin --table-in /dev/stdin /dev/stdin /dev/stdout" +
+             call + " > out.iso"},
+    };
+    // Where no scratch file can be made, the stream is refused with where it was to be.
+    expect_failure(shell("cat game.raw | TMPDIR=missing quarlow /dev/stdin out.iso" + call, 0),
+                   "can't read /dev/stdin\n",
+                   "quarlow: /dev/stdin: its bytes past 64 MiB are kept in a scratch file in "
+                   "missing, which failed: No such file or directory (TMPDIR chooses the "
+                   "folder)\n");
+    EXPECT_FALSE(fs::exists(scratch / "out.iso"));
+    for (const Case& c : cases) {
+        SCOPED_TRACE(c.what);
+        const auto made =
+            shell("export TMPDIR=tmp; " + c.command, memory_limit(std::uint64_t{256} << 20));
+        EXPECT_EQ(made.status, 0) << made.errors;
+        EXPECT_TRUE(same_bytes(read_file(scratch / "out.iso"), image));
+        EXPECT_EQ(list_folder(scratch / "tmp"), std::vector<std::string>{});
+        fs::remove(scratch / "out.iso");
+    }
 }
 
 TEST_F(Bounds, ATrackPastTheLargestDiscIsRefusedAsEachFileIs) {
