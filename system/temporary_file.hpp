@@ -116,7 +116,8 @@ private:
 // the name removed at once, with the ending signals held in between and the name on the list
 // that they clear. Readable by the user alone, and gone when closed, whatever ends the process:
 // a signal, or a crash save one between the making and the removal of a name, which Windows
-// removes too.
+// removes too (there the name may show until the file is closed, as Windows removes an open file
+// once it is closed).
 Error create_scratch_file(file_system::File& file, std::string& folder);
 
 } // namespace quarlow::system

@@ -175,6 +175,83 @@ TEST(Inputs, AreReadWholeFromWhereTheyStandAndClosed) {
     }
 }
 
+// Sets an environment variable for the test's time, as it was before at its end.
+class Setting {
+public:
+    Setting(const char* name, const std::string& value) : name_(name) {
+        const char* before = std::getenv(name);
+        had_ = before != nullptr;
+        before_ = had_ ? before : "";
+        put(value);
+    }
+    ~Setting() {
+        if (had_) {
+            put(before_);
+        } else {
+#if defined(_WIN32)
+            _putenv_s(name_, "");
+#else
+            unsetenv(name_);
+#endif
+        }
+    }
+
+private:
+    void put(const std::string& value) {
+#if defined(_WIN32)
+        _putenv_s(name_, value.c_str());
+#else
+        setenv(name_, value.c_str(), 1);
+#endif
+    }
+    const char* name_;
+    bool had_ = false;
+    std::string before_;
+};
+
+TEST(Inputs, AFileReadWholePastWhatMemoryKeepsIsKeptInAScratchFileOfItsOwn) {
+    // As where the image is written in place: every byte at hand, in a scratch file in TMPDIR
+    // that leaves no name there.
+    Scratch scratch;
+    fs::create_directory(scratch / "tmp");
+    const Setting tmpdir("TMPDIR", (scratch / "tmp").string());
+    const std::string bytes = test_bytes(static_cast<std::size_t>(work::most_in_memory) + 3, 2);
+    write_file(scratch / "big.bin", bytes);
+    work::Source source;
+    ASSERT_TRUE(work::open_input((scratch / "big.bin").string(), source).ok());
+    system::Buffer whole;
+    std::uint64_t got = 0;
+    work::Kept kept = work::Kept::in_memory;
+    ASSERT_TRUE(work::read_whole(source, whole, bytes.size(), got, kept).ok());
+    EXPECT_EQ(kept, work::Kept::in_scratch_file);
+    EXPECT_EQ(got, bytes.size());
+#if !defined(_WIN32)
+    // Windows may show the name of a file whose removal waits for its close until then.
+    EXPECT_EQ(list_folder(scratch / "tmp"), std::vector<std::string>{});
+#endif
+    std::string read(bytes.size(), '\0');
+    std::size_t read_now = 0;
+    ASSERT_FALSE(file_system::read_up_to(
+                     source.file,
+                     std::span(reinterpret_cast<std::uint8_t*>(read.data()), read.size()), read_now)
+                     .failed());
+    EXPECT_EQ(read_now, bytes.size());
+    EXPECT_TRUE(read == bytes);
+    EXPECT_FALSE(file_system::close(source.file).failed());
+    EXPECT_EQ(list_folder(scratch / "tmp"), std::vector<std::string>{});
+    // Where no scratch file can be made there, the failure says where it was to be.
+    const Setting missing("TMPDIR", (scratch / "missing").string());
+    work::Source again;
+    ASSERT_TRUE(work::open_input((scratch / "big.bin").string(), again).ok());
+    const auto refused = work::read_whole(again, whole, bytes.size(), got, kept);
+    EXPECT_EQ(refused.failure, Failure::cannot_read);
+    EXPECT_EQ(refused.reason.own.rfind("its bytes past 64 MiB are kept in a scratch file in " +
+                                           (scratch / "missing").string() + ", which failed: ",
+                                       0),
+              0u)
+        << refused.reason.own;
+}
+
 TEST(Inputs, AreReadAsTextUpToTheirBound) {
     Scratch scratch;
     write_file(scratch / "sheet.cue", std::string(100, 'x'));
