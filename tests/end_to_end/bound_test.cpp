@@ -245,7 +245,7 @@ TEST_F(Bounds, ATrackPastTheLargestDiscIsRefusedAsEachFileIs) {
     // A track of the largest disc's blocks, no more, is taken, with the warning of the 80-minute
     // disc.
     fs::resize_file(scratch / "second.bin", std::uint64_t{150000 - 7} * 2048);
-    for (const std::string& output : {"/dev/null", "x.inc"}) {
+    for (const std::string output : {"/dev/null", "x.inc"}) {
         SCOPED_TRACE(output);
         const std::vector<std::string> call =
             output == "x.inc"
