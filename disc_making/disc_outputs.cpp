@@ -54,8 +54,8 @@ Result open_outputs(const DiscRequest& request, const Inputs& inputs, const disc
     refused.insert(refused.end(), older.images.begin(), older.images.end());
     // The tables first, so that the sheet is named last of all.
     for (std::size_t i = 0; i < request.tables.size(); ++i) {
-        if (const Result table =
-                work::open_output(outputs, request.tables[i], refused, tables[i].size());
+        if (const Result table = work::open_output(outputs, request.tables[i], refused,
+                                                   tables[i].size(), system::Unchanged::kept);
             !table.ok()) {
             return table;
         }
@@ -70,8 +70,8 @@ Result open_outputs(const DiscRequest& request, const Inputs& inputs, const disc
             }
         }
         opened.files.push_back(outputs.size());
-        if (const Result made =
-                work::open_output(outputs, inputs.folder + file.name, refused, file.bytes());
+        if (const Result made = work::open_output(outputs, inputs.folder + file.name, refused,
+                                                  file.bytes(), system::Unchanged::kept);
             !made.ok()) {
             return made;
         }

@@ -50,6 +50,9 @@ struct Entry {
     Identity identity;
     const char* what = "a file"; // for a reason: "a regular file", "a character device", ...
     bool symbolic_link = false;  // as look_at finds a link, which it takes as itself
+    // When its bytes or its entry last changed, in the system's own count (POSIX's change time
+    // in nanoseconds, Windows' last write): a write gives it another, which no user can set back.
+    std::int64_t changed = 0;
 };
 
 // A folder opened once, to work on names in it: a descriptor on POSIX; on Windows its path
@@ -123,6 +126,10 @@ enum class Waiting { allowed, never };
 // Waiting::never, what is no regular file is described and left unopened, so that no open waits.
 Error open_destination(const std::string& path, Destination& destination,
                        Waiting waiting = Waiting::allowed);
+
+// Opens the regular file that the destination found, by its folder and name, for reading, and
+// makes sure it is that file; fails where the user may not read it or another is there now.
+Error open_destination_to_read(const Destination& destination, File& file);
 
 // Removes the file that open_destination made at the end of a link to nothing, where it is still
 // that file and still empty; a failed run leaves the link as it found it.

@@ -74,6 +74,8 @@ void fill(const struct stat& status, Entry& entry) {
                  : S_ISLNK(status.st_mode)  ? "a symbolic link"
                                             : "a special file";
     entry.symbolic_link = S_ISLNK(status.st_mode);
+    entry.changed = static_cast<std::int64_t>(status.st_ctim.tv_sec) * 1000000000 +
+                    static_cast<std::int64_t>(status.st_ctim.tv_nsec);
 }
 
 // openat, tried again when a signal interrupts it.
@@ -416,6 +418,24 @@ Error judge_opened(Destination& destination) {
 }
 
 } // namespace
+
+Error open_destination_to_read(const Destination& destination, File& file) {
+    file = File(open_at(destination.folder.handle.descriptor(), destination.name.c_str(),
+                        O_RDONLY | O_NOFOLLOW | O_NONBLOCK | O_NOCTTY));
+    if (!file.is_open()) {
+        return last_error();
+    }
+    Entry entry;
+    if (const Error error = describe(file, entry); error.failed()) {
+        file = File();
+        return error;
+    }
+    if (entry.kind != Kind::regular || entry.identity != destination.entry.identity) {
+        file = File();
+        return Error{ESTALE};
+    }
+    return {};
+}
 
 void remove_made(Destination& destination) {
     if (destination.made && destination.file.is_open()) {

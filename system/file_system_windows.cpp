@@ -148,6 +148,9 @@ Error describe(const File& file, Entry& entry) {
         entry.identity = {information.dwVolumeSerialNumber,
                           (std::uint64_t{information.nFileIndexHigh} << 32) |
                               information.nFileIndexLow};
+        entry.changed = static_cast<std::int64_t>(
+            (std::uint64_t{information.ftLastWriteTime.dwHighDateTime} << 32) |
+            information.ftLastWriteTime.dwLowDateTime);
     }
     return {};
 }
@@ -196,6 +199,23 @@ Error open_destination(const std::string& path, Destination& destination, Waitin
         return last_error();
     }
     return describe(destination.file, destination.entry);
+}
+
+Error open_destination_to_read(const Destination& destination, File& file) {
+    file = File(calls::open_file(path_in(destination.folder, destination.name).c_str(), _O_RDONLY));
+    if (!file.is_open()) {
+        return last_error();
+    }
+    Entry entry;
+    if (const Error error = describe(file, entry); error.failed()) {
+        file = File();
+        return error;
+    }
+    if (entry.kind != Kind::regular || entry.identity != destination.entry.identity) {
+        file = File();
+        return Error{EACCES};
+    }
+    return {};
 }
 
 void remove_made(Destination&) {

@@ -64,7 +64,8 @@ Result open_tables(const TrackRequest& request, const TrackInputs& inputs,
     const auto refused = track_inputs_refused(request, inputs, "table");
     for (const char* path : request.tables) {
         texts.push_back(track_table_text(*text::table_kind(path), request, symbols, layout));
-        if (const Result opened = work::open_output(outputs, path, refused, texts.back().size());
+        if (const Result opened = work::open_output(outputs, path, refused, texts.back().size(),
+                                                    system::Unchanged::kept);
             !opened.ok()) {
             return opened;
         }

@@ -3,8 +3,10 @@
 namespace quarlow::work {
 
 Result open_output(system::OutputSet& outputs, const std::string& path,
-                   std::span<const system::Input> inputs, std::uint64_t size) {
-    if (const system::Error error = outputs.open(path.c_str(), inputs, size); error.failed()) {
+                   std::span<const system::Input> inputs, std::uint64_t size,
+                   system::Unchanged unchanged) {
+    if (const system::Error error = outputs.open(path.c_str(), inputs, size, unchanged);
+        error.failed()) {
         return failed(Failure::cannot_create, path, error);
     }
     return {};

@@ -14,9 +14,11 @@
 namespace quarlow::work {
 
 // Opens the next output, of size bytes (0 where not known), refusing the inputs and the outputs
-// opened before it: a failure is "can't create PATH".
+// opened before it: a failure is "can't create PATH". With Unchanged::kept, a file already there
+// whose bytes are the new ones stays as it is, its time too.
 Result open_output(system::OutputSet& outputs, const std::string& path,
-                   std::span<const system::Input> inputs, std::uint64_t size);
+                   std::span<const system::Input> inputs, std::uint64_t size,
+                   system::Unchanged unchanged = system::Unchanged::replaced);
 
 // Writes the whole of bytes, or of a text, to an output: a failure is "can't write PATH".
 Result write_output(system::OutputFile& output, std::span<const std::uint8_t> bytes);

@@ -430,12 +430,13 @@ TEST_F(Discs, AFailureLeavesEveryFileOfAnOlderDiscAsItWas) {
     for (const auto& name : list_folder(scratch.path())) {
         old.emplace_back(name, read_file(scratch / name));
     }
-    // A second data track makes every file larger; the limit stops the writing of one of them.
+    // A second data track adds a track: the limit stops its writing, after the tracks that are
+    // the same, which are not written at all.
     const auto result = disc({"--toc", "--second-data-track", "d.cue", "game.iso", "t3.pcm"},
                              {.file_size = 1 << 20});
     EXPECT_EQ(result.status, 1);
-    EXPECT_EQ(result.output, "can't write d (Track 02).bin\n");
-    EXPECT_EQ(result.errors, "quarlow-disc: d (Track 02).bin: File too large\n");
+    EXPECT_EQ(result.output, "can't write d (Track 04).bin\n");
+    EXPECT_EQ(result.errors, "quarlow-disc: d (Track 04).bin: File too large\n");
     std::vector<std::pair<std::string, std::string>> now;
     for (const auto& name : list_folder(scratch.path())) {
         now.emplace_back(name, read_file(scratch / name));
