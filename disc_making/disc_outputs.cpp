@@ -102,8 +102,13 @@ Result write_files(const DiscRequest& request, const Inputs& inputs, const disc:
         const AudioInput& source = inputs.audio[input];
         return work::read_exactly_at(source, source.offset + offset, std::span(&into, 1));
     };
-    calls.write = [&](std::size_t file, std::span<const std::uint8_t> bytes) {
-        Result wrote = work::write_output(*files[file], bytes);
+    calls.compare = [&](std::size_t file, std::uint64_t offset,
+                        std::span<const std::uint8_t> bytes) {
+        return files[file]->compare_ahead(offset, bytes);
+    };
+    calls.write = [&](std::size_t file, std::uint64_t offset, std::span<const std::uint8_t> bytes,
+                      std::uint64_t equal) {
+        Result wrote = work::write_output(*files[file], bytes, {offset, equal});
         if (wrote.ok()) {
             progress.wrote(bytes.size());
         }

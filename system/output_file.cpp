@@ -201,11 +201,32 @@ Error OutputFile::begin(std::uint64_t size) {
     return {};
 }
 
+std::uint64_t OutputFile::compare_ahead(std::uint64_t offset,
+                                        std::span<const std::uint8_t> bytes) const {
+    std::uint64_t equal = 0;
+    if (!old_.is_open() || transfer::compare_at(old_, offset, bytes, equal).failed()) {
+        return 0;
+    }
+    return equal;
+}
+
 Error OutputFile::write(std::span<const std::uint8_t> bytes) {
+    return write(bytes, Compared{});
+}
+
+Error OutputFile::write(std::span<const std::uint8_t> bytes, Compared ahead) {
     if (comparing()) {
-        std::uint64_t equal = 0;
-        if (const Error error = transfer::compare_at(old_, equal_, bytes, equal); error.failed()) {
-            return error;
+        // What was found alike ahead, where these bytes go, is taken; the rest is compared here.
+        std::uint64_t equal =
+            ahead.offset == equal_ ? std::min<std::uint64_t>(ahead.equal, bytes.size()) : 0;
+        if (equal < bytes.size()) {
+            std::uint64_t more = 0;
+            if (const Error error = transfer::compare_at(
+                    old_, equal_ + equal, bytes.subspan(static_cast<std::size_t>(equal)), more);
+                error.failed()) {
+                return error;
+            }
+            equal += more;
         }
         equal_ += equal;
         written_ += equal;
@@ -247,9 +268,10 @@ transfer::Transfer OutputFile::write_part_from(const file_system::File& source,
 
 Error OutputFile::diverge() {
     // Comparing stops: the old file's bytes so far, the new ones, go into the new file, copied
-    // from where it stands, which the reads at their offsets never moved.
-    const file_system::File old = std::move(old_);
-    const transfer::Transfer copied = transfer::copy_part(old, file_, equal_);
+    // from where it stands, which the reads at their offsets never moved. It stays open, as
+    // another thread may still compare bytes ahead with it.
+    diverged_ = true;
+    const transfer::Transfer copied = transfer::copy_part(old_, file_, equal_);
     if (copied.failed()) {
         return copied.error;
     }
@@ -257,7 +279,7 @@ Error OutputFile::diverge() {
     if (copied.bytes < equal_) {
         return own_reason(changed_while_compared);
     }
-    return same_as_found(old);
+    return same_as_found(old_);
 }
 
 Error OutputFile::same_as_found(const file_system::File& old) const {
@@ -390,8 +412,9 @@ Commit OutputFile::place(bool keep_old) {
         // The old file takes no part: it is checked to be the one compared, as it was.
         return {still_in_place()};
     }
-    // The old file is written no more; open, it could keep its place on some systems.
+    // The old file is written and read no more; open, it could keep its place on some systems.
     destination_.file = file_system::File();
+    old_ = file_system::File();
     if (!replacing()) {
         // A new image takes its own name at once, and only where the name is still free.
         Error error = way_ == Way::unnamed

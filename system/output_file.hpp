@@ -84,6 +84,14 @@ enum class InPlace { allowed, refused };
 // What becomes of a regular file at the path whose bytes turn out to be the new ones.
 enum class Unchanged { replaced, kept };
 
+// A comparison of new bytes with the old file's made ahead of their write (compare_ahead): the
+// offset in the new file they go to, and how many of them, from the first, the old file holds
+// alike there.
+struct Compared {
+    std::uint64_t offset = 0;
+    std::uint64_t equal = 0;
+};
+
 // How a commit ended: refused where the destination turned into one a shell's `>` is refused.
 struct Commit {
     Error error;
@@ -112,6 +120,13 @@ public:
     bool writes_directly() const { return way_ == Way::direct; }
 
     Error write(std::span<const std::uint8_t> bytes);
+    // Of a file compared: how many of bytes, the new file's from offset on, the old file holds
+    // alike, from the first, as read now; 0 where it is not compared or the read fails. It only
+    // reads the old file, which stays open until the naming: any thread may ask, for bytes ahead
+    // of those written, and hand the count to write with them.
+    std::uint64_t compare_ahead(std::uint64_t offset, std::span<const std::uint8_t> bytes) const;
+    // write, with what compare_ahead found of bytes: taken where they go to its offset indeed.
+    Error write(std::span<const std::uint8_t> bytes, Compared ahead);
     // Copies source from where it stands to its end, as transfer::copy_to_end does, or only its
     // next size bytes, as transfer::copy_part does.
     transfer::Transfer write_from(const file_system::File& source, std::uint64_t size_guess);
@@ -166,7 +181,7 @@ private:
     Commit commit_in_place_or_direct();
 
     // Whether the old file is being compared with the bytes written: all of them its own so far.
-    bool comparing() const { return old_.is_open() && !unchanged_; }
+    bool comparing() const { return old_.is_open() && !diverged_ && !unchanged_; }
     Error diverge();
     Error same_as_found(const file_system::File& old) const;
     Error still_in_place() const;
@@ -191,10 +206,11 @@ private:
     std::optional<signals::Held> held_; // in place, from the first write to commit
     Placed placed_ = Placed::nothing;
     std::string kept_; // the old file's temporary name while it is kept
-    // The old file while it is compared, and where it stays, and it as it was found.
+    // The old file, open from open to the naming where it is compared, and it as it was found.
     file_system::File old_;
     file_system::Entry old_entry_;
     std::uint64_t equal_ = 0; // the bytes written so far, all the old file's own
+    bool diverged_ = false;   // the new bytes are others: the old file is compared no more
     bool unchanged_ = false;  // settled: the old file stays as it is
 };
 

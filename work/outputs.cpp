@@ -12,8 +12,9 @@ Result open_output(system::OutputSet& outputs, const std::string& path,
     return {};
 }
 
-Result write_output(system::OutputFile& output, std::span<const std::uint8_t> bytes) {
-    if (const system::Error error = output.write(bytes); error.failed()) {
+Result write_output(system::OutputFile& output, std::span<const std::uint8_t> bytes,
+                    system::Compared ahead) {
+    if (const system::Error error = output.write(bytes, ahead); error.failed()) {
         return failed(Failure::cannot_write, output.path(), error);
     }
     return {};

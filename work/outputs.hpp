@@ -20,8 +20,10 @@ Result open_output(system::OutputSet& outputs, const std::string& path,
                    std::span<const system::Input> inputs, std::uint64_t size,
                    system::Unchanged unchanged = system::Unchanged::replaced);
 
-// Writes the whole of bytes, or of a text, to an output: a failure is "can't write PATH".
-Result write_output(system::OutputFile& output, std::span<const std::uint8_t> bytes);
+// Writes the whole of bytes, or of a text, to an output: a failure is "can't write PATH". Where
+// the output is compared with its older file, ahead tells what was found of them beforehand.
+Result write_output(system::OutputFile& output, std::span<const std::uint8_t> bytes,
+                    system::Compared ahead = {});
 Result write_text(system::OutputFile& output, std::string_view text);
 
 // A file of the older set that the new one does not write: "can't remove PATH".
