@@ -18,7 +18,7 @@ constexpr std::size_t piece_size = std::size_t{128} << 10;
 constexpr std::size_t unknown_size_guess = std::size_t{1} << 20;
 // The piece of a file read at a time to be compared: small enough to stay in the processor's
 // cache while it is compared, large enough that the reads cost little.
-constexpr std::size_t compared_piece_size = std::size_t{256} << 10;
+constexpr std::size_t compared_piece_size = std::size_t{128} << 10;
 
 } // namespace
 
