@@ -49,7 +49,7 @@ private:
 
 Result open_outputs(const DiscRequest& request, const Inputs& inputs, const disc::DiscPlan& plan,
                     const OlderDisc& older, std::span<const std::string> tables,
-                    system::OutputSet& outputs, DiscOutputs& opened) {
+                    const std::string& depfile, system::OutputSet& outputs, DiscOutputs& opened) {
     std::vector<system::Input> refused = disc_inputs_refused(inputs);
     refused.insert(refused.end(), older.images.begin(), older.images.end());
     // The tables first, so that the sheet is named last of all.
@@ -61,6 +61,14 @@ Result open_outputs(const DiscRequest& request, const Inputs& inputs, const disc
         }
     }
     opened.tables = request.tables.size();
+    if (request.depfile != nullptr) {
+        opened.depfile = outputs.size();
+        if (const Result made = work::open_output(outputs, request.depfile, refused, depfile.size(),
+                                                  system::Unchanged::kept);
+            !made.ok()) {
+            return made;
+        }
+    }
     for (const disc::PlannedFile& file : plan.files) {
         // The CHD is named with the disc's files, before the sheet.
         if (file.role == disc::FileRole::sheet && request.chd != nullptr) {

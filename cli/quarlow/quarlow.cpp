@@ -38,6 +38,7 @@ constexpr std::string_view help_text =
     "  --table FILE      write the sectors of every file: .inc, .s or .asm for an assembler,\n"
     "                    .h for C, .json; without the eleven arguments, the tables alone\n"
     "  --table-in FILE   fill the QRLTABLE area in the image's copy of FILE\n"
+    "  --depfile FILE    write FILE too, a rule for make and ninja: the outputs on the inputs\n"
     "  @LIST             the words of the file LIST, one a line, in its place\n"
     "  --NAME=VALUE      an option and its value in one word\n"
     "  --                the end of the options, for a ROM whose name begins with - or @\n"
@@ -56,6 +57,7 @@ constexpr Option options_table[] = {
     {"--reserve", "the option needs a number of blocks"},
     {"--table", "the option needs a file"},
     {"--table-in", "the option needs a file"},
+    {"--depfile", "the option needs a file"},
 };
 
 // The words after the eleventh are ignored, each with a warning, but for one of the options,
