@@ -5,6 +5,7 @@
 // share.
 #pragma once
 
+#include "support/file_stamp.hpp"
 #include "support/mount.hpp"
 #include "support/tool_test.hpp"
 
@@ -90,27 +91,6 @@ protected:
 
     Scratch scratch;
 };
-
-// Which file is at a path, and when it was last written: a file kept as it was has the same.
-struct Stamp {
-    std::uint64_t inode = 0;
-    std::int64_t modified = 0; // nanoseconds
-    bool operator==(const Stamp&) const = default;
-};
-
-inline Stamp stamp_of(const fs::path& path) {
-    struct stat status {};
-    if (::stat(path.c_str(), &status) != 0) {
-        return {};
-    }
-    return {static_cast<std::uint64_t>(status.st_ino),
-            static_cast<std::int64_t>(status.st_mtim.tv_sec) * 1000000000 + status.st_mtim.tv_nsec};
-}
-
-// Sets the file's time far into the past, so that a file written again shows by its time too.
-inline void age(const fs::path& path) {
-    fs::last_write_time(path, fs::file_time_type::clock::now() - std::chrono::hours(24 * 400));
-}
 
 // The folders a set is kept in here: the test's own, and the FUSE ones where they can be mounted.
 struct Place {

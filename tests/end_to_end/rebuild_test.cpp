@@ -1,0 +1,156 @@
+// A rebuild, as make or ninja runs the same call again after an input changed: every output whose
+// bytes are those already at its name stays as it is, its inode and its time, so that nothing
+// that depends on it is remade; the others are written as ever, and the files are those a fresh
+// build makes. quarlow's image is written again each time.
+#include "end_to_end/disc_replace_fixture.hpp"
+#include "support/file_stamp.hpp"
+#include "support/programs.hpp"
+
+namespace {
+
+using namespace quarlow_test;
+
+// Each file's stamp in a folder.
+std::map<std::string, Stamp> stamps_in(const fs::path& folder) {
+    std::map<std::string, Stamp> stamps;
+    for (const auto& name : list_folder(folder)) {
+        stamps[name] = stamp_of(folder / name);
+    }
+    return stamps;
+}
+
+void age_all(const fs::path& folder) {
+    for (const auto& name : list_folder(folder)) {
+        age(folder / name);
+    }
+}
+
+// The names whose files are not as they were.
+std::vector<std::string> changed(const std::map<std::string, Stamp>& before,
+                                 const std::map<std::string, Stamp>& after) {
+    std::vector<std::string> names;
+    for (const auto& [name, stamp] : after) {
+        const auto there = before.find(name);
+        if (there == before.end() || there->second != stamp) {
+            names.push_back(name);
+        }
+    }
+    return names;
+}
+
+using Rebuilds = OlderDiscs;
+
+TEST_F(Rebuilds, QuarlowKeepsTheTablesAndTheDepfileThatAreTheSame) {
+    write_file(scratch / "overlay.bin", test_bytes(5000, 61));
+    write_file(scratch / "title.pal", test_bytes(512, 62));
+    const std::vector<std::string> files = {"--reserve",   "200",   "--add",
+                                            "overlay.bin", "--add", "title.pal"};
+    struct Case {
+        const char* what;
+        std::vector<std::string> call;
+        std::vector<std::string> written_again;        // by the same call again
+        std::vector<std::string> written_after_growth; // once overlay.bin grows
+    };
+    auto with_image = files;
+    with_image.insert(with_image.end(), {"--table", "t.inc", "--table", "t.json", "--depfile",
+                                         "t.d", "rom.raw", "t.iso"});
+    with_image.insert(with_image.end(), example_values.begin(), example_values.end());
+    auto alone = files;
+    alone.insert(alone.end(), {"--table", "t.inc", "--table", "t.json", "--depfile", "t.d"});
+    auto one = files;
+    one.insert(one.end(), {"--table", "t.inc"});
+    const Case cases[] = {
+        // The image is written each time, and named last.
+        {"the tables and the image", with_image, {"t.iso"}, {"t.inc", "t.iso", "t.json"}},
+        // The depfile, the last of the set, is named anew where a table is.
+        {"the tables alone", alone, {}, {"t.d", "t.inc", "t.json"}},
+        {"a table alone", one, {}, {"t.inc"}},
+    };
+    const auto before_run = list_folder(scratch.path());
+    for (const Case& c : cases) {
+        SCOPED_TRACE(c.what);
+        write_file(scratch / "overlay.bin", test_bytes(5000, 61));
+        ASSERT_EQ(run_tool(scratch.path(), c.call).status, 0);
+        const auto first = files_in(scratch.path());
+        age_all(scratch.path());
+        auto stamps = stamps_in(scratch.path());
+        const auto again = run_tool(scratch.path(), c.call);
+        EXPECT_EQ(again.status, 0) << again.errors;
+        auto now = stamps_in(scratch.path());
+        EXPECT_EQ(changed(stamps, now), c.written_again);
+        expect_files(files_in(scratch.path()), first);
+        // The overlay grows by a block: its entries change, the depfile does not.
+        write_file(scratch / "overlay.bin", test_bytes(7000, 61));
+        age_all(scratch.path());
+        stamps = stamps_in(scratch.path());
+        const auto grown = run_tool(scratch.path(), c.call);
+        EXPECT_EQ(grown.status, 0) << grown.errors;
+        now = stamps_in(scratch.path());
+        EXPECT_EQ(changed(stamps, now), c.written_after_growth);
+        EXPECT_NE(read_file(scratch / "t.inc").find("OVERLAY_BYTES = $1B58"), std::string::npos);
+        for (const auto& name : list_folder(scratch.path())) {
+            if (std::find(before_run.begin(), before_run.end(), name) == before_run.end()) {
+                fs::remove(scratch / name);
+            }
+        }
+    }
+}
+
+TEST_F(Rebuilds, ADiscKeepsEveryFileThatIsTheSameAndIsTheDiscAFreshBuildMakes) {
+    const std::vector<std::string> layouts[] = {{}, {"--single"}};
+    for (const auto& layout : layouts) {
+        SCOPED_TRACE(layout.empty() ? "split" : "single");
+        fs::remove_all(folder);
+        fs::create_directory(folder);
+        put_inputs(folder);
+        auto call = layout;
+        call.insert(call.end(), {"--toc", "--table", "t.inc", "--table", "t.json", "--depfile",
+                                 "g.d", "g.cue", "game.iso", "a1.pcm", "a2.pcm"});
+        ASSERT_EQ(disc(call).status, 0);
+        // The same call again: every file stays, the sheet too.
+        age_all(folder);
+        auto stamps = stamps_in(folder);
+        EXPECT_EQ(disc(call).status, 0);
+        EXPECT_EQ(changed(stamps, stamps_in(folder)), std::vector<std::string>{});
+        // The program changes, its size the same: the data track's file and the sheet, named
+        // last, are written again; every other file stays.
+        write_file(scratch / "other.raw", test_bytes(300 << 10, 63));
+        ASSERT_EQ(run_tool(scratch.path(), with_paths("other.raw", "disc/game.iso")).status, 0);
+        age_all(folder);
+        stamps = stamps_in(folder);
+        const auto rebuilt = disc(call);
+        EXPECT_EQ(rebuilt.status, 0) << rebuilt.errors;
+        const std::vector<std::string> expected =
+            layout.empty() ? std::vector<std::string>{"g (Track 02).bin", "g.cue"}
+                           : std::vector<std::string>{"g.bin", "g.cue"};
+        EXPECT_EQ(changed(stamps, stamps_in(folder)), expected);
+        Files fresh;
+        {
+            const Scratch elsewhere;
+            put_inputs(elsewhere.path());
+            fs::copy_file(folder / "game.iso", elsewhere / "game.iso",
+                          fs::copy_options::overwrite_existing);
+            ASSERT_EQ(run_disc_tool(elsewhere.path(), call).status, 0);
+            fresh = files_in(elsewhere.path());
+        }
+        expect_files(files_in(folder), fresh);
+    }
+}
+
+TEST_F(Rebuilds, AChdIsMadeOfTheFilesThatStay) {
+    if (const auto why = missing({debian::chdman}); !why.empty()) {
+        GTEST_SKIP() << why;
+    }
+    const std::vector<std::string> call = {"--chd", "g.chd", "g.cue", "game.iso", "a1.pcm"};
+    ASSERT_EQ(disc(call).status, 0);
+    const std::string chd = read_file(folder / "g.chd");
+    age_all(folder);
+    const auto stamps = stamps_in(folder);
+    const auto again = disc(call);
+    EXPECT_EQ(again.status, 0) << again.errors;
+    // chdman read the tracks' files that stayed; the CHD is made again, and the sheet with it.
+    EXPECT_EQ(changed(stamps, stamps_in(folder)), (std::vector<std::string>{"g.chd", "g.cue"}));
+    EXPECT_TRUE(same_bytes(read_file(folder / "g.chd"), chd));
+}
+
+} // namespace
