@@ -141,6 +141,9 @@ public:
     Error settle();
     bool unchanged() const { return unchanged_; }
     Error renew();
+    // Whether the new file takes the place of an old one (and so changes what is at its path,
+    // unless it stays unchanged).
+    bool replaces() const { return replacing(); }
 
     // Before commit, a path by which a program this one runs writes the new file itself, as it
     // would a file it makes, from any folder: the file without a name or under its temporary one

@@ -128,7 +128,7 @@ Error OutputSet::settle_all(std::string& failed) {
             failed = file->path();
             return error;
         }
-        named = named || (file != files_.back() && !file->unchanged());
+        named = named || (file != files_.back() && file->replaces() && !file->unchanged());
     }
     // The last file is named last: where it is new, so is the whole set.
     if (named && !files_.empty()) {

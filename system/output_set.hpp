@@ -18,8 +18,9 @@
 //
 // A file opened with Unchanged::kept whose bytes turn out to be those of the file at its path stays
 // as it is (output_file.hpp) and takes no part in the naming; but the last file, which tells
-// after a crash whether the set was named whole, stays only where every other file does and no
-// older file is retired: where anything else is named, it is named too, anew.
+// after a crash whether the set was named whole, stays only where no other file takes an old
+// file's place and no older file is retired: where one does, it is named too, anew. (Files that
+// are new at their names leave the older set whole whatever comes.)
 //
 // Nor is a file of the set written directly: open refuses what is no regular file (a FIFO, a
 // device, a link to one), before anything is written and without waiting for a FIFO's reader.

@@ -162,18 +162,27 @@ TEST_F(KeptSets, AFileWhoseBytesAreTheOldOnesStaysAsItIsAndTheLastWhereAllDo) {
     struct Case {
         std::vector<std::size_t> equal; // the outputs whose old files hold the new bytes
         std::vector<bool> kept;         // each output's old file kept
+        bool first_new = false;         // one.bin not there before
     };
     const Case cases[] = {
-        {{0, 1, 2}, {true, true, true}}, {{0}, {true, false, false}},
-        {{0, 2}, {true, false, false}}, // the last, named last, is named anew
-        {{0, 1}, {true, true, false}},   {{}, {false, false, false}},
+        {{0, 1, 2}, {true, true, true}},
+        {{0}, {true, false, false}},
+        // The last, named last, is named anew where another takes an old file's place.
+        {{0, 2}, {true, false, false}},
+        {{0, 1}, {true, true, false}},
+        {{}, {false, false, false}},
+        // A file new at its name leaves the older set whole: the last stays.
+        {{1, 2}, {false, true, true}, true},
     };
     for (const Case& c : cases) {
-        SCOPED_TRACE(testing::PrintToString(c.equal));
+        SCOPED_TRACE(testing::PrintToString(c.equal) + (c.first_new ? ", one.bin new" : ""));
         lay_out_equal(c.equal);
+        if (c.first_new) {
+            fs::remove(scratch / "one.bin");
+        }
         const auto before = stamps();
         // Where every file is kept, no name changes at all: every rename would fail.
-        const bool all = c.equal.size() == outputs.size();
+        const bool all = c.equal.size() == outputs.size() && !c.first_new;
         const auto result = run_set_writer(
             scratch.path(), keeping_arguments(),
             {.environment = all ? shim_settings({"renameat:5", "linkat:5"}) : shim_settings({})});
