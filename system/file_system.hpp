@@ -92,6 +92,9 @@ Error write_all(const File& file, std::span<const std::uint8_t> bytes);
 // blocks where the file system can; copied counts them, 0 at the end of from as the system sees
 // it. Any failure means only that this way of copying is not to be had here.
 Error copy_some(const File& from, const File& to, std::uint64_t size, std::uint64_t& copied);
+// The same from offset of from on, wherever from stands, which it leaves where it stood.
+Error copy_some_at(const File& from, std::uint64_t offset, const File& to, std::uint64_t size,
+                   std::uint64_t& copied);
 
 // A path from any folder by which a program this one runs (program::run) opens the open file,
 // which may have no name: on Linux the file's descriptor, left open for the program, under

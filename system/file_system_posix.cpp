@@ -367,6 +367,31 @@ Error copy_some(const File& from, const File& to, std::uint64_t size, std::uint6
 #endif
 }
 
+Error copy_some_at(const File& from, std::uint64_t offset, const File& to, std::uint64_t size,
+                   std::uint64_t& copied) {
+    copied = 0;
+#if defined(__linux__)
+    const auto n = std::min<std::uint64_t>(size, max_transfer);
+    auto at = static_cast<loff_t>(offset);
+    ssize_t result;
+    do {
+        result = ::copy_file_range(from.descriptor(), &at, to.descriptor(), nullptr,
+                                   static_cast<std::size_t>(n), 0);
+    } while (result < 0 && errno == EINTR);
+    if (result < 0) {
+        return last_error();
+    }
+    copied = static_cast<std::uint64_t>(result);
+    return {};
+#else
+    static_cast<void>(from);
+    static_cast<void>(offset);
+    static_cast<void>(to);
+    static_cast<void>(size);
+    return Error{ENOSYS};
+#endif
+}
+
 namespace {
 
 // Where the kernel's open of the name found nothing: a name with nothing there, which the new

@@ -161,6 +161,11 @@ Error copy_some(const File&, const File&, std::uint64_t, std::uint64_t& copied) 
     return Error{ENOSYS};
 }
 
+Error copy_some_at(const File&, std::uint64_t, const File&, std::uint64_t, std::uint64_t& copied) {
+    copied = 0;
+    return Error{ENOSYS};
+}
+
 Error open_destination(const std::string& path, Destination& destination, Waiting waiting) {
     // Links are rare on Windows and renaming onto one replaces the link itself.
     const std::size_t cut = path::folder_length(path);

@@ -267,11 +267,10 @@ transfer::Transfer OutputFile::write_part_from(const file_system::File& source,
 }
 
 Error OutputFile::diverge() {
-    // Comparing stops: the old file's bytes so far, the new ones, go into the new file, copied
-    // from where it stands, which the reads at their offsets never moved. It stays open, as
-    // another thread may still compare bytes ahead with it.
+    // Comparing stops: the old file's bytes so far, the new ones, go into the new file. It stays
+    // open, as another thread may still compare bytes ahead with it, at offsets of their own.
     diverged_ = true;
-    const transfer::Transfer copied = transfer::copy_part(old_, file_, equal_);
+    const transfer::Transfer copied = transfer::copy_part_at(old_, 0, file_, equal_);
     if (copied.failed()) {
         return copied.error;
     }

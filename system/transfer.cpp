@@ -75,6 +75,45 @@ Transfer copy(const file_system::File& from, const file_system::File& to, std::u
 
 } // namespace
 
+Transfer copy_part_at(const file_system::File& from, std::uint64_t offset,
+                      const file_system::File& to, std::uint64_t size) {
+    Transfer done;
+    while (done.bytes < size) {
+        std::uint64_t copied = 0;
+        // As for copy: where the system's copy is not to be had, the bytes are read and written.
+        if (file_system::copy_some_at(from, offset + done.bytes, to, size - done.bytes, copied)
+                .failed() ||
+            copied == 0) {
+            break;
+        }
+        done.bytes += copied;
+    }
+    if (done.bytes == size) {
+        return done;
+    }
+    Buffer pieces;
+    if (const Error error = pieces.allocate(piece_size); error.failed()) {
+        return {error, Side::memory, done.bytes};
+    }
+    while (done.bytes < size) {
+        const auto wanted = pieces.bytes().first(
+            static_cast<std::size_t>(std::min<std::uint64_t>(piece_size, size - done.bytes)));
+        std::size_t got = 0;
+        if (const Error error = file_system::read_at(from, offset + done.bytes, wanted, got);
+            error.failed()) {
+            return {error, Side::reading, done.bytes};
+        }
+        if (const Error error = file_system::write_all(to, wanted.first(got)); error.failed()) {
+            return {error, Side::writing, done.bytes};
+        }
+        done.bytes += got;
+        if (got < wanted.size()) {
+            break;
+        }
+    }
+    return done;
+}
+
 Transfer copy_to_end(const file_system::File& from, const file_system::File& to,
                      std::uint64_t size_guess) {
     return copy(from, to, size_guess, UINT64_MAX);

@@ -212,17 +212,25 @@ TEST_F(KeptSets, AnOldFileThatDiffersAnywhereOrEndsElsewhereIsWrittenAgain) {
         {"a byte fewer", source.substr(0, source.size() - 1)},
         {"nothing", ""},
     };
-    for (const auto& [what, old] : olds) {
-        SCOPED_TRACE(what);
-        lay_out_equal({1, 2});
-        write_file(scratch / "one.bin", old);
-        const auto before = stamps();
-        const auto result = run_set_writer(scratch.path(), keeping_arguments());
-        EXPECT_EQ(result.status, 0) << result.output << result.errors;
-        expect_whole(scratch.path(), true);
-        const auto after = stamps();
-        EXPECT_NE(before[0], after[0]);
-        EXPECT_EQ(before[1], after[1]);
+    // The bytes before the first that differs come from the old file by the system's copy, or,
+    // where there is none, read and written.
+    for (const bool copied : {true, false}) {
+        for (const auto& [what, old] : olds) {
+            SCOPED_TRACE(std::string(what) + (copied ? "" : ", without the system's copy"));
+            lay_out_equal({1, 2});
+            write_file(scratch / "one.bin", old);
+            const auto before = stamps();
+            const auto result =
+                run_set_writer(scratch.path(), keeping_arguments(),
+                               {.environment = shim_settings(
+                                    copied ? std::vector<std::string>{}
+                                           : std::vector<std::string>{"copy_file_range:38"})});
+            EXPECT_EQ(result.status, 0) << result.output << result.errors;
+            expect_whole(scratch.path(), true);
+            const auto after = stamps();
+            EXPECT_NE(before[0], after[0]);
+            EXPECT_EQ(before[1], after[1]);
+        }
     }
 }
 
