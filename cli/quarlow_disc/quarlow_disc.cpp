@@ -33,7 +33,7 @@ constexpr std::string_view usage_text =
     "  --second-data-track   end the disc with a second copy of the data track\n"
     "  --table PATH          also a table of the tracks' places for a program: .inc, .s or\n"
     "                        .asm for an assembler, .h for C, .json\n"
-    "  --depfile FILE        also FILE, a rule for make and ninja: the disc's files on its inputs\n"
+    "  --depfile FILE        also FILE, a rule for make and ninja of the files on the inputs\n"
     "  --strict              write nothing where there is a warning, and end with status 1\n"
     "  --quiet               no progress line\n"
     "  --                    the end of the options\n"

@@ -412,8 +412,8 @@ TEST_F(Discs, RefusesWhatNoDiscHoldsAndWritesNothing) {
     EXPECT_EQ(unknown.output.rfind("usage: quarlow-disc ", 0), 0u);
     const auto usage = disc({"--help"});
     EXPECT_EQ(usage.status, 0);
-    for (const char* option :
-         {"--single", "--cooked", "--toc", "--first-track", "--second-data-track", "--version"}) {
+    for (const char* option : {"--single", "--cooked", "--toc", "--first-track",
+                               "--second-data-track", "--depfile", "--version"}) {
         EXPECT_NE(usage.output.find(option), std::string::npos) << option;
     }
     EXPECT_EQ(disc({"--version"}).output,

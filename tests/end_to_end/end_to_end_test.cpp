@@ -292,7 +292,8 @@ TEST_F(Folder, PrintsUsageAndFailsUnlessTheUsageWasAskedFor) {
             EXPECT_EQ(text.rfind(usage_text, 0), 0u) << text;
             for (const char* told :
                  {"decimal", "hexadecimal", "ipl.bin", "working folder", "16 bytes", "--strict",
-                  "--ipl FILE", "--quiet", "--version", "quarlow-info", "man quarlow"}) {
+                  "--ipl FILE", "--quiet", "--depfile FILE", "--version", "quarlow-info",
+                  "man quarlow"}) {
                 EXPECT_NE(text.find(told, usage_text.size()), std::string::npos) << told;
             }
         }
