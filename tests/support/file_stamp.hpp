@@ -21,14 +21,13 @@ inline Stamp stamp_of(const std::filesystem::path& path) {
         return {};
     }
     return {static_cast<std::uint64_t>(status.st_ino),
-            static_cast<std::int64_t>(status.st_mtim.tv_sec) * 1000000000 +
-                status.st_mtim.tv_nsec};
+            static_cast<std::int64_t>(status.st_mtim.tv_sec) * 1000000000 + status.st_mtim.tv_nsec};
 }
 
 // Sets the file's time far into the past, so that a file written again shows by its time too.
 inline void age(const std::filesystem::path& path) {
-    std::filesystem::last_write_time(
-        path, std::filesystem::file_time_type::clock::now() - std::chrono::hours(24 * 400));
+    std::filesystem::last_write_time(path, std::filesystem::file_time_type::clock::now() -
+                                               std::chrono::hours(24 * 400));
 }
 
 } // namespace quarlow_test
