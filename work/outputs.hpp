@@ -14,8 +14,9 @@
 namespace quarlow::work {
 
 // Opens the next output, of size bytes (0 where not known), refusing the inputs and the outputs
-// opened before it: a failure is "can't create PATH". With Unchanged::kept, a file already there
-// whose bytes are the new ones stays as it is, its time too.
+// opened before it: a failure is "can't create PATH", and its reason names the folder where that
+// does not exist. With Unchanged::kept, a file already there whose bytes are the new ones stays as
+// it is, its time too.
 Result open_output(system::OutputSet& outputs, const std::string& path,
                    std::span<const system::Input> inputs, std::uint64_t size,
                    system::Unchanged unchanged = system::Unchanged::replaced);

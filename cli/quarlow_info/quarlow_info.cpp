@@ -5,9 +5,11 @@
 #include "cli/quarlow_info/report.hpp"
 #include "cli/version.hpp"
 #include "disc_reading/read_image.hpp"
+#include "disc_reading/track_table_file.hpp"
 #include "system/console.hpp"
 
 #include <cstdlib>
+#include <optional>
 #include <string_view>
 
 namespace quarlow::cli {
@@ -18,11 +20,13 @@ constexpr std::string_view program = "quarlow-info";
 constexpr std::string_view version_line =
     "quarlow-info (Quarlow " QUARLOW_VERSION ") - reads PC Engine CD-ROM images\n";
 constexpr std::string_view usage_text =
-    "usage: quarlow-info [--strict] [--json] IMAGE\n"
+    "usage: quarlow-info [--strict] [--json] [--table FILE] IMAGE\n"
     "IMAGE is a data image, a track file of raw sectors, or a CUE sheet or cdrdao TOC whose\n"
     "first data track is read.\n"
     "  --strict     end with status 1 on a warning too\n"
     "  --json       one JSON object instead of lines\n"
+    "  --table FILE the .json table quarlow --table wrote of the track, which names the files\n"
+    "               that the opening sound and picture are read from\n"
     "  --           the end of the options, for an image whose name begins with -\n"
     "  --help, -h   this text\n"
     "  --version    the version line\n";
@@ -30,6 +34,7 @@ constexpr std::string_view usage_text =
 constexpr Option options_table[] = {
     {"--strict", ""},
     {"--json", ""},
+    {"--table", "the option needs a file"},
 };
 constexpr std::string_view word_labels[] = {"IMAGE"};
 constexpr Usage usage = {.program = program,
@@ -54,8 +59,15 @@ int run_quarlow_info(int argc, char** argv) {
         !result.ok()) {
         return report_failure(program, system::Stream::output, result);
     }
-    const auto report =
-        report_image(reading, call.given("--json") ? ReportFormat::json : ReportFormat::text);
+    std::optional<disc_reading::TrackTable> table;
+    if (const char* path = call.last("--table")) {
+        if (const work::Result result = disc_reading::read_track_table(path, table.emplace());
+            !result.ok()) {
+            return report_failure(program, system::Stream::output, result);
+        }
+    }
+    const auto report = report_image(
+        reading, call.given("--json") ? ReportFormat::json : ReportFormat::text, table);
     if (say_answer(program, report.text) != EXIT_SUCCESS) {
         return EXIT_FAILURE;
     }

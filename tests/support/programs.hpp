@@ -28,10 +28,13 @@ inline constexpr Program ca65{"ca65", "cc65"};
 inline constexpr Program ld65{"ld65", "cc65"};
 inline constexpr Program make{"make", "make"};
 inline constexpr Program ninja{"ninja", "ninja-build"};
+inline constexpr Program gcc{"gcc", "gcc"};
 inline constexpr Program bindfs{"bindfs", "bindfs"};
 inline constexpr Program mkfs_exfat{"mkfs.exfat", "exfatprogs"};
 inline constexpr Program mount_exfat{"mount.exfat-fuse", "exfat-fuse"};
 inline constexpr Program mkfs_xfs{"mkfs.xfs", "xfsprogs"};
+inline constexpr Program mkfs_ext4{"mkfs.ext4", "e2fsprogs"};
+inline constexpr Program chattr{"chattr", "e2fsprogs"};
 
 } // namespace debian
 
