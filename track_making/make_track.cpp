@@ -88,7 +88,8 @@ Result open_tables(const TrackRequest& request, const TrackInputs& inputs,
 
 // The depfile's text where the call asks for one: the image (where there is one) and the tables on
 // every file the track is made of, the lists the call was read from too; empty where none is
-// asked.
+// asked. The names of --table-in and of the opening are named as given, as a file is found by
+// them, though each is the ROM or an added file.
 Result depfile_text(const TrackRequest& request, std::string& text) {
     if (request.depfile == nullptr) {
         return {};
@@ -105,6 +106,11 @@ Result depfile_text(const TrackRequest& request, std::string& text) {
         prerequisites.emplace_back(file.path);
     }
     prerequisites.insert(prerequisites.end(), request.tables_in.begin(), request.tables_in.end());
+    for (const char* opening : {request.opening.sound, request.opening.picture}) {
+        if (opening != nullptr) {
+            prerequisites.emplace_back(opening);
+        }
+    }
     prerequisites.insert(prerequisites.end(), request.list_paths.begin(), request.list_paths.end());
     return work::depfile_text(request.depfile, targets, prerequisites, text);
 }

@@ -172,6 +172,61 @@ TEST_F(Depfiles, NameTheDiscsFilesOnTheDataImageAndEveryAudioFile) {
         "\\\n intro.pcm \\\n song.pcm\n\ngame.iso:\n\nintro.pcm:\n\nsong.pcm:\n");
 }
 
+TEST_F(Depfiles, NameTheOpeningsFilesByTheirAddAndAgainWhereTheCallSpellsThemOtherwise) {
+    // The opening sound and picture are added files, read as those: where --opening-sound and
+    // --opening-picture name them as --add does, the depfile names each once; by another
+    // spelling, that name too, as it names --table-in's.
+    write_file(scratch / "voice.adp", test_bytes(10000, 77));
+    write_file(scratch / "title.pic", test_bytes(10000, 78));
+    struct Case {
+        const char* what;
+        const char* sound;
+        const char* picture;
+        bool image;
+        std::string depfile;
+    };
+    const Case cases[] = {
+        {"named as added", "voice.adp", "title.pic", true,
+         "t.iso t.inc: \\\n rom.raw \\\n ipl.bin \\\n voice.adp \\\n title.pic\n\n"
+         "rom.raw:\n\nipl.bin:\n\nvoice.adp:\n\ntitle.pic:\n"},
+        {"spelled otherwise", "./voice.adp", "./title.pic", true,
+         "t.iso t.inc: \\\n rom.raw \\\n ipl.bin \\\n voice.adp \\\n title.pic \\\n "
+         "./voice.adp \\\n ./title.pic\n\nrom.raw:\n\nipl.bin:\n\nvoice.adp:\n\n"
+         "title.pic:\n\n./voice.adp:\n\n./title.pic:\n"},
+        {"the tables alone", "./voice.adp", "title.pic", false,
+         "t.inc: \\\n voice.adp \\\n title.pic \\\n ./voice.adp\n\nvoice.adp:\n\n"
+         "title.pic:\n\n./voice.adp:\n"},
+    };
+    for (const Case& c : cases) {
+        SCOPED_TRACE(c.what);
+        std::vector<std::string> call = {"--reserve",
+                                         "3",
+                                         "--add",
+                                         "voice.adp",
+                                         "--add",
+                                         "title.pic",
+                                         "--opening-sound",
+                                         c.sound,
+                                         "--opening-picture",
+                                         c.picture,
+                                         "--opening-picture-address",
+                                         "4000",
+                                         "--table",
+                                         "t.inc",
+                                         "--depfile",
+                                         "t.d"};
+        if (c.image) {
+            const auto words = with_paths("rom.raw", "t.iso", values);
+            call.insert(call.end(), words.begin(), words.end());
+        }
+        const auto made = run(call);
+        ASSERT_EQ(made.status, 0) << made.errors;
+        EXPECT_EQ(read_file(scratch / "t.d"), c.depfile);
+        EXPECT_NE(read_file(scratch / "t.inc").find("OPENING_PICTURE_ADDRESS = $4000"),
+                  std::string::npos);
+    }
+}
+
 TEST_F(Depfiles, MakeAndNinjaReadEveryNameBackAsItIs) {
     skip_without_build_tools();
     // Names of every character that the depfile escapes, and others that look like make's own.
