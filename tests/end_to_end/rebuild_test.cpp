@@ -96,6 +96,68 @@ TEST_F(Rebuilds, QuarlowKeepsTheTablesAndTheDepfileThatAreTheSame) {
     }
 }
 
+TEST_F(Rebuilds, TheTablesOfSymbolsIndexesAndTheOpeningStayWhereTheirBytesDo) {
+    // Each change of the call below changes some of the tables' bytes and not others: each
+    // table stays where its own do, and every file is then the one a fresh build makes.
+    write_file(scratch / "voice.adp", test_bytes(10000, 64));
+    write_file(scratch / "title.pic", test_bytes(10000, 65));
+    const auto call_of = [](std::vector<std::string> options) {
+        options.insert(options.end(),
+                       {"--opening-sound", "voice.adp", "--opening-picture", "title.pic",
+                        "--opening-picture-address", "4000", "--table", "t.inc", "--table", "t.h",
+                        "--table", "t.json", "--depfile", "t.d"});
+        const auto words = with_paths("rom.raw", "t.iso");
+        options.insert(options.end(), words.begin(), words.end());
+        return options;
+    };
+    const std::vector<std::string> voice_first = {"--add", "voice.adp", "--symbol",
+                                                  "VOICE", "--add",     "title.pic"};
+    auto repeated = voice_first;
+    repeated.push_back("--opening-repeat");
+    auto faster = repeated;
+    faster.insert(faster.end(), {"--opening-rate", "15"});
+    auto renamed = faster;
+    renamed[3] = "SPEECH";
+    const std::vector<std::string> title_first = {
+        "--add",  "title.pic",        "--add",          "voice.adp", "--symbol",
+        "SPEECH", "--opening-repeat", "--opening-rate", "15"};
+    const std::vector<std::string> all = {"t.d", "t.h", "t.inc", "t.iso", "t.json"};
+    struct Case {
+        const char* what;
+        std::vector<std::string> options;
+        std::vector<std::string> written;
+    };
+    const Case cases[] = {
+        {"the same call", voice_first, {"t.iso"}},
+        // The JSON alone tells that the sound repeats.
+        {"--opening-repeat", repeated, {"t.iso", "t.json"}},
+        {"another rate", faster, {"t.h", "t.inc", "t.iso", "t.json"}},
+        {"another symbol", renamed, {"t.h", "t.inc", "t.iso", "t.json"}},
+        // Every sector and NAME_INDEX moves, and the depfile names the files in their new order.
+        {"the files in another order", title_first, all},
+    };
+    ASSERT_EQ(run_tool(scratch.path(), call_of(voice_first)).status, 0);
+    for (const Case& c : cases) {
+        SCOPED_TRACE(c.what);
+        age_all(scratch.path());
+        const auto stamps = stamps_in(scratch.path());
+        const auto call = call_of(c.options);
+        const auto again = run_tool(scratch.path(), call);
+        EXPECT_EQ(again.status, 0) << again.errors;
+        EXPECT_EQ(changed(stamps, stamps_in(scratch.path())), c.written);
+        const Scratch fresh;
+        for (const char* name : {"ipl.bin", "rom.raw", "voice.adp", "title.pic"}) {
+            fs::copy_file(scratch / name, fresh / name);
+        }
+        ASSERT_EQ(run_tool(fresh.path(), call).status, 0);
+        for (const auto& name : all) {
+            EXPECT_TRUE(same_bytes(read_file(scratch / name), read_file(fresh / name))) << name;
+        }
+    }
+    EXPECT_NE(read_file(scratch / "t.inc").find("SPEECH_INDEX = $1"), std::string::npos);
+    EXPECT_NE(read_file(scratch / "t.inc").find("OPENING_SOUND_RATE = $F"), std::string::npos);
+}
+
 TEST_F(Rebuilds, ADiscKeepsEveryFileThatIsTheSameAndIsTheDiscAFreshBuildMakes) {
     const std::vector<std::string> layouts[] = {{}, {"--single"}};
     for (const auto& layout : layouts) {
@@ -135,6 +197,31 @@ TEST_F(Rebuilds, ADiscKeepsEveryFileThatIsTheSameAndIsTheDiscAFreshBuildMakes) {
         }
         expect_files(files_in(folder), fresh);
     }
+}
+
+TEST_F(Rebuilds, AChdAtTheSheetsNameThatTheRunDoesNotWriteIsToldOfThoughEveryFileStays) {
+    // A build whose rule dropped --chd: its disc comes out the same each time, so every file
+    // stays, the sheet too; the CHD beside the sheet stays as it was, told of each time, and is
+    // no target of the depfile.
+    const std::vector<std::string> call = {"--depfile", "g.d", "g.cue", "game.iso", "a1.pcm"};
+    ASSERT_EQ(disc(call).status, 0);
+    write_file(folder / "g.chd", "the CHD of a run with --chd g.chd");
+    const std::string warning = "quarlow-disc: warning: g.chd stays as it was, with an older "
+                                "disc: this run writes no CHD (--chd 'g.chd' makes one of this "
+                                "disc)\n";
+    age_all(folder);
+    const auto stamps = stamps_in(folder);
+    const auto again = disc(call);
+    EXPECT_EQ(again.status, 0);
+    EXPECT_EQ(again.errors, warning);
+    EXPECT_EQ(changed(stamps, stamps_in(folder)), std::vector<std::string>{});
+    EXPECT_EQ(read_file(folder / "g.chd"), "the CHD of a run with --chd g.chd");
+    EXPECT_EQ(read_file(folder / "g.d").find("g.chd"), std::string::npos);
+    // --strict stops at it before anything is opened to be written.
+    auto strict = call;
+    strict.insert(strict.begin(), "--strict");
+    EXPECT_EQ(disc(strict).status, 1);
+    EXPECT_EQ(changed(stamps, stamps_in(folder)), std::vector<std::string>{});
 }
 
 TEST_F(Rebuilds, AChdIsMadeOfTheFilesThatStay) {
