@@ -6,11 +6,12 @@
 # shell; each figure is the median over the pairs. Prints one Markdown table, then a second one
 # with the peak memory of an image written into a pipe against that of a new file, then a third
 # with quarlow-disc writing the raw sectors of a 600 MiB image against cat writing as many bytes,
-# both pinned to two cores (taskset -c 0,1; DISC_RUNS pairs, 5 by default). Then the ADPCM
-# encoders: the search's time a sample each way; the RMS error through the chip's model, in its
-# 12-bit units, of the plain encoder, the search and sox's VOX on a 440 Hz sine at half scale,
-# pink noise, a sentence of espeak-ng and a square wave at full scale, at rates 14 and 15
-# (ADPCM_GRID=1 adds the search at other widths and look-aheads); and quarlow-adpcm against
+# both pinned to two cores (taskset -c 0,1; DISC_RUNS pairs, 5 by default): a new disc, one that
+# replaces an older one of other bytes, and the same disc again, whose files stay as they are.
+# Then the ADPCM encoders: the search's time a sample each way; the RMS error through the chip's
+# model, in its 12-bit units, of the plain encoder, the search and sox's VOX on a 440 Hz sine at
+# half scale, pink noise, a sentence of espeak-ng and a square wave at full scale, at rates 14 and
+# 15 (ADPCM_GRID=1 adds the search at other widths and look-aheads); and quarlow-adpcm against
 # `sox IN -r 16000 -c 1 OUT.vox` on 10 minutes of 44.1 kHz stereo, both pinned to two cores
 # (ADPCM_RUNS pairs, 5 by default), with the peak memory of 1 minute and of 10.
 # Needs python3 and GNU time, xfsprogs for the XFS rows, sox and espeak-ng for the ADPCM rows:
@@ -19,7 +20,11 @@
 # `bash bench/run.sh adpcm` the ADPCM tables alone.
 # `bash bench/run.sh verify` runs the sectors' times and the check of every sector of a raw track
 # of 600 MiB of data against cat reading it, both pinned to two cores (VERIFY_RUNS pairs, 11 by
-# default); `all` runs that table too, last.
+# default); `all` runs that table too.
+# `bash bench/run.sh rebuild` times quarlow-disc rebuilding a disc of a program of 1 MiB and
+# 600 MiB of audio (three WAVs of 200 MiB) after the program changed, against the first build of
+# the same disc into a folder without one, both pinned to two cores (REBUILD_RUNS pairs, 7 by
+# default), with each audio track's file's inode and time before and after; `all` runs it last.
 set -euo pipefail
 cd "$(dirname "$0")/.."
 
@@ -30,8 +35,8 @@ runs=${RUNS:-20}
 
 tables=${1:-all}
 case $tables in
-all | disc | verify | adpcm) ;;
-*) echo "usage: bash bench/run.sh [disc | verify | adpcm]" >&2; exit 2 ;;
+all | disc | verify | adpcm | rebuild) ;;
+*) echo "usage: bash bench/run.sh [disc | verify | adpcm | rebuild]" >&2; exit 2 ;;
 esac
 
 cmake --workflow --preset default >/dev/null
@@ -222,6 +227,90 @@ print(f"| {count * 2352 / 2**20:.0f} MiB, {count} sectors "
 EOF
 }
 
+# A rebuild of a disc whose program changed, against the first build of the same disc: a data
+# image of a 1 MiB program and three WAVs of 200 MiB, warm in the page cache, both pinned to two
+# cores. Each pair builds the disc into a folder without one (its files removed first, nothing
+# dirty), then, with the other program (as large, other bytes), again over it; the medians of
+# each and of the pairs' ratios, and whether every audio track's file kept its inode and time.
+rebuild_row() {
+    mkdir "$work/rebuild"
+    head -c 4096 /dev/urandom > "$work/rebuild/ipl.bin"
+    printf 'PC Engine CD-ROM SYSTEM\0Copyright HUDSON SOFT / NEC Home Electronics,Ltd.\0' |
+        dd of="$work/rebuild/ipl.bin" bs=1 seek=$((0x820)) conv=notrunc status=none
+    for program in a b; do
+        head -c $((1 << 20)) /dev/urandom > "$work/rebuild/$program.rom"
+        (cd "$work/rebuild" && "$tool" --quiet $program.rom $program.iso 16 4000 4000 0 1 2 3 4 BENCH)
+    done
+    echo "| disc | first build median | rebuild median | rebuild / first build | audio tracks' files |"
+    echo "|---|---:|---:|---:|---|"
+    python3 - "$work/rebuild" "$disc_tool" "${REBUILD_RUNS:-7}" <<'EOF'
+import os, shutil, statistics, struct, subprocess, sys, time
+
+folder, tool, runs = sys.argv[1], sys.argv[2], int(sys.argv[3])
+pin = ["taskset", "-c", "0,1"]
+songs = []
+for i in range(3):
+    name = f"song{i}.wav"
+    data = (200 << 20) // 4 * 4
+    with open(os.path.join(folder, name), "wb") as out:
+        out.write(b"RIFF" + struct.pack("<I", 36 + data) + b"WAVEfmt " +
+                  struct.pack("<IHHIIHH", 16, 1, 2, 44100, 44100 * 4, 4, 16) +
+                  b"data" + struct.pack("<I", data))
+        piece = os.urandom(1 << 20)
+        for _ in range(data >> 20):
+            out.write(piece)
+        out.write(piece[:data % (1 << 20)])
+    songs.append(name)
+disc = os.path.join(folder, "disc")
+words = pin + [tool, "--quiet", "disc/game.cue", "disc/game.iso"] + songs
+# Tracks 1 and 2 are the silence and the data; the songs follow.
+audio = [os.path.join(disc, f"game (Track {n:02}).bin") for n in (3, 4, 5)]
+
+def build(program):
+    # Wall seconds of one build of the disc of program, nothing dirty before it.
+    shutil.copyfile(os.path.join(folder, program + ".iso"), os.path.join(disc, "game.iso"))
+    os.sync()
+    started = time.perf_counter()
+    subprocess.run(words, cwd=folder, check=True)
+    return time.perf_counter() - started
+
+def stamps():
+    return [(os.stat(path).st_ino, os.stat(path).st_mtime_ns) for path in audio]
+
+def pair(first, then):
+    shutil.rmtree(disc, ignore_errors=True)
+    os.mkdir(disc)
+    new = build(first)
+    before = stamps()
+    again = build(then)
+    return new, again, before, stamps()
+
+for _ in range(2):  # the inputs, the programs and the tool into the page cache
+    pair("a", "b")
+pairs = [pair(*(("a", "b") if i % 2 == 0 else ("b", "a"))) for i in range(runs)]
+kept = all(before == after for _, _, before, after in pairs)
+median = statistics.median
+print(f"| 1 MiB program, 3 × 200 MiB of audio "
+      f"| {median(p[0] for p in pairs) * 1000:.0f} ms "
+      f"| {median(p[1] for p in pairs) * 1000:.0f} ms "
+      f"| {median(p[1] / p[0] for p in pairs):.2f} "
+      f"| {'kept' if kept else 'WRITTEN AGAIN'}: the same inode and time after each rebuild |")
+print()
+print("| audio track | inode before | inode after | time before | time after |")
+print("|---|---:|---:|---|---|")
+for path, (inode, mtime), (inode_after, mtime_after) in zip(audio, pairs[-1][2], pairs[-1][3]):
+    when = lambda ns: time.strftime("%H:%M:%S", time.localtime(ns // 10**9)) + f".{ns % 10**9:09d}"
+    print(f"| {os.path.basename(path)} | {inode} | {inode_after} | {when(mtime)} | {when(mtime_after)} |")
+if not kept:
+    sys.exit("a rebuild wrote an audio track's file again")
+EOF
+}
+
+if [ "$tables" = rebuild ]; then
+    rebuild_row
+    exit 0
+fi
+
 if [ "$tables" = verify ]; then
     cmake --build build --target quarlow_sector_bench >/dev/null
     build/quarlow_sector_bench
@@ -239,7 +328,12 @@ echo "| image | disc | quarlow-disc median | cat median | wall quarlow-disc / ca
 echo "|---:|---|---:|---:|---:|---:|"
 disc_folder="$work/plain"
 rm -f "$disc_folder"/rom "$disc_folder"/image.*
-head -c $((600 << 20)) /dev/urandom > "$disc_folder/game.iso"
+head -c $((600 << 20)) /dev/urandom > "$disc_folder/one.iso"
+# Another image of the same size, its first block other: a disc that replaces an older one of it
+# writes every byte again from its first sectors on.
+cp "$disc_folder/one.iso" "$disc_folder/other.iso"
+head -c 2048 /dev/urandom | dd of="$disc_folder/other.iso" conv=notrunc status=none
+ln -s one.iso "$disc_folder/game.iso"
 python3 - "$disc_folder" "$disc_tool" "${DISC_RUNS:-5}" <<'EOF'
 import os, statistics, subprocess, sys, time
 
@@ -248,17 +342,22 @@ pin = ["taskset", "-c", "0,1"]
 # The image is random bytes, so the tool warns of its boot area: the warnings are not shown.
 subprocess.run(pin + [tool, "disc.cue", "game.iso"], cwd=folder, check=True,
                stderr=subprocess.DEVNULL)
+images = ["one.iso", "other.iso"]
 outputs = [name for name in os.listdir(folder) if name.startswith("disc")]
 total = sum(os.path.getsize(os.path.join(folder, name)) for name in outputs)
 with open(os.path.join(folder, "same.bin"), "wb") as out:
     out.write(os.urandom(1 << 20) * (total >> 20) + os.urandom(total % (1 << 20)))
 
-def run(words, remove):
-    """Wall seconds of one run, the files it writes removed first where asked, none dirty."""
+def run(words, remove, image=None):
+    """Wall seconds of one run, the files it writes removed first where asked, the disc made of
+    image where one is given, none dirty."""
     if remove:
         for name in remove:
             if os.path.exists(os.path.join(folder, name)):
                 os.remove(os.path.join(folder, name))
+    if image:
+        os.remove(os.path.join(folder, "game.iso"))
+        os.symlink(image, os.path.join(folder, "game.iso"))
     os.sync()
     started = time.perf_counter()
     subprocess.run(pin + words, cwd=folder, check=True, stderr=subprocess.DEVNULL)
@@ -266,14 +365,17 @@ def run(words, remove):
 
 disc = [tool, "disc.cue", "game.iso"]
 cat = ["sh", "-c", "cat same.bin > copy.bin"]
-for kind, fresh in (("new", True), ("replacing an older one", False)):
+# A new disc; one that replaces an older disc of the other image; and one that is the older disc
+# again, which writes nothing but its sheet (every track's file stays as it is).
+for kind, fresh, turns in (("new", True, True), ("replacing an older one", False, True),
+                           ("the same again", False, False)):
     pairs = []
     for i in range(runs):
         first_disc = i % 2 == 0
         d = c = 0.0
         for which in ((0, 1) if first_disc else (1, 0)):
             if which == 0:
-                d = run(disc, outputs if fresh else None)
+                d = run(disc, outputs if fresh else None, images[i % 2] if turns else None)
             else:
                 c = run(cat, ["copy.bin"] if fresh else None)
         pairs.append((d, c))
@@ -370,4 +472,6 @@ fi
 if [ "$tables" = all ]; then
     echo
     verify_row
+    echo
+    rebuild_row
 fi

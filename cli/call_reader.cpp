@@ -45,6 +45,8 @@ bool put_list_in_place(std::vector<const char*>& words, std::size_t at, Argument
     if (!call.list_failure.ok()) {
         return false;
     }
+    // A list's name is a word of the command line itself: no list names a list.
+    call.list_paths.push_back(words[at] + 1);
     std::vector<const char*> listed;
     for (std::size_t i = before; i < call.list_words->size(); ++i) {
         listed.push_back((*call.list_words)[i].c_str());

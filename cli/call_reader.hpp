@@ -51,9 +51,10 @@ struct Arguments {
     };
     std::vector<Given> options; // in the order given
 
-    // The lists read, which the run must not write into, and the failure of one that could not
-    // be read (none where all were).
+    // The lists read, which the run must not write into, by their paths as given too, and the
+    // failure of one that could not be read (none where all were).
     std::vector<system::file_system::Identity> lists;
+    std::vector<const char*> list_paths;
     work::Result list_failure;
     // The words the lists held, where the words above point.
     std::shared_ptr<std::deque<std::string>> list_words;

@@ -49,18 +49,26 @@ private:
 
 Result open_outputs(const DiscRequest& request, const Inputs& inputs, const disc::DiscPlan& plan,
                     const OlderDisc& older, std::span<const std::string> tables,
-                    system::OutputSet& outputs, DiscOutputs& opened) {
+                    const std::string& depfile, system::OutputSet& outputs, DiscOutputs& opened) {
     std::vector<system::Input> refused = disc_inputs_refused(inputs);
     refused.insert(refused.end(), older.images.begin(), older.images.end());
     // The tables first, so that the sheet is named last of all.
     for (std::size_t i = 0; i < request.tables.size(); ++i) {
-        if (const Result table =
-                work::open_output(outputs, request.tables[i], refused, tables[i].size());
+        if (const Result table = work::open_output(outputs, request.tables[i], refused,
+                                                   tables[i].size(), system::Unchanged::kept);
             !table.ok()) {
             return table;
         }
     }
     opened.tables = request.tables.size();
+    if (request.depfile != nullptr) {
+        opened.depfile = outputs.size();
+        if (const Result made = work::open_output(outputs, request.depfile, refused, depfile.size(),
+                                                  system::Unchanged::kept);
+            !made.ok()) {
+            return made;
+        }
+    }
     for (const disc::PlannedFile& file : plan.files) {
         // The CHD is named with the disc's files, before the sheet.
         if (file.role == disc::FileRole::sheet && request.chd != nullptr) {
@@ -70,8 +78,8 @@ Result open_outputs(const DiscRequest& request, const Inputs& inputs, const disc
             }
         }
         opened.files.push_back(outputs.size());
-        if (const Result made =
-                work::open_output(outputs, inputs.folder + file.name, refused, file.bytes());
+        if (const Result made = work::open_output(outputs, inputs.folder + file.name, refused,
+                                                  file.bytes(), system::Unchanged::kept);
             !made.ok()) {
             return made;
         }
@@ -102,8 +110,13 @@ Result write_files(const DiscRequest& request, const Inputs& inputs, const disc:
         const AudioInput& source = inputs.audio[input];
         return work::read_exactly_at(source, source.offset + offset, std::span(&into, 1));
     };
-    calls.write = [&](std::size_t file, std::span<const std::uint8_t> bytes) {
-        Result wrote = work::write_output(*files[file], bytes);
+    calls.compare = [&](std::size_t file, std::uint64_t offset,
+                        std::span<const std::uint8_t> bytes) {
+        return files[file]->compare_ahead(offset, bytes);
+    };
+    calls.write = [&](std::size_t file, std::uint64_t offset, std::span<const std::uint8_t> bytes,
+                      std::uint64_t equal) {
+        Result wrote = work::write_output(*files[file], bytes, {offset, equal});
         if (wrote.ok()) {
             progress.wrote(bytes.size());
         }

@@ -1,7 +1,7 @@
-// The files of a disc as one set of outputs: opened together before any byte (the tables first,
-// the CHD with the disc's files, the sheet last), none an input nor another of them, none written
-// in place, the older disc's files that the new one does not write going with it; and written from
-// the plan.
+// The files of a disc as one set of outputs: opened together before any byte (the tables and the
+// depfile first, the CHD with the disc's files, the sheet last), none an input nor another of them,
+// none written in place, the older disc's files that the new one does not write going with it; and
+// written from the plan.
 #pragma once
 
 #include "disc/disc_plan.hpp"
@@ -21,17 +21,19 @@ namespace quarlow::disc_making {
 
 // Where among the set each file is.
 struct DiscOutputs {
-    std::size_t tables = 0;         // the first so many
-    std::vector<std::size_t> files; // the disc's, in the order of the plan's
-    std::optional<std::size_t> chd; // the CHD, where the request asks for one
+    std::size_t tables = 0;             // the first so many
+    std::optional<std::size_t> depfile; // after them, where the request asks for one
+    std::vector<std::size_t> files;     // the disc's, in the order of the plan's
+    std::optional<std::size_t> chd;     // the CHD, where the request asks for one
 };
 
-// Opens every file of the disc into outputs, the tables' texts given; the older disc's files that
-// the new one does not write are retired, and no file goes into a data image its sheet names.
+// Opens every file of the disc into outputs, the tables' and the depfile's texts given; the older
+// disc's files that the new one does not write are retired, and no file goes into a data image
+// its sheet names.
 work::Result open_outputs(const DiscRequest& request, const Inputs& inputs,
                           const disc::DiscPlan& plan, const OlderDisc& older,
-                          std::span<const std::string> tables, system::OutputSet& outputs,
-                          DiscOutputs& opened);
+                          std::span<const std::string> tables, const std::string& depfile,
+                          system::OutputSet& outputs, DiscOutputs& opened);
 
 // Writes every file of the disc, its bytes from the inputs as the plan lays them out, the
 // progress told on the way.

@@ -21,6 +21,8 @@ struct DiscRequest {
     bool strict = false;             // nothing is written where there is a warning
     std::vector<const char*> tables; // of the tracks' places, in the order given
     const char* chd = nullptr;       // a CHD of the disc too, where asked
+    // The depfile of every file the call writes on every file it reads, where asked.
+    const char* depfile = nullptr;
 };
 
 // What the program shows while the disc is made, called on the run's thread; nothing unless the

@@ -1,7 +1,8 @@
 // The bytes of a disc's files, written from its plan through the caller's reads and writes: each
-// span in turn (disc/span.hpp), and the raw sectors a piece at a time, each piece's blocks read
-// into the sectors they go in and encoded there (disc/sector.hpp), on a thread of its own and on
-// the caller's, a few pieces ahead of the write. The memory is the same for any disc: a ring of
+// span in turn (disc/span.hpp), and the raw sectors and the audio samples a piece at a time, each
+// piece's blocks read into the sectors they go in and encoded there (disc/sector.hpp), or its
+// samples read and swapped where the span asks, on a thread of its own and on the caller's, a few
+// pieces ahead of the write. The memory is the same for any disc: a ring of
 // 8 pieces of 256 sectors. The thread is made with the signals that others send held, so that
 // they come to the caller's thread, which holds them where a step must not be cut in two; the
 // first call that fails, on either thread, is the one told, and no call begins after it.
@@ -29,12 +30,23 @@ struct StreamCalls {
     // raw sectors in sectors, piece_sectors of them at the most: block i at i * raw_sector_size +
     // user_data_offset. Called on either thread, perhaps on both at once.
     std::function<work::Result(std::uint64_t first, std::span<std::uint8_t> sectors)> read_blocks;
-    // Reads an audio input's samples from byte offset of them on into into, every byte.
+    // Reads an audio input's samples from byte offset of them on into into, every byte, a piece
+    // at the most. Called on either thread, perhaps on both at once.
     std::function<work::Result(std::size_t input, std::uint64_t offset,
                                std::span<std::uint8_t> into)>
         read_samples;
-    // Writes bytes after those written before into the plan's file.
-    std::function<work::Result(std::size_t file, std::span<const std::uint8_t> bytes)> write;
+    // Where the plan's file is compared with an older one at its name, as it is written: how many
+    // of bytes, the file's from byte offset on, the older file holds alike, from the first, as
+    // read now; 0 where it is none or the read fails. Called on either thread, perhaps on both at
+    // once, for bytes ahead of those written; none where no file is compared.
+    std::function<std::uint64_t(std::size_t file, std::uint64_t offset,
+                                std::span<const std::uint8_t> bytes)>
+        compare;
+    // Writes bytes into the plan's file after those written before, offset of them: equal of
+    // them, from the first, were found the older file's own there by compare (0 where not asked).
+    std::function<work::Result(std::size_t file, std::uint64_t offset,
+                               std::span<const std::uint8_t> bytes, std::uint64_t equal)>
+        write;
 };
 
 // Writes every file of files, each span in turn, through the calls: the first failure of a call,

@@ -7,6 +7,7 @@
 #include "disc_making/older_disc.hpp"
 #include "system/output_set.hpp"
 #include "text/table_text.hpp"
+#include "work/depfile.hpp"
 #include "work/outputs.hpp"
 #include "work/table_kinds.hpp"
 
@@ -67,12 +68,45 @@ std::vector<std::string> table_texts(const DiscRequest& request, const disc::Dis
     return texts;
 }
 
-// Writes the tables, the disc's files, then the CHD by chdman from them.
+// The depfile's text where the call asks for one: the sheet first, then every other file of the
+// disc, the CHD and the tables, on the data image and each audio input; empty where none is
+// asked.
+Result depfile_text(const DiscRequest& request, const Inputs& inputs, const disc::DiscPlan& plan,
+                    std::string& text) {
+    if (request.depfile == nullptr) {
+        return {};
+    }
+    std::vector<std::string> targets{request.sheet};
+    for (const disc::PlannedFile& file : plan.files) {
+        if (file.role != disc::FileRole::sheet) {
+            targets.push_back(inputs.folder + file.name);
+        }
+    }
+    if (request.chd != nullptr) {
+        targets.emplace_back(request.chd);
+    }
+    targets.insert(targets.end(), request.tables.begin(), request.tables.end());
+    std::vector<std::string> prerequisites{request.data};
+    for (const char* audio : request.audio) {
+        if (audio != nullptr) {
+            prerequisites.emplace_back(audio);
+        }
+    }
+    return work::depfile_text(request.depfile, targets, prerequisites, text);
+}
+
+// Writes the tables and the depfile, the disc's files, then the CHD by chdman from them.
 Result write_disc(const DiscRequest& request, const Inputs& inputs, const disc::DiscPlan& plan,
-                  std::span<const std::string> tables, const std::string& chdman,
-                  system::OutputSet& outputs, const DiscOutputs& opened, DiscProgress& progress) {
+                  std::span<const std::string> tables, const std::string& depfile,
+                  const std::string& chdman, system::OutputSet& outputs, const DiscOutputs& opened,
+                  DiscProgress& progress) {
     for (std::size_t i = 0; i < opened.tables; ++i) {
         if (const Result wrote = work::write_text(outputs[i], tables[i]); !wrote.ok()) {
+            return wrote;
+        }
+    }
+    if (opened.depfile) {
+        if (const Result wrote = work::write_text(outputs[*opened.depfile], depfile); !wrote.ok()) {
             return wrote;
         }
     }
@@ -120,12 +154,16 @@ Result make_disc(const DiscRequest& request, DiscProgress& progress, work::Warni
         return failed(Failure::stopped, {}, {});
     }
     const std::vector<std::string> tables = table_texts(request, *planning.plan);
+    std::string depfile;
+    if (const Result named = depfile_text(request, inputs, *planning.plan, depfile); !named.ok()) {
+        return named;
+    }
     // A disc is two files at least, a track's and the sheet: always a set.
-    system::OutputSet outputs(request.tables.size() + planning.plan->files.size() +
-                              (request.chd != nullptr ? 1 : 0));
+    system::OutputSet outputs(request.tables.size() + (request.depfile != nullptr ? 1 : 0) +
+                              planning.plan->files.size() + (request.chd != nullptr ? 1 : 0));
     DiscOutputs opened;
     if (const Result made =
-            open_outputs(request, inputs, *planning.plan, older, tables, outputs, opened);
+            open_outputs(request, inputs, *planning.plan, older, tables, depfile, outputs, opened);
         !made.ok()) {
         return made;
     }
@@ -137,8 +175,8 @@ Result make_disc(const DiscRequest& request, DiscProgress& progress, work::Warni
             return found;
         }
     }
-    if (const Result wrote =
-            write_disc(request, inputs, *planning.plan, tables, chdman, outputs, opened, progress);
+    if (const Result wrote = write_disc(request, inputs, *planning.plan, tables, depfile, chdman,
+                                        outputs, opened, progress);
         !wrote.ok()) {
         return wrote;
     }

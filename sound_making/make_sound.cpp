@@ -86,11 +86,13 @@ Result stop_at_warnings(const SoundRequest& request, SoundFile& sound, const Adp
     return {};
 }
 
-// OUT and the preview, opened as one set, all or nothing.
+// OUT and the preview, opened as one set, all or nothing; each kept as it is, its time too, where
+// its bytes come out as the file's already at its name, as a build that makes them again wants.
 Result open_outputs(const SoundRequest& request, const work::Source& source, const AdpcmPlan& plan,
                     system::OutputSet& outputs) {
-    if (const Result opened = work::open_output(
-            outputs, request.out, sound_inputs_refused(request, source, "ADPCM"), plan.bytes());
+    if (const Result opened =
+            work::open_output(outputs, request.out, sound_inputs_refused(request, source, "ADPCM"),
+                              plan.bytes(), system::Unchanged::kept);
         !opened.ok()) {
         return opened;
     }
@@ -98,8 +100,8 @@ Result open_outputs(const SoundRequest& request, const work::Source& source, con
         return {};
     }
     return work::open_output(outputs, request.preview,
-                             sound_inputs_refused(request, source, "preview"),
-                             plan.preview_bytes());
+                             sound_inputs_refused(request, source, "preview"), plan.preview_bytes(),
+                             system::Unchanged::kept);
 }
 
 } // namespace

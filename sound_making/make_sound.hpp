@@ -1,5 +1,6 @@
 // The steps of quarlow-adpcm's work once the call is read: the sound opened, its plan, the
-// warnings, and OUT (with the preview, one set) written and named, all or nothing.
+// warnings, and OUT (with the preview, one set) written and named, all or nothing; a file whose
+// bytes come out as those already at its name stays as it is, its time too.
 #pragma once
 
 #include "sound_making/adpcm_making.hpp"

@@ -50,6 +50,9 @@ struct Entry {
     Identity identity;
     const char* what = "a file"; // for a reason: "a regular file", "a character device", ...
     bool symbolic_link = false;  // as look_at finds a link, which it takes as itself
+    // When its bytes or its entry last changed, in the system's own count (POSIX's change time
+    // in nanoseconds, Windows' last write): a write gives it another, which no user can set back.
+    std::int64_t changed = 0;
 };
 
 // A folder opened once, to work on names in it: a descriptor on POSIX; on Windows its path
@@ -89,6 +92,9 @@ Error write_all(const File& file, std::span<const std::uint8_t> bytes);
 // blocks where the file system can; copied counts them, 0 at the end of from as the system sees
 // it. Any failure means only that this way of copying is not to be had here.
 Error copy_some(const File& from, const File& to, std::uint64_t size, std::uint64_t& copied);
+// The same from offset of from on, wherever from stands, which it leaves where it stood.
+Error copy_some_at(const File& from, std::uint64_t offset, const File& to, std::uint64_t size,
+                   std::uint64_t& copied);
 
 // A path from any folder by which a program this one runs (program::run) opens the open file,
 // which may have no name: on Linux the file's descriptor, left open for the program, under
@@ -123,6 +129,10 @@ enum class Waiting { allowed, never };
 // Waiting::never, what is no regular file is described and left unopened, so that no open waits.
 Error open_destination(const std::string& path, Destination& destination,
                        Waiting waiting = Waiting::allowed);
+
+// Opens the regular file that the destination found, by its folder and name, for reading, and
+// makes sure it is that file; fails where the user may not read it or another is there now.
+Error open_destination_to_read(const Destination& destination, File& file);
 
 // Removes the file that open_destination made at the end of a link to nothing, where it is still
 // that file and still empty; a failed run leaves the link as it found it.

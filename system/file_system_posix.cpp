@@ -75,6 +75,8 @@ void fill(const struct stat& status, Entry& entry) {
                  : S_ISLNK(status.st_mode)  ? "a symbolic link"
                                             : "a special file";
     entry.symbolic_link = S_ISLNK(status.st_mode);
+    entry.changed = static_cast<std::int64_t>(status.st_ctim.tv_sec) * 1000000000 +
+                    static_cast<std::int64_t>(status.st_ctim.tv_nsec);
 }
 
 // openat, tried again when a signal interrupts it.
@@ -366,6 +368,31 @@ Error copy_some(const File& from, const File& to, std::uint64_t size, std::uint6
 #endif
 }
 
+Error copy_some_at(const File& from, std::uint64_t offset, const File& to, std::uint64_t size,
+                   std::uint64_t& copied) {
+    copied = 0;
+#if defined(__linux__)
+    const auto n = std::min<std::uint64_t>(size, max_transfer);
+    auto at = static_cast<loff_t>(offset);
+    ssize_t result;
+    do {
+        result = ::copy_file_range(from.descriptor(), &at, to.descriptor(), nullptr,
+                                   static_cast<std::size_t>(n), 0);
+    } while (result < 0 && errno == EINTR);
+    if (result < 0) {
+        return last_error();
+    }
+    copied = static_cast<std::uint64_t>(result);
+    return {};
+#else
+    static_cast<void>(from);
+    static_cast<void>(offset);
+    static_cast<void>(to);
+    static_cast<void>(size);
+    return Error{ENOSYS};
+#endif
+}
+
 namespace {
 
 // Where the kernel's open of the name found nothing: a name with nothing there, which the new
@@ -417,6 +444,24 @@ Error judge_opened(Destination& destination) {
 }
 
 } // namespace
+
+Error open_destination_to_read(const Destination& destination, File& file) {
+    file = File(open_at(destination.folder.handle.descriptor(), destination.name.c_str(),
+                        O_RDONLY | O_NOFOLLOW | O_NONBLOCK | O_NOCTTY));
+    if (!file.is_open()) {
+        return last_error();
+    }
+    Entry entry;
+    if (const Error error = describe(file, entry); error.failed()) {
+        file = File();
+        return error;
+    }
+    if (entry.kind != Kind::regular || entry.identity != destination.entry.identity) {
+        file = File();
+        return Error{ESTALE};
+    }
+    return {};
+}
 
 void remove_made(Destination& destination) {
     if (destination.made && destination.file.is_open()) {

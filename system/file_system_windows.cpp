@@ -149,12 +149,20 @@ Error describe(const File& file, Entry& entry) {
         entry.identity = {information.dwVolumeSerialNumber,
                           (std::uint64_t{information.nFileIndexHigh} << 32) |
                               information.nFileIndexLow};
+        entry.changed = static_cast<std::int64_t>(
+            (std::uint64_t{information.ftLastWriteTime.dwHighDateTime} << 32) |
+            information.ftLastWriteTime.dwLowDateTime);
     }
     return {};
 }
 
 Error copy_some(const File&, const File&, std::uint64_t, std::uint64_t& copied) {
     // The image is read and written; Windows copies no part of one file into another.
+    copied = 0;
+    return Error{ENOSYS};
+}
+
+Error copy_some_at(const File&, std::uint64_t, const File&, std::uint64_t, std::uint64_t& copied) {
     copied = 0;
     return Error{ENOSYS};
 }
@@ -197,6 +205,23 @@ Error open_destination(const std::string& path, Destination& destination, Waitin
         return last_error();
     }
     return describe(destination.file, destination.entry);
+}
+
+Error open_destination_to_read(const Destination& destination, File& file) {
+    file = File(calls::open_file(path_in(destination.folder, destination.name).c_str(), _O_RDONLY));
+    if (!file.is_open()) {
+        return last_error();
+    }
+    Entry entry;
+    if (const Error error = describe(file, entry); error.failed()) {
+        file = File();
+        return error;
+    }
+    if (entry.kind != Kind::regular || entry.identity != destination.entry.identity) {
+        file = File();
+        return Error{EACCES};
+    }
+    return {};
 }
 
 void remove_made(Destination&) {

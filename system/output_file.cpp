@@ -10,6 +10,10 @@ namespace quarlow::system {
 
 namespace {
 
+// Why an old file compared with the new bytes is neither kept nor its bytes taken.
+constexpr const char* changed_while_compared =
+    "it changed while it was compared with the new bytes";
+
 // A create that the folder's rights refuse: the folder takes no new file, and a file the user may
 // write there is written in place. Any other failure (no room, no inode left) is a failure.
 bool refused_by_rights(const Error& error) {
@@ -71,7 +75,7 @@ void OutputFile::discard() {
 }
 
 Error OutputFile::open(const char* path, std::span<const Input> inputs, std::uint64_t size,
-                       InPlace in_place) {
+                       InPlace in_place, Unchanged unchanged) {
     path_ = path;
     inputs_.assign(inputs.begin(), inputs.end());
     size_ = size;
@@ -104,6 +108,14 @@ Error OutputFile::open(const char* path, std::span<const Input> inputs, std::uin
         const bool may_replace = destination_.located && !destination_.mount_point &&
                                  file_system::folder_rights(destination_.folder, existing).replace;
         const Error beside = may_replace ? open_beside() : Error{EPERM};
+        if (!beside.failed() && unchanged == Unchanged::kept) {
+            // An old file the user may not read is replaced, as it would be without the
+            // comparison; the bytes it held are judged from the state it was opened in.
+            if (file_system::open_destination_to_read(destination_, old_).failed() ||
+                file_system::describe(old_, old_entry_).failed()) {
+                old_ = file_system::File();
+            }
+        }
         if (!beside.failed() || !refused_by_rights(beside)) {
             return beside;
         }
@@ -138,7 +150,13 @@ Error OutputFile::open_beside() {
     return {};
 }
 
-Error OutputFile::path_for_programs(std::string& path) const {
+Error OutputFile::path_for_programs(std::string& path) {
+    if (const Error error = settle(); error.failed()) {
+        return error;
+    }
+    if (unchanged_) {
+        return file_system::path_for_programs(old_, destination_.folder, destination_.name, path);
+    }
     switch (way_) {
     case Way::unnamed:
     case Way::named:
@@ -183,7 +201,43 @@ Error OutputFile::begin(std::uint64_t size) {
     return {};
 }
 
+std::uint64_t OutputFile::compare_ahead(std::uint64_t offset,
+                                        std::span<const std::uint8_t> bytes) const {
+    std::uint64_t equal = 0;
+    if (!old_.is_open() || transfer::compare_at(old_, offset, bytes, equal).failed()) {
+        return 0;
+    }
+    return equal;
+}
+
 Error OutputFile::write(std::span<const std::uint8_t> bytes) {
+    return write(bytes, Compared{});
+}
+
+Error OutputFile::write(std::span<const std::uint8_t> bytes, Compared ahead) {
+    if (comparing()) {
+        // What was found alike ahead, where these bytes go, is taken; the rest is compared here.
+        std::uint64_t equal =
+            ahead.offset == equal_ ? std::min<std::uint64_t>(ahead.equal, bytes.size()) : 0;
+        if (equal < bytes.size()) {
+            std::uint64_t more = 0;
+            if (const Error error = transfer::compare_at(
+                    old_, equal_ + equal, bytes.subspan(static_cast<std::size_t>(equal)), more);
+                error.failed()) {
+                return error;
+            }
+            equal += more;
+        }
+        equal_ += equal;
+        written_ += equal;
+        if (equal == bytes.size()) {
+            return {};
+        }
+        if (const Error error = diverge(); error.failed()) {
+            return error;
+        }
+        bytes = bytes.subspan(static_cast<std::size_t>(equal));
+    }
     if (const Error error = begin(bytes.size()); error.failed()) {
         return error;
     }
@@ -194,7 +248,7 @@ Error OutputFile::write(std::span<const std::uint8_t> bytes) {
 
 transfer::Transfer OutputFile::write_from(const file_system::File& source,
                                           std::uint64_t size_guess) {
-    if (const Error error = begin(size_guess); error.failed()) {
+    if (const Error error = comparing() ? diverge() : begin(size_guess); error.failed()) {
         return {error, transfer::Side::writing, 0};
     }
     const auto done = transfer::copy_to_end(source, file_, size_guess);
@@ -204,7 +258,7 @@ transfer::Transfer OutputFile::write_from(const file_system::File& source,
 
 transfer::Transfer OutputFile::write_part_from(const file_system::File& source,
                                                std::uint64_t size) {
-    if (const Error error = begin(size); error.failed()) {
+    if (const Error error = comparing() ? diverge() : begin(size); error.failed()) {
         return {error, transfer::Side::writing, 0};
     }
     const auto done = transfer::copy_part(source, file_, size);
@@ -212,9 +266,89 @@ transfer::Transfer OutputFile::write_part_from(const file_system::File& source,
     return done;
 }
 
+Error OutputFile::diverge() {
+    // Comparing stops: the old file's bytes so far, the new ones, go into the new file. It stays
+    // open, as another thread may still compare bytes ahead with it, at offsets of their own.
+    diverged_ = true;
+    const transfer::Transfer copied = transfer::copy_part_at(old_, 0, file_, equal_);
+    if (copied.failed()) {
+        return copied.error;
+    }
+    // What was copied is what was compared only where the old file stayed as it was found.
+    if (copied.bytes < equal_) {
+        return own_reason(changed_while_compared);
+    }
+    return same_as_found(old_);
+}
+
+Error OutputFile::same_as_found(const file_system::File& old) const {
+    file_system::Entry now;
+    if (const Error error = file_system::describe(old, now); error.failed()) {
+        return error;
+    }
+    if (now.changed != old_entry_.changed || now.size != old_entry_.size) {
+        return own_reason(changed_while_compared);
+    }
+    return {};
+}
+
+Error OutputFile::still_in_place() const {
+    if (const Error error = same_as_found(old_); error.failed()) {
+        return error;
+    }
+    // Windows tells no identity of a name looked at; nor does a file open there move from it.
+    file_system::Entry there;
+    if (const Error error = file_system::look_at(destination_.folder, destination_.name, there);
+        error.failed()) {
+        return error;
+    }
+    if (there.identity != file_system::Identity{} && there.identity != old_entry_.identity) {
+        return own_reason(changed_while_compared);
+    }
+    return {};
+}
+
+Error OutputFile::settle() {
+    if (!comparing()) {
+        return {};
+    }
+    // The old file stays only where it ends where the new bytes do.
+    std::uint8_t more = 0;
+    std::size_t got = 0;
+    if (const Error error = file_system::read_at(old_, equal_, std::span(&more, 1), got);
+        error.failed()) {
+        return error;
+    }
+    if (got > 0) {
+        return diverge();
+    }
+    if (const Error error = same_as_found(old_); error.failed()) {
+        return error;
+    }
+    unchanged_ = true;
+    return {};
+}
+
+Error OutputFile::renew() {
+    if (!unchanged_) {
+        return {};
+    }
+    unchanged_ = false;
+    return diverge();
+}
+
 Commit OutputFile::commit() {
     if (way_ == Way::in_place || way_ == Way::direct) {
         return commit_in_place_or_direct();
+    }
+    if (const Error error = settle(); error.failed()) {
+        discard();
+        return {error};
+    }
+    if (unchanged_) {
+        const Commit kept{still_in_place()};
+        discard();
+        return kept;
     }
     if (replacing() && way_ == Way::unnamed) {
         // The new file is named for the rename over the old one, which on ext4 and btrfs writes
@@ -253,6 +387,9 @@ Error OutputFile::prepare() {
     if (way_ == Way::in_place || way_ == Way::direct) {
         return commit_in_place_or_direct().error;
     }
+    if (const Error error = settle(); error.failed() || unchanged_) {
+        return error;
+    }
     // The new file gets its final mode last, once every byte is in it.
     Error error = replacing()          ? file_system::take_attributes(file_, destination_)
                   : way_ == Way::named ? file_system::give_final_mode(file_)
@@ -270,8 +407,13 @@ Commit OutputFile::place(bool keep_old) {
     if (way_ == Way::in_place || way_ == Way::direct) {
         return {};
     }
-    // The old file is written no more; open, it could keep its place on some systems.
+    if (unchanged_) {
+        // The old file takes no part: it is checked to be the one compared, as it was.
+        return {still_in_place()};
+    }
+    // The old file is written and read no more; open, it could keep its place on some systems.
     destination_.file = file_system::File();
+    old_ = file_system::File();
     if (!replacing()) {
         // A new image takes its own name at once, and only where the name is still free.
         Error error = way_ == Way::unnamed
@@ -464,6 +606,10 @@ Error OutputFile::undo() {
 
 Error OutputFile::finish() {
     placed_ = Placed::nothing;
+    if (unchanged_) {
+        discard(); // the new file, never named
+        return {};
+    }
     if (kept_.empty()) {
         return {};
     }

@@ -34,6 +34,16 @@
 // through FUSE), a new image's name is claimed by an empty file first and the image renamed over
 // it: a crash in between leaves that empty file and the temporary one.
 //
+// With Unchanged::kept, a regular file at the path whose bytes turn out to be the new ones stays as
+// it is, its inode and its times too, as build tools that look at times want it. Unnamed or named,
+// the new bytes are compared with the old file's as they come, read beside them a piece at a
+// time, and nothing is written while they are the same: from the first that differs on, the
+// old file's bytes before it go into the new file by the system's copy, and the rest as it comes.
+// What is compared is what is read: the old file is kept only where it ends where the new bytes
+// do, and where, at the naming, it is still the file at the path, unchanged since it was opened
+// (no write, no change of its entry since); else the commit fails, and nothing is named. A kept
+// file takes no part in the naming, and a failure or a signal leaves it as it is, as ever.
+//
 // With InPlace::refused, the image is written beside the destination or not at all: a file that
 // no other can take the place of, and what would be written directly (a FIFO, a device, a link to
 // one, a file with no name left), are refused at open, before anything is written, with the
@@ -71,6 +81,17 @@ Input input_at(const std::string& path, const file_system::Identity& identity, s
 // Whether a file that no other can take the place of may be written in place.
 enum class InPlace { allowed, refused };
 
+// What becomes of a regular file at the path whose bytes turn out to be the new ones.
+enum class Unchanged { replaced, kept };
+
+// A comparison of new bytes with the old file's made ahead of their write (compare_ahead): the
+// offset in the new file they go to, and how many of them, from the first, the old file holds
+// alike there.
+struct Compared {
+    std::uint64_t offset = 0;
+    std::uint64_t equal = 0;
+};
+
 // How a commit ended: refused where the destination turned into one a shell's `>` is refused.
 struct Commit {
     Error error;
@@ -89,15 +110,23 @@ public:
     // shell's `>` would, where the destination is one of the inputs (by any name the system
     // tells, or by its name where the folder ignores case), where nothing can be made to write
     // the image in, and with InPlace::refused where the image would be written in place or
-    // directly.
+    // directly. With Unchanged::kept, a regular file there that the user may read is compared
+    // with the bytes written, and kept where they are its own.
     Error open(const char* path, std::span<const Input> inputs, std::uint64_t size,
-               InPlace in_place = InPlace::allowed);
+               InPlace in_place = InPlace::allowed, Unchanged unchanged = Unchanged::replaced);
 
     bool writes_in_place() const { return way_ == Way::in_place; }
     // Into what is there as it comes: a device, a FIFO, a file without a name.
     bool writes_directly() const { return way_ == Way::direct; }
 
     Error write(std::span<const std::uint8_t> bytes);
+    // Of a file compared: how many of bytes, the new file's from offset on, the old file holds
+    // alike, from the first, as read now; 0 where it is not compared or the read fails. It only
+    // reads the old file, which stays open until the naming: any thread may ask, for bytes ahead
+    // of those written, and hand the count to write with them.
+    std::uint64_t compare_ahead(std::uint64_t offset, std::span<const std::uint8_t> bytes) const;
+    // write, with what compare_ahead found of bytes: taken where they go to its offset indeed.
+    Error write(std::span<const std::uint8_t> bytes, Compared ahead);
     // Copies source from where it stands to its end, as transfer::copy_to_end does, or only its
     // next size bytes, as transfer::copy_part does.
     transfer::Transfer write_from(const file_system::File& source, std::uint64_t size_guess);
@@ -105,12 +134,24 @@ public:
 
     Commit commit();
 
+    // Once every byte is written, where the old file is compared: whether it stays, its bytes
+    // the new ones; settle decides it (a failure where the old file changed meanwhile), and
+    // renew writes such a file anew all the same, its bytes copied from the old one, so that it
+    // takes part in the naming.
+    Error settle();
+    bool unchanged() const { return unchanged_; }
+    Error renew();
+    // Whether the new file takes the place of an old one (and so changes what is at its path,
+    // unless it stays unchanged).
+    bool replaces() const { return replacing(); }
+
     // Before commit, a path by which a program this one runs writes the new file itself, as it
     // would a file it makes, from any folder: the file without a name or under its temporary one
     // (file_system::path_for_programs), or the destination written directly. Its bytes are then
     // the program's, and commit names the file as ever. Not in place, where only write may
-    // change the file.
-    Error path_for_programs(std::string& path) const;
+    // change the file. Of a file compared, once every byte is written: the old file, where it
+    // stays (only to be read then), the new one else.
+    Error path_for_programs(std::string& path);
 
     const std::string& path() const { return path_; }
 
@@ -142,6 +183,11 @@ private:
     Error begin(std::uint64_t size);
     Commit commit_in_place_or_direct();
 
+    // Whether the old file is being compared with the bytes written: all of them its own so far.
+    bool comparing() const { return old_.is_open() && !diverged_ && !unchanged_; }
+    Error diverge();
+    Error same_as_found(const file_system::File& old) const;
+    Error still_in_place() const;
     Commit judge_again();
     Error name_temporarily();
     Error replace_destination(bool keep_old);
@@ -163,6 +209,12 @@ private:
     std::optional<signals::Held> held_; // in place, from the first write to commit
     Placed placed_ = Placed::nothing;
     std::string kept_; // the old file's temporary name while it is kept
+    // The old file, open from open to the naming where it is compared, and it as it was found.
+    file_system::File old_;
+    file_system::Entry old_entry_;
+    std::uint64_t equal_ = 0; // the bytes written so far, all the old file's own
+    bool diverged_ = false;   // the new bytes are others: the old file is compared no more
+    bool unchanged_ = false;  // settled: the old file stays as it is
 };
 
 } // namespace quarlow::system

@@ -6,10 +6,11 @@
 
 namespace quarlow::system {
 
-Error OutputSet::open(const char* path, std::span<const Input> inputs, std::uint64_t size) {
+Error OutputSet::open(const char* path, std::span<const Input> inputs, std::uint64_t size,
+                      Unchanged unchanged) {
     auto file = std::make_unique<OutputFile>();
     if (const Error error =
-            file->open(path, inputs, size, alone_ ? InPlace::allowed : InPlace::refused);
+            file->open(path, inputs, size, alone_ ? InPlace::allowed : InPlace::refused, unchanged);
         error.failed()) {
         return error;
     }
@@ -120,11 +121,34 @@ SetCommit OutputSet::commit_alone() {
     return result;
 }
 
+Error OutputSet::settle_all(std::string& failed) {
+    bool named = !retired_.empty();
+    for (const auto& file : files_) {
+        if (const Error error = file->settle(); error.failed()) {
+            failed = file->path();
+            return error;
+        }
+        named = named || (file != files_.back() && file->replaces() && !file->unchanged());
+    }
+    // The last file is named last: where it is new, so is the whole set.
+    if (named && !files_.empty()) {
+        if (const Error error = files_.back()->renew(); error.failed()) {
+            failed = files_.back()->path();
+            return error;
+        }
+    }
+    return {};
+}
+
 SetCommit OutputSet::commit() {
     if (alone_ && files_.size() == 1) {
         return commit_alone();
     }
     SetCommit result;
+    if (const Error error = settle_all(result.failed); error.failed()) {
+        result.error = error;
+        return result;
+    }
     for (const auto& file : files_) {
         if (const Error error = file->prepare(); error.failed()) {
             result.error = error;

@@ -16,6 +16,12 @@
 // named back as it was, so that the older set stands whole. The old files go once all are named,
 // and the retired ones with them.
 //
+// A file opened with Unchanged::kept whose bytes turn out to be those of the file at its path stays
+// as it is (output_file.hpp) and takes no part in the naming; but the last file, which tells
+// after a crash whether the set was named whole, stays only where no other file takes an old
+// file's place and no older file is retired: where one does, it is named too, anew. (Files that
+// are new at their names leave the older set whole whatever comes.)
+//
 // Nor is a file of the set written directly: open refuses what is no regular file (a FIFO, a
 // device, a link to one), before anything is written and without waiting for a FIFO's reader.
 //
@@ -60,7 +66,8 @@ public:
 
     // Opens the next file as OutputFile::open does; of several, refusing a file that would be
     // written in place or directly, and one that is another file of the set by any name.
-    Error open(const char* path, std::span<const Input> inputs, std::uint64_t size);
+    Error open(const char* path, std::span<const Input> inputs, std::uint64_t size,
+               Unchanged unchanged = Unchanged::replaced);
 
     OutputFile& operator[](std::size_t index) { return *files_[index]; }
     std::size_t size() const { return files_.size(); }
@@ -85,6 +92,7 @@ private:
     };
 
     bool is_output(const Retired& retired, const file_system::Entry& entry) const;
+    Error settle_all(std::string& failed);
     Error retire_all(std::string& failed);
     void put_back(std::size_t named, SetCommit& result);
 

@@ -4,6 +4,7 @@
 #include <array>
 #include <cerrno>
 #include <cstdint>
+#include <cstring>
 
 namespace quarlow::system::transfer {
 
@@ -15,6 +16,9 @@ constexpr std::size_t first_piece_size = 2048;
 constexpr std::size_t piece_size = std::size_t{128} << 10;
 // Room for a file whose size is not known before it is read; doubled as it fills.
 constexpr std::size_t unknown_size_guess = std::size_t{1} << 20;
+// The piece of a file read at a time to be compared: small enough to stay in the processor's
+// cache while it is compared, large enough that the reads cost little.
+constexpr std::size_t compared_piece_size = std::size_t{128} << 10;
 
 } // namespace
 
@@ -71,6 +75,45 @@ Transfer copy(const file_system::File& from, const file_system::File& to, std::u
 
 } // namespace
 
+Transfer copy_part_at(const file_system::File& from, std::uint64_t offset,
+                      const file_system::File& to, std::uint64_t size) {
+    Transfer done;
+    while (done.bytes < size) {
+        std::uint64_t copied = 0;
+        // As for copy: where the system's copy is not to be had, the bytes are read and written.
+        if (file_system::copy_some_at(from, offset + done.bytes, to, size - done.bytes, copied)
+                .failed() ||
+            copied == 0) {
+            break;
+        }
+        done.bytes += copied;
+    }
+    if (done.bytes == size) {
+        return done;
+    }
+    Buffer pieces;
+    if (const Error error = pieces.allocate(piece_size); error.failed()) {
+        return {error, Side::memory, done.bytes};
+    }
+    while (done.bytes < size) {
+        const auto wanted = pieces.bytes().first(
+            static_cast<std::size_t>(std::min<std::uint64_t>(piece_size, size - done.bytes)));
+        std::size_t got = 0;
+        if (const Error error = file_system::read_at(from, offset + done.bytes, wanted, got);
+            error.failed()) {
+            return {error, Side::reading, done.bytes};
+        }
+        if (const Error error = file_system::write_all(to, wanted.first(got)); error.failed()) {
+            return {error, Side::writing, done.bytes};
+        }
+        done.bytes += got;
+        if (got < wanted.size()) {
+            break;
+        }
+    }
+    return done;
+}
+
 Transfer copy_to_end(const file_system::File& from, const file_system::File& to,
                      std::uint64_t size_guess) {
     return copy(from, to, size_guess, UINT64_MAX);
@@ -78,6 +121,36 @@ Transfer copy_to_end(const file_system::File& from, const file_system::File& to,
 
 Transfer copy_part(const file_system::File& from, const file_system::File& to, std::uint64_t size) {
     return copy(from, to, size, size);
+}
+
+Error compare_at(const file_system::File& file, std::uint64_t offset,
+                 std::span<const std::uint8_t> bytes, std::uint64_t& equal) {
+    equal = 0;
+    std::array<std::uint8_t, compared_piece_size> piece;
+    while (equal < bytes.size()) {
+        const auto wanted = bytes.subspan(static_cast<std::size_t>(equal))
+                                .first(std::min<std::size_t>(
+                                    bytes.size() - static_cast<std::size_t>(equal), piece.size()));
+        std::size_t got = 0;
+        if (const Error error = file_system::read_at(file, offset + equal,
+                                                     std::span(piece).first(wanted.size()), got);
+            error.failed()) {
+            return error;
+        }
+        if (std::memcmp(piece.data(), wanted.data(), got) != 0) {
+            equal += static_cast<std::uint64_t>(
+                std::mismatch(wanted.begin(), wanted.begin() + static_cast<std::ptrdiff_t>(got),
+                              piece.begin())
+                    .first -
+                wanted.begin());
+            return {};
+        }
+        equal += got;
+        if (got < wanted.size()) {
+            return {};
+        }
+    }
+    return {};
 }
 
 Transfer read_to_end(const file_system::File& from, Buffer& buffer, std::size_t offset,

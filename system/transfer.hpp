@@ -31,6 +31,17 @@ Transfer copy_to_end(const file_system::File& from, const file_system::File& to,
 // The same for the next size bytes of from only, fewer only where it ends first.
 Transfer copy_part(const file_system::File& from, const file_system::File& to, std::uint64_t size);
 
+// The same for the size bytes of from from offset on, wherever from stands (which it leaves where
+// it stood, so that another thread may read it at offsets meanwhile).
+Transfer copy_part_at(const file_system::File& from, std::uint64_t offset,
+                      const file_system::File& to, std::uint64_t size);
+
+// Compares bytes with the file's own from offset on, read a piece at a time into memory of a fixed
+// size, wherever the file stands (which it leaves where it stood): equal counts the bytes, from
+// the first, that the file holds alike, up to the first that differs or the file's end.
+Error compare_at(const file_system::File& file, std::uint64_t offset,
+                 std::span<const std::uint8_t> bytes, std::uint64_t& equal);
+
 // Reads from where from stands to its end into buffer from offset on, with room for extra
 // bytes after the last one read; size_guess, where the file has a size, is its first guess. It
 // stops one byte past limit, so that a file that goes on past limit bytes shows as limit + 1 of

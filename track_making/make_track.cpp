@@ -10,6 +10,7 @@
 #include "track_making/track_image.hpp"
 #include "track_making/track_inputs.hpp"
 #include "track_making/track_tables.hpp"
+#include "work/depfile.hpp"
 #include "work/outputs.hpp"
 #include "work/table_kinds.hpp"
 
@@ -76,7 +77,8 @@ Result open_tables(const TrackRequest& request, const TrackInputs& inputs,
     for (const char* path : request.tables) {
         texts.push_back(
             track_table_text(*text::table_kind(path), request, symbols, layout, opening));
-        if (const Result opened = work::open_output(outputs, path, refused, texts.back().size());
+        if (const Result opened = work::open_output(outputs, path, refused, texts.back().size(),
+                                                    system::Unchanged::kept);
             !opened.ok()) {
             return opened;
         }
@@ -84,12 +86,56 @@ Result open_tables(const TrackRequest& request, const TrackInputs& inputs,
     return {};
 }
 
-// Writes each table's text into its output, the first of outputs.
-Result write_tables(system::OutputSet& outputs, const std::vector<std::string>& texts) {
+// The depfile's text where the call asks for one: the image (where there is one) and the tables on
+// every file the track is made of, the lists the call was read from too; empty where none is
+// asked. The names of --table-in and of the opening are named as given, as a file is found by
+// them, though each is the ROM or an added file.
+Result depfile_text(const TrackRequest& request, std::string& text) {
+    if (request.depfile == nullptr) {
+        return {};
+    }
+    std::vector<std::string> targets;
+    std::vector<std::string> prerequisites;
+    if (!request.tables_only) {
+        targets.emplace_back(request.image);
+        prerequisites.emplace_back(request.rom);
+        prerequisites.emplace_back(request.boot_area_file);
+    }
+    targets.insert(targets.end(), request.tables.begin(), request.tables.end());
+    for (const AddedFile& file : request.added) {
+        prerequisites.emplace_back(file.path);
+    }
+    prerequisites.insert(prerequisites.end(), request.tables_in.begin(), request.tables_in.end());
+    for (const char* opening : {request.opening.sound, request.opening.picture}) {
+        if (opening != nullptr) {
+            prerequisites.emplace_back(opening);
+        }
+    }
+    prerequisites.insert(prerequisites.end(), request.list_paths.begin(), request.list_paths.end());
+    return work::depfile_text(request.depfile, targets, prerequisites, text);
+}
+
+// Opens the depfile after the tables, before the image, where the call asks for one.
+Result open_depfile(const TrackRequest& request, const TrackInputs& inputs, const std::string& text,
+                    system::OutputSet& outputs) {
+    if (request.depfile == nullptr) {
+        return {};
+    }
+    return work::open_output(outputs, request.depfile,
+                             track_inputs_refused(request, inputs, "depfile"), text.size(),
+                             system::Unchanged::kept);
+}
+
+// Writes each table's text into its output, the first of outputs, then the depfile's after them.
+Result write_tables(const TrackRequest& request, system::OutputSet& outputs,
+                    const std::vector<std::string>& texts, const std::string& depfile) {
     for (std::size_t i = 0; i < texts.size(); ++i) {
         if (const Result wrote = work::write_text(outputs[i], texts[i]); !wrote.ok()) {
             return wrote;
         }
+    }
+    if (request.depfile != nullptr) {
+        return work::write_text(outputs[texts.size()], depfile);
     }
     return {};
 }
@@ -215,6 +261,10 @@ Result make_image(const TrackRequest& request, work::Warnings& warnings) {
     if (const Result kinds = work::check_table_kinds(request.tables); !kinds.ok()) {
         return kinds;
     }
+    std::string depfile;
+    if (const Result named = depfile_text(request, depfile); !named.ok()) {
+        return named;
+    }
     TrackInputs inputs;
     if (const Result read = read_rom_and_boot_area(request, inputs, warnings); !read.ok()) {
         return read;
@@ -237,11 +287,14 @@ Result make_image(const TrackRequest& request, work::Warnings& warnings) {
     if (request.strict && warnings.count > 0) {
         return failed(Failure::stopped, {}, {});
     }
-    system::OutputSet outputs(request.tables.size() + 1);
+    system::OutputSet outputs(request.tables.size() + (request.depfile != nullptr ? 2 : 1));
     std::vector<std::string> texts;
     if (const Result opened =
             open_tables(request, inputs, layout, symbols, opening, outputs, texts);
         !opened.ok()) {
+        return opened;
+    }
+    if (const Result opened = open_depfile(request, inputs, depfile, outputs); !opened.ok()) {
         return opened;
     }
     if (const Result opened =
@@ -260,16 +313,20 @@ Result make_image(const TrackRequest& request, work::Warnings& warnings) {
         !wrote.ok()) {
         return wrote;
     }
-    if (const Result wrote = write_tables(outputs, texts); !wrote.ok()) {
+    if (const Result wrote = write_tables(request, outputs, texts, depfile); !wrote.ok()) {
         return wrote;
     }
-    // Every output is whole: the tables take their names, the image last.
+    // Every output is whole: the tables and the depfile take their names, the image last.
     return work::commit_outputs(outputs, warnings);
 }
 
 Result make_tables_alone(const TrackRequest& request, work::Warnings& warnings) {
     if (const Result kinds = work::check_table_kinds(request.tables); !kinds.ok()) {
         return kinds;
+    }
+    std::string depfile;
+    if (const Result named = depfile_text(request, depfile); !named.ok()) {
+        return named;
     }
     TrackInputs inputs;
     image::TrackLayout layout;
@@ -285,14 +342,17 @@ Result make_tables_alone(const TrackRequest& request, work::Warnings& warnings) 
     if (request.strict && warnings.count > 0) {
         return failed(Failure::stopped, {}, {});
     }
-    system::OutputSet outputs(request.tables.size());
+    system::OutputSet outputs(request.tables.size() + (request.depfile != nullptr ? 1 : 0));
     std::vector<std::string> texts;
     if (const Result opened =
             open_tables(request, inputs, layout, symbols, opening, outputs, texts);
         !opened.ok()) {
         return opened;
     }
-    if (const Result wrote = write_tables(outputs, texts); !wrote.ok()) {
+    if (const Result opened = open_depfile(request, inputs, depfile, outputs); !opened.ok()) {
+        return opened;
+    }
+    if (const Result wrote = write_tables(request, outputs, texts, depfile); !wrote.ok()) {
         return wrote;
     }
     return work::commit_outputs(outputs, warnings);
@@ -303,7 +363,8 @@ bool writes_to_standard_output(const TrackRequest& request) {
     for (const char* table : request.tables) {
         to_output = to_output || file_system::is_standard_output(table);
     }
-    return to_output;
+    return to_output ||
+           (request.depfile != nullptr && file_system::is_standard_output(request.depfile));
 }
 
 } // namespace quarlow::track_making

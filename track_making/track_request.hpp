@@ -46,8 +46,11 @@ struct TrackRequest {
     std::vector<const char*> tables;    // --table, in the order given
     std::vector<const char*> tables_in; // --table-in
     OpeningRequest opening;
-    // The lists the call was read from, which no output may go into.
+    // The lists the call was read from, which no output may go into, and their paths.
     std::vector<system::file_system::Identity> lists;
+    std::vector<const char*> list_paths;
+    // The depfile of every file the call writes on every file it reads, where asked.
+    const char* depfile = nullptr;
     // The tables alone, before the program is built: the ROM taken as filling its reservation.
     bool tables_only = false;
 

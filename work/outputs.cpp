@@ -27,15 +27,18 @@ system::Error missing_folder_or(const std::string& path, system::Error error) {
 } // namespace
 
 Result open_output(system::OutputSet& outputs, const std::string& path,
-                   std::span<const system::Input> inputs, std::uint64_t size) {
-    if (const system::Error error = outputs.open(path.c_str(), inputs, size); error.failed()) {
+                   std::span<const system::Input> inputs, std::uint64_t size,
+                   system::Unchanged unchanged) {
+    if (const system::Error error = outputs.open(path.c_str(), inputs, size, unchanged);
+        error.failed()) {
         return failed(Failure::cannot_create, path, missing_folder_or(path, error));
     }
     return {};
 }
 
-Result write_output(system::OutputFile& output, std::span<const std::uint8_t> bytes) {
-    if (const system::Error error = output.write(bytes); error.failed()) {
+Result write_output(system::OutputFile& output, std::span<const std::uint8_t> bytes,
+                    system::Compared ahead) {
+    if (const system::Error error = output.write(bytes, ahead); error.failed()) {
         return failed(Failure::cannot_write, output.path(), error);
     }
     return {};

@@ -15,12 +15,16 @@ namespace quarlow::work {
 
 // Opens the next output, of size bytes (0 where not known), refusing the inputs and the outputs
 // opened before it: a failure is "can't create PATH", and its reason names the folder where that
-// does not exist.
+// does not exist. With Unchanged::kept, a file already there whose bytes are the new ones stays as
+// it is, its time too.
 Result open_output(system::OutputSet& outputs, const std::string& path,
-                   std::span<const system::Input> inputs, std::uint64_t size);
+                   std::span<const system::Input> inputs, std::uint64_t size,
+                   system::Unchanged unchanged = system::Unchanged::replaced);
 
-// Writes the whole of bytes, or of a text, to an output: a failure is "can't write PATH".
-Result write_output(system::OutputFile& output, std::span<const std::uint8_t> bytes);
+// Writes the whole of bytes, or of a text, to an output: a failure is "can't write PATH". Where
+// the output is compared with its older file, ahead tells what was found of them beforehand.
+Result write_output(system::OutputFile& output, std::span<const std::uint8_t> bytes,
+                    system::Compared ahead = {});
 Result write_text(system::OutputFile& output, std::string_view text);
 
 // A file of the older set that the new one does not write: "can't remove PATH".

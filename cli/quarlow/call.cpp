@@ -108,6 +108,8 @@ QuarlowCall read_quarlow_call(Arguments& arguments, std::span<const Option> opti
     request.tables = read.all("--table");
     request.tables_in = read.all("--table-in");
     request.lists = read.lists;
+    request.list_paths = read.list_paths;
+    request.depfile = read.last("--depfile");
     if (read.words.empty() && !request.tables.empty()) {
         request.tables_only = true;
         if (!request.tables_in.empty()) {

@@ -40,6 +40,7 @@ constexpr std::string_view help_text =
     "  --table FILE      write the sectors of every file: .inc, .s or .asm for an assembler,\n"
     "                    .h for C, .json; without the eleven arguments, the tables alone\n"
     "  --table-in FILE   fill the QRLTABLE area in the image's copy of FILE\n"
+    "  --depfile FILE    write FILE too, a rule for make and ninja: the outputs on the inputs\n"
     "  --opening-sound FILE\n"
     "                    have the boot loader play FILE, an added file of ADPCM, while it loads\n"
     "  --opening-rate N  the sound's rate code, 0 to 15: 32000 / (16 - N) samples a second\n"
@@ -69,6 +70,7 @@ constexpr Option options_table[] = {
     {"--symbol", "the option needs a name"},
     {"--table", "the option needs a file"},
     {"--table-in", "the option needs a file"},
+    {"--depfile", "the option needs a file"},
     {"--opening-sound", "the option needs a file"},
     {"--opening-rate", "the option needs a rate code"},
     {"--opening-repeat", ""},

@@ -12,6 +12,7 @@ DiscCall read_disc_call(const Arguments& arguments) {
     call.quiet = arguments.given("--quiet");
     request.tables = arguments.all("--table");
     request.chd = arguments.last("--chd");
+    request.depfile = arguments.last("--depfile");
     request.layout = arguments.given("--single")   ? disc::Layout::single
                      : arguments.given("--cooked") ? disc::Layout::cooked
                                                    : disc::Layout::split;

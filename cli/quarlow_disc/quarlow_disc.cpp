@@ -33,6 +33,7 @@ constexpr std::string_view usage_text =
     "  --second-data-track   end the disc with a second copy of the data track\n"
     "  --table PATH          also a table of the tracks' places for a program: .inc, .s or\n"
     "                        .asm for an assembler, .h for C, .json\n"
+    "  --depfile FILE        also FILE, a rule for make and ninja of the files on the inputs\n"
     "  --strict              write nothing where there is a warning, and end with status 1\n"
     "  --quiet               no progress line\n"
     "  --                    the end of the options\n"
@@ -49,6 +50,7 @@ constexpr Option options_table[] = {
     {"--strict", ""},
     {"--quiet", ""},
     {"--table", "the option needs a file"},
+    {"--depfile", "the option needs a file"},
     {"--chd", "the option needs a file", "--cooked",
      "chdman stores no sectors of PREGAP and POSTGAP lines, so a CHD of --cooked would lose the "
      "data track's gaps: make it of the split files or of --single"},

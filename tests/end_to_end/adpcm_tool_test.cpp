@@ -3,6 +3,7 @@
 #include "sound/adpcm.hpp"
 #include "sound/search_encoder.hpp"
 #include "support/fifo_unblocker.hpp"
+#include "support/file_stamp.hpp"
 #include "support/scratch.hpp"
 #include "support/special_file.hpp"
 #include "support/tool_process.hpp"
@@ -14,6 +15,7 @@
 #include <cmath>
 #include <cstdint>
 #include <cstdio>
+#include <functional>
 #include <map>
 #include <numbers>
 #include <optional>
@@ -528,6 +530,68 @@ TEST_F(Adpcm, AFailedRunLeavesTheOlderFilesAsTheyWere) {
     EXPECT_EQ(read_file(scratch / "p.wav"), "older preview");
     EXPECT_EQ(list_folder(scratch.path()),
               (std::vector<std::string>{"in.wav", "out.adp", "p.wav"}));
+}
+
+TEST_F(Adpcm, OutAndThePreviewThatComeOutTheSameStayAsTheyAreTheirTimesToo) {
+    // A build makes them again whenever the sound's file is newer: where their bytes are those at
+    // their names, the files stay, so that nothing made of them is made again.
+    const Sound sound = sine(16000, 2, 440, {0.5});
+    write_sound(scratch / "in.wav", sound, SF_FORMAT_WAV | SF_FORMAT_PCM_16);
+    const std::vector<std::string> both = {"--preview", "p.wav", "in.wav", "out.adp"};
+    ASSERT_EQ(adpcm(both).status, 0);
+    const std::string out = read_file(scratch / "out.adp");
+    const std::string preview = read_file(scratch / "p.wav");
+    struct Case {
+        const char* what;
+        std::function<void()> before; // what changes before the call
+        std::vector<std::string> call;
+        bool out_written;
+        bool preview_written;
+    };
+    const Case cases[] = {
+        {"the same call again", [] {}, both, false, false},
+        {"the sound written again, its samples the same",
+         [&] { write_sound(scratch / "in.wav", sound, SF_FORMAT_WAV | SF_FORMAT_PCM_16); }, both,
+         false, false},
+        {"OUT alone", [] {}, {"in.wav", "out.adp"}, false, false},
+        // The preview, named last, is new: OUT stays.
+        {"the preview gone", [&] { fs::remove(scratch / "p.wav"); }, both, false, true},
+        // OUT takes an older file's place: the preview, the last of the set, is named anew, so
+        // that its name tells after a crash that both were named.
+        {"OUT changed meanwhile", [&] { write_file(scratch / "out.adp", "another file"); }, both,
+         true, true},
+        {"another rate",
+         [] {},
+         {"--rate", "15", "--preview", "p.wav", "in.wav", "out.adp"},
+         true,
+         true},
+    };
+    for (const Case& c : cases) {
+        SCOPED_TRACE(c.what);
+        c.before();
+        for (const char* name : {"in.wav", "out.adp", "p.wav"}) {
+            if (fs::exists(scratch / name)) {
+                age(scratch / name);
+            }
+        }
+        const Stamp out_before = stamp_of(scratch / "out.adp");
+        const Stamp preview_before = stamp_of(scratch / "p.wav");
+        const auto result = adpcm(c.call);
+        EXPECT_EQ(result.status, 0) << result.errors;
+        EXPECT_EQ(result.errors, "");
+        EXPECT_EQ(stamp_of(scratch / "out.adp") != out_before, c.out_written);
+        EXPECT_EQ(stamp_of(scratch / "p.wav") != preview_before, c.preview_written);
+        if (c.call.front() == "--rate") {
+            EXPECT_NE(read_file(scratch / "out.adp"), out);
+            EXPECT_EQ(read_file(scratch / "p.wav"),
+                      preview_of(read_file(scratch / "out.adp"), 32000));
+        } else {
+            EXPECT_EQ(read_file(scratch / "out.adp"), out);
+            EXPECT_EQ(read_file(scratch / "p.wav"), preview);
+        }
+        EXPECT_EQ(list_folder(scratch.path()),
+                  (std::vector<std::string>{"in.wav", "out.adp", "p.wav"}));
+    }
 }
 
 TEST_F(Adpcm, OutAloneIsWrittenInPlaceWhereNoOtherFileCanTakeItsPlaceAndASetIsNot) {

@@ -204,6 +204,20 @@ TEST_F(Bounds, AStreamPastWhatMemoryKeepsMakesTheSameImageInMemoryThatDoesNotGro
         EXPECT_EQ(list_folder(scratch / "tmp"), std::vector<std::string>{});
         fs::remove(scratch / "out.iso");
     }
+    // With a table and a depfile, the image is one of a set, made beside its name: the depfile
+    // names each stream as the call does, never the scratch file that held its bytes.
+    const auto listed =
+        shell("export TMPDIR=tmp; mkfifo rom.fifo && { cat game.raw > rom.fifo & } && cat "
+              "overlay.bin | quarlow --add /dev/stdin --table-in rom.fifo --table out.inc "
+              "--depfile out.d rom.fifo out.iso" +
+                  call + " && rm rom.fifo",
+              memory_limit(std::uint64_t{256} << 20));
+    EXPECT_EQ(listed.status, 0) << listed.errors;
+    EXPECT_TRUE(same_bytes(read_file(scratch / "out.iso"), image));
+    EXPECT_EQ(read_file(scratch / "out.d"), "out.iso out.inc: \\\n rom.fifo \\\n ipl.bin \\\n "
+                                            "/dev/stdin\n\nrom.fifo:\n\nipl.bin:\n\n/dev/stdin:\n");
+    EXPECT_NE(read_file(scratch / "out.inc").find("STDIN_SECTOR"), std::string::npos);
+    EXPECT_EQ(list_folder(scratch / "tmp"), std::vector<std::string>{});
 }
 
 TEST_F(Bounds, ATrackPastTheLargestDiscIsRefusedAsEachFileIs) {

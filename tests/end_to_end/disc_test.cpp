@@ -501,8 +501,8 @@ TEST_F(Discs, RefusesWhatNoDiscHoldsAndWritesNothing) {
     EXPECT_EQ(unknown.output.rfind("usage: quarlow-disc ", 0), 0u);
     const auto usage = disc({"--help"});
     EXPECT_EQ(usage.status, 0);
-    for (const char* option :
-         {"--single", "--cooked", "--toc", "--first-track", "--second-data-track", "--version"}) {
+    for (const char* option : {"--single", "--cooked", "--toc", "--first-track",
+                               "--second-data-track", "--depfile", "--version"}) {
         EXPECT_NE(usage.output.find(option), std::string::npos) << option;
     }
     EXPECT_EQ(disc({"--version"}).output,
@@ -519,12 +519,13 @@ TEST_F(Discs, AFailureLeavesEveryFileOfAnOlderDiscAsItWas) {
     for (const auto& name : list_folder(scratch.path())) {
         old.emplace_back(name, read_file(scratch / name));
     }
-    // A second data track makes every file larger; the limit stops the writing of one of them.
+    // A second data track adds a track: the limit stops its writing, after the tracks that are
+    // the same, which are not written at all.
     const auto result = disc({"--toc", "--second-data-track", "d.cue", "game.iso", "t3.pcm"},
                              {.file_size = 1 << 20});
     EXPECT_EQ(result.status, 1);
-    EXPECT_EQ(result.output, "can't write d (Track 02).bin\n");
-    EXPECT_EQ(result.errors, "quarlow-disc: d (Track 02).bin: File too large\n");
+    EXPECT_EQ(result.output, "can't write d (Track 04).bin\n");
+    EXPECT_EQ(result.errors, "quarlow-disc: d (Track 04).bin: File too large\n");
     std::vector<std::pair<std::string, std::string>> now;
     for (const auto& name : list_folder(scratch.path())) {
         now.emplace_back(name, read_file(scratch / name));

@@ -292,7 +292,8 @@ TEST_F(Folder, PrintsUsageAndFailsUnlessTheUsageWasAskedFor) {
             EXPECT_EQ(text.rfind(usage_text, 0), 0u) << text;
             for (const char* told :
                  {"decimal", "hexadecimal", "ipl.bin", "working folder", "16 bytes", "--strict",
-                  "--ipl FILE", "--quiet", "--symbol NAME", "--version", "quarlow-info"}) {
+                  "--ipl FILE", "--quiet", "--symbol NAME", "--depfile FILE", "--version",
+                  "quarlow-info"}) {
                 EXPECT_NE(text.find(told, usage_text.size()), std::string::npos) << told;
             }
             // It ends with where to read more: the manual page and the guide.

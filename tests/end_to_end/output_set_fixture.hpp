@@ -5,11 +5,13 @@
 // share.
 #pragma once
 
+#include "support/file_stamp.hpp"
 #include "support/mount.hpp"
 #include "support/tool_test.hpp"
 
 #include <csignal>
 #include <string>
+#include <sys/stat.h>
 #include <thread>
 #include <vector>
 

@@ -1,6 +1,7 @@
 // A program that writes a set of files as one, for the tests of OutputSet: each OUTPUT gets the
-// bytes of the SOURCE after it, and the set is committed in the order given.
-//   set_writer [--retire PATH]... OUTPUT SOURCE [OUTPUT SOURCE]...
+// bytes of the SOURCE after it, and the set is committed in the order given; with --keep, an
+// output whose bytes are its old file's keeps that file (Unchanged::kept).
+//   set_writer [--keep] [--retire PATH]... OUTPUT SOURCE [OUTPUT SOURCE]...
 // A failure prints "can't create OUTPUT" or "can't write OUTPUT" on standard output and the reason
 // on standard error, as the tools do; an old file left behind, "kept PATH as NAME".
 #include "system/console.hpp"
@@ -36,14 +37,17 @@ int main(int argc, char** argv) {
     signals::prepare_process();
     std::vector<std::string> retired;
     std::vector<std::pair<std::string, std::string>> pairs;
+    Unchanged unchanged = Unchanged::replaced;
     for (int i = 1; i < argc; ++i) {
-        if (std::string_view(argv[i]) == "--retire" && i + 1 < argc) {
+        if (std::string_view(argv[i]) == "--keep") {
+            unchanged = Unchanged::kept;
+        } else if (std::string_view(argv[i]) == "--retire" && i + 1 < argc) {
             retired.emplace_back(argv[++i]);
         } else if (i + 1 < argc) {
             pairs.emplace_back(argv[i], argv[i + 1]);
             ++i;
         } else {
-            say(Stream::errors, "usage: set_writer [--retire PATH]... OUTPUT SOURCE...\n");
+            say(Stream::errors, "usage: set_writer [--keep] [--retire PATH]... OUTPUT SOURCE...\n");
             return EXIT_FAILURE;
         }
     }
@@ -65,7 +69,7 @@ int main(int argc, char** argv) {
     // The files it retires belong to the set too: one output and one retired file are a set.
     OutputSet set(pairs.size() + retired.size());
     for (const auto& [output, source] : pairs) {
-        if (const Error error = set.open(output.c_str(), inputs, 0); error.failed()) {
+        if (const Error error = set.open(output.c_str(), inputs, 0, unchanged); error.failed()) {
             return fail("can't create ", output, error);
         }
     }

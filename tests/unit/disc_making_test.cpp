@@ -340,7 +340,9 @@ struct Memory {
                         into.begin());
             return work::Result{};
         };
-        made.write = [this](std::size_t file, std::span<const std::uint8_t> bytes) {
+        made.write = [this](std::size_t file, std::uint64_t offset,
+                            std::span<const std::uint8_t> bytes, std::uint64_t) {
+            EXPECT_EQ(offset, files[file].size());
             ++writes;
             files[file].append(bytes.begin(), bytes.end());
             return work::Result{};
