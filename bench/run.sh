@@ -118,10 +118,13 @@ for folder in "${folders[@]}"; do
     type=$(findmnt -no FSTYPE -T "$folder")
     sizes="1 64 256"
     [ "$folder" = "$work/xfs" ] && sizes="1 256"
-    # Random bytes, with the system card's ID text where the boot loader compares it.
+    # Random bytes, with the system card's ID text where the boot loader compares it and the
+    # notice Mednafen looks for at the start, as a real boot area has them: no warning.
     head -c 4096 /dev/urandom > "$folder/ipl.bin"
     printf 'PC Engine CD-ROM SYSTEM\0Copyright HUDSON SOFT / NEC Home Electronics,Ltd.\0' |
         dd of="$folder/ipl.bin" bs=1 seek=$((0x820)) conv=notrunc status=none
+    printf '\x82\xb1\x82\xcc\x83\x76\x83\x8d\x83\x4f\x83\x89\x83\x80\x82\xcc\x92\x98\x8d\xec\x8c\xa0\x82\xcd\x8a\x94\x8e\xae\x89\xef\x8e\xd0' |
+        dd of="$folder/ipl.bin" bs=1 conv=notrunc status=none
     for mib in $sizes; do
         head -c $((mib << 20)) /dev/urandom > "$folder/rom"
         compare "$folder" "$type" "$mib MiB" \

@@ -96,22 +96,36 @@ const std::string no_id_text_from = "the boot area's 74 bytes at 0x820 are not t
                                     "ID text (\"PC Engine CD-ROM SYSTEM\" and its copyright line) "
                                     "from ";
 
+const std::string no_notice =
+    "the boot area lacks the 32-byte notice Mednafen looks for at byte 0: Mednafen opens its CD "
+    "player";
+
 TEST_F(BootAreas, EachTemplateIsToldAlikeByTheThreePrograms) {
+    // Cut from a raw dump, the notice stands behind the sync and header too.
     std::string raw_dump = test_bytes(4096, 73);
     raw_dump.replace(0x960, id_text.size(), id_text);
+    raw_dump.replace(16, mednafen_notice.size(), mednafen_notice);
     std::string one_wrong = ipl;
     one_wrong[0x820 + 30] = 'h'; // "Copyright HUDSON" with a small h
-    expect_warnings("the ID text in place", ipl, usual, {});
+    std::string notice_wrong = ipl;
+    notice_wrong[31] ^= 1; // the notice's last byte
+    expect_warnings("the ID text and the notice in place", ipl, usual, {});
     expect_warnings("a filler", test_bytes(4096, 74), usual,
-                    {no_id_text_from + "0x820" + compares});
+                    {no_id_text_from + "0x820" + compares, no_notice});
     expect_warnings(
         "cut from a raw dump", raw_dump, usual,
         {"the boot area has the system card's ID text at 0x960, not at 0x820: it was cut from a "
          "raw dump of 2352-byte sectors, whose sector 1 starts at 2352 and its data 16 bytes "
          "later; cut it from the data of the first two sectors, bytes 16 to 2063 and 2368 to "
-         "4415, and the boot loader finds the text"});
+         "4415, and the boot loader finds the text",
+         no_notice});
     expect_warnings("the text one byte wrong", one_wrong, usual,
                     {no_id_text_from + "0x83E" + compares});
+    expect_warnings("the notice one byte wrong", notice_wrong, usual, {no_notice});
+    expect_warnings("the ID text without the notice", with_id_text(test_bytes(4096, 75)), usual,
+                    {no_notice});
+    // One line, as every program prints it.
+    EXPECT_LE(std::string("quarlow-disc: warning: " + no_notice).size(), 120u);
 }
 
 TEST_F(BootAreas, EachValueIsToldAsTheLoaderTakesIt) {
@@ -174,7 +188,8 @@ TEST_F(BootAreas, ADiscIsMadeOfADataImageOnlyAndItsBootAreaIsTold) {
          warning +
              "the first block of the boot area, which the system card checks, is all zero: no "
              "disc boots from it\n" +
-             warning + no_id_text_from + "0x820" + compares + "\n" + warning +
+             warning + no_id_text_from + "0x820" + compares + "\n" + warning + no_notice + "\n" +
+             warning +
              "BlockToLoad is 0: the boot loader loads nothing and jumps to StartAddress + $3000, "
              "$3000, the boot area's own code at image offset 0x800\n"},
         {"the ROM given instead of the image", "rom.raw", 0, "",

@@ -137,7 +137,10 @@ TEST_F(Info, WarnsOnlyWhereTheFactIsCertain) {
     EXPECT_EQ(blank.status, 1);
     EXPECT_EQ(warning_lines(blank.output),
               (std::vector<std::string>{"warning: the first block of the boot area, which the "
-                                        "system card checks, is all zero: no disc boots from it"}));
+                                        "system card checks, is all zero: no disc boots from it",
+                                        "warning: the boot area lacks the 32-byte notice "
+                                        "Mednafen looks for at byte 0: Mednafen opens its CD "
+                                        "player"}));
 }
 
 TEST_F(Info, SaysWhyNoCommandRebuildsAnImageMadeOtherwise) {
