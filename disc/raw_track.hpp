@@ -9,6 +9,7 @@
 
 #include <cstdint>
 #include <optional>
+#include <span>
 #include <string>
 
 namespace quarlow::disc {
@@ -24,5 +25,11 @@ inline constexpr std::uint64_t longest_pregap = 10 * frames_per_second;
 // sectors, a sector of another kind before the data, or no data in the sectors looked through.
 std::optional<DataTrackPlace> find_raw_data_track(const ReadAt& read_at, std::uint64_t file_size,
                                                   std::string path);
+
+// The address of the first of the raw sectors given (counted from the start of the disc, as
+// encode_mode1_sectors counts it) as their headers say, the next a frame after it, and so on: the
+// one that two of the first three agree on, else the first's whose header holds an address; none
+// where none does. A file of a track read alone says no more of where it lies on its disc.
+std::optional<std::uint32_t> header_address(std::span<const std::uint8_t> sectors);
 
 } // namespace quarlow::disc

@@ -127,7 +127,7 @@ Result DataTrackReader::find_raw_track() {
     return {};
 }
 
-Result DataTrackReader::open_named(const std::string& name) {
+Result DataTrackReader::open_named_file(const std::string& name, work::Source& file) const {
     const std::string& from = source_.path;
     const std::string named = system::path::is_absolute(name)
                                   ? name
@@ -136,7 +136,11 @@ Result DataTrackReader::open_named(const std::string& name) {
         return "it is " + std::string(entry.what) +
                ", and a disc's tracks are read from regular files";
     };
-    return work::open_regular_input(named, named_.emplace(), refusal);
+    return work::open_regular_input(named, file, refusal);
+}
+
+Result DataTrackReader::open_named(const std::string& name) {
+    return open_named_file(name, named_.emplace());
 }
 
 Result DataTrackReader::open_sheet() {
@@ -149,6 +153,7 @@ Result DataTrackReader::open_sheet() {
     if (!sheet.sheet) {
         return failed(Failure::cannot_read, source_.path, system::own_reason(sheet.error));
     }
+    sheet_ = sheet.sheet;
     const disc::CueTrack* entry = disc::first_data_track_entry(*sheet.sheet);
     if (entry == nullptr) {
         return failed(Failure::cannot_read, source_.path,
@@ -174,6 +179,7 @@ Result DataTrackReader::open_toc() {
     if (!toc.toc) {
         return failed(Failure::cannot_read, source_.path, system::own_reason(toc.error));
     }
+    toc_ = toc.toc;
     auto found = disc::first_data_track(*toc.toc);
     if (!found.track) {
         return failed(Failure::cannot_read, source_.path, system::own_reason(found.error));

@@ -7,7 +7,9 @@
 // apart, and its tracks are not read here.
 #pragma once
 
+#include "disc/cue_sheet.hpp"
 #include "disc/data_track.hpp"
+#include "disc/toc_reader.hpp"
 #include "image/layout.hpp"
 #include "work/inputs.hpp"
 #include "work/result.hpp"
@@ -68,6 +70,13 @@ public:
     const work::Source& track_source() const { return named_ ? *named_ : source_; }
     // Where the track lies; a data image's blocks are those its size holds.
     const disc::DataTrackPlace& place() const { return place_; }
+    // The sheet or the TOC read, for a container that is one; none otherwise.
+    const std::optional<disc::CueSheet>& sheet() const { return sheet_; }
+    const std::optional<disc::Toc>& toc() const { return toc_; }
+
+    // Opens a file that the container names, as it names its data track's: a name without a
+    // folder beside the container, and a regular file alone, without waiting for anything else.
+    work::Result open_named_file(const std::string& name, work::Source& file) const;
 
     // The stored sectors of count blocks from block first on, as many as the file holds.
     work::Result read_blocks(std::uint64_t first, std::size_t count, Blocks& blocks) const;
@@ -91,6 +100,8 @@ private:
     Container container_ = Container::image;
     work::Source source_;
     std::optional<work::Source> named_;
+    std::optional<disc::CueSheet> sheet_;
+    std::optional<disc::Toc> toc_;
     std::array<std::uint8_t, image::boot_area_size> start_{};
     std::size_t start_got_ = 0;
     disc::DataTrackPlace place_;

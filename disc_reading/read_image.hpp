@@ -4,6 +4,7 @@
 #pragma once
 
 #include "disc/data_track.hpp"
+#include "disc_reading/verify_tracks.hpp"
 #include "image/layout.hpp"
 #include "image/table_area.hpp"
 #include "work/result.hpp"
@@ -32,12 +33,21 @@ struct ImageReading {
     // after the image's own to the track's end, in its file or made up by its container.
     std::optional<disc::DataTrackPlace> track;
     std::optional<FoundTableArea> table;
+    // Where every sector was asked to be checked: a verdict for each MODE1/2352 track, none for a
+    // data image.
+    std::optional<std::vector<TrackVerdict>> verified;
+};
+
+// What is read besides the boot area, the size and the table area.
+struct ReadingAsked {
+    bool verify = false; // every sector of every MODE1/2352 track checked (verify_tracks)
 };
 
 // Reads the boot area and finds the size: a regular file's from the system, unless more was
 // read than it says; anything else's by reading it to its end, or to past any disc's size. A
 // CUE sheet, a TOC or a track of raw sectors is read for its first data track, whose size is
 // its blocks up to the zeros at its end. The failure that says what could not be read, and why.
-work::Result read_image(const std::string& path, ImageReading& reading);
+work::Result read_image(const std::string& path, ImageReading& reading,
+                        const ReadingAsked& asked = {});
 
 } // namespace quarlow::disc_reading

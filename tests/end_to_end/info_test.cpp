@@ -241,6 +241,7 @@ const std::vector<std::string> report_keys = {
     "rebuildable",
     "not_rebuildable",
     "rebuild",
+    "verified",
 };
 
 std::vector<std::string> keys_of(const Json& object) {
@@ -469,11 +470,12 @@ TEST_F(Info, SaysWhyItCannotReadASheetOrACompressedDisc) {
 
 TEST_F(Info, ReportsWhatItCannotReadAndHowItIsCalled) {
     const std::string usage =
-        "usage: quarlow-info [--strict] [--json] IMAGE\n"
+        "usage: quarlow-info [--strict] [--json] [--verify] IMAGE\n"
         "IMAGE is a data image, a track file of raw sectors, or a CUE sheet or cdrdao TOC whose\n"
         "first data track is read.\n"
         "  --strict     end with status 1 on a warning too\n"
         "  --json       one JSON object instead of lines\n"
+        "  --verify     check every sector of every MODE1/2352 track; status 1 where one is bad\n"
         "  --           the end of the options, for an image whose name begins with -\n"
         "  --help, -h   this text\n"
         "  --version    the version line\n";

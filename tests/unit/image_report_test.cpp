@@ -30,7 +30,7 @@ quarlow::disc_reading::ImageReading
 reading_of(std::string path, std::uint64_t size,
            const std::array<std::uint8_t, boot_area_size>& area,
            std::optional<quarlow::disc::DataTrackPlace> track = std::nullopt) {
-    return {std::move(path), area, size, std::move(track), std::nullopt};
+    return {std::move(path), area, size, std::move(track), std::nullopt, std::nullopt};
 }
 
 TEST(ReportImage, TellsEveryFieldAndTheCommandThatRebuildsIt) {
@@ -150,7 +150,8 @@ TEST(ReportImage, WritesOneJsonObjectWithTheKeysInTheManualsOrder) {
               "  \"not_rebuildable\": [\n"
               "    \"its last block is short, and quarlow fills the last block with zeros\"\n"
               "  ],\n"
-              "  \"rebuild\": null\n"
+              "  \"rebuild\": null,\n"
+              "  \"verified\": null\n"
               "}\n");
 }
 
