@@ -10,6 +10,7 @@
 #include <climits>
 #include <csignal>
 #include <cstdio>
+#include <cstdlib>
 #include <cstring>
 #include <ctime>
 #include <dirent.h>
@@ -782,6 +783,34 @@ bool unsupported(const Error& error) {
 
 Error remove(const Folder& folder, const std::string& name) {
     return ::unlinkat(folder.handle.descriptor(), name.c_str(), 0) == 0 ? Error{} : last_error();
+}
+
+Error scratch_folder(std::string& path) {
+    const char* set = std::getenv("TMPDIR");
+    path = set != nullptr && *set != '\0' ? set : "/tmp";
+    if (path.back() != '/') {
+        path += '/';
+    }
+    return {};
+}
+
+Error create_folder(const Folder& folder, const std::string& name, Folder& made) {
+    constexpr mode_t owner_alone = 0700;
+    if (::mkdirat(folder.handle.descriptor(), name.c_str(), owner_alone) != 0) {
+        return last_error();
+    }
+    made.path.clear();
+    const Error opened = open_folder(folder.handle.descriptor(), name, made);
+    if (opened.failed()) {
+        // Made but not opened: it goes at once, empty as it is.
+        (void)::unlinkat(folder.handle.descriptor(), name.c_str(), AT_REMOVEDIR);
+    }
+    return opened;
+}
+
+Error remove_folder(const Folder& folder, const std::string& name) {
+    return ::unlinkat(folder.handle.descriptor(), name.c_str(), AT_REMOVEDIR) == 0 ? Error{}
+                                                                                   : last_error();
 }
 
 bool within_size_limit(std::uint64_t size) {

@@ -369,6 +369,31 @@ Error remove(const Folder& folder, const std::string& name) {
     return ::_unlink(path_in(folder, name).c_str()) == 0 ? Error{} : last_error();
 }
 
+Error scratch_folder(std::string& path) {
+    char found[MAX_PATH + 1];
+    const DWORD length = ::GetTempPathA(sizeof found, found);
+    if (length == 0 || length > MAX_PATH) {
+        return windows_error();
+    }
+    path.assign(found, length);
+    if (!path::is_separator(path.back())) {
+        path += '\\';
+    }
+    return {};
+}
+
+Error create_folder(const Folder& folder, const std::string& name, Folder& made) {
+    if (!::CreateDirectoryA(path_in(folder, name).c_str(), nullptr)) {
+        return windows_error();
+    }
+    made.path = path_in(folder, name) + "\\";
+    return {};
+}
+
+Error remove_folder(const Folder& folder, const std::string& name) {
+    return ::RemoveDirectoryA(path_in(folder, name).c_str()) ? Error{} : windows_error();
+}
+
 bool within_size_limit(std::uint64_t) {
     // Windows sets no limit on the size of the files a process writes.
     return true;
