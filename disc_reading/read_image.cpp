@@ -343,14 +343,14 @@ Result read_image(const std::string& path, ImageReading& reading, const ReadingA
         return opened;
     }
     switch (reader.container()) {
-    case Container::chd:
-        return failed(Failure::compressed, path,
-                      system::own_reason("a CHD holds its tracks compressed"));
     case Container::image:
         if (asked.verify) {
             reading.verified.emplace(); // a data image holds no raw sector
         }
         return read_data_image(reader, reading);
+    case Container::chd:
+        reading.chd = true;
+        break;
     case Container::raw_track:
     case Container::cue_sheet:
     case Container::toc:

@@ -1,6 +1,7 @@
-// What quarlow-info reads of an image, or of a disc's first data track through its sheet or TOC,
-// or of a track file of raw sectors: the boot area, the image's own size (a disc's track less the
-// zeros at its end), where the track lies, and a QRLTABLE area in its blocks after the boot area.
+// What quarlow-info reads of an image, or of a disc's first data track through its sheet, its TOC
+// or its CHD, or of a track file of raw sectors: the boot area, the image's own size (a disc's
+// track less the zeros at its end), where the track lies, and a QRLTABLE area in its blocks after
+// the boot area.
 #pragma once
 
 #include "disc/data_track.hpp"
@@ -32,6 +33,7 @@ struct ImageReading {
     // Where the image was a disc's data track: the track, its zeros_after every block of zeros
     // after the image's own to the track's end, in its file or made up by its container.
     std::optional<disc::DataTrackPlace> track;
+    bool chd = false; // the track read from a CHD, through the sheet chdman writes of it
     std::optional<FoundTableArea> table;
     // Where every sector was asked to be checked: a verdict for each MODE1/2352 track, none for a
     // data image.

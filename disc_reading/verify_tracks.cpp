@@ -148,7 +148,10 @@ Result verify_sheet(const DataTrackReader& reader, const disc::CueSheet& sheet,
         if (const Result opened = files.open(run.file, source); !opened.ok()) {
             return opened;
         }
-        if (const Result checked = check_run(run, *source, names[run.file], verdicts,
+        // A CHD's tracks are in no file of the user's.
+        const std::string& name =
+            reader.container() == Container::chd ? reader.source().path : names[run.file];
+        if (const Result checked = check_run(run, *source, name, verdicts,
                                              visitor_for(reader, names[run.file], visit));
             !checked.ok()) {
             return checked;

@@ -21,8 +21,8 @@ constexpr std::string_view version_line =
     "quarlow-info (Quarlow " QUARLOW_VERSION ") - reads PC Engine CD-ROM images\n";
 constexpr std::string_view usage_text =
     "usage: quarlow-info [--strict] [--json] [--verify] IMAGE\n"
-    "IMAGE is a data image, a track file of raw sectors, or a CUE sheet or cdrdao TOC whose\n"
-    "first data track is read.\n"
+    "IMAGE is a data image, a track file of raw sectors, or a CUE sheet, cdrdao TOC or CHD\n"
+    "whose first data track is read.\n"
     "  --strict     end with status 1 on a warning too\n"
     "  --json       one JSON object instead of lines\n"
     "  --verify     check every sector of every MODE1/2352 track; status 1 where one is bad\n"

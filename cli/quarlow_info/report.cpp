@@ -296,11 +296,12 @@ JsonDocument table_json(const std::optional<FoundTableArea>& table,
     return area;
 }
 
-JsonDocument track_json(const std::optional<disc::DataTrackPlace>& track) {
+JsonDocument track_json(const ImageReading& reading) {
+    const auto& track = reading.track;
     if (!track) {
         return nullptr;
     }
-    return {{"file", text::valid_utf8(track->file)},
+    return {{"file", text::valid_utf8(reading.chd ? reading.path : track->file)},
             {"number", track->number != 0 ? JsonDocument(track->number) : JsonDocument(nullptr)},
             {"mode", text::valid_utf8(disc::mode_text(track->mode))},
             {"offset", track->offset},
@@ -433,7 +434,7 @@ std::string json_report(const ImageReading& reading, const BootRecord& record,
                         const std::vector<std::string>& why) {
     JsonDocument report;
     report["image"] = text::valid_utf8(reading.path);
-    report["track"] = track_json(reading.track);
+    report["track"] = track_json(reading);
     report["size"] = reading.size;
     report["blocks"] = reading.size / block_size;
     report["short_block"] = reading.size % block_size;
@@ -465,6 +466,12 @@ void add_source_lines(std::string& out, const ImageReading& reading) {
                         std::string(disc::mode_text(track->mode)).c_str(),
                         static_cast<unsigned long long>(track->offset),
                         static_cast<unsigned long long>(track->pregap)));
+    } else if (track && reading.chd) {
+        add_line(out, "data track",
+                 format("%u, %s, in the CHD, from byte %llu of its tracks as chdman extractcd "
+                        "writes them",
+                        track->number, std::string(disc::mode_text(track->mode)).c_str(),
+                        static_cast<unsigned long long>(track->offset)));
     } else if (track) {
         add_line(out, "data track",
                  format("%u, %s, in ", track->number,

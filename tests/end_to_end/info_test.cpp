@@ -408,7 +408,7 @@ TEST_F(Info, ReadsTheFirstDataTrackOfACueSheetAsTheSystemCardDoes) {
     }
 }
 
-TEST_F(Info, SaysWhyItCannotReadASheetOrACompressedDisc) {
+TEST_F(Info, SaysWhyItCannotReadASheet) {
     make("game.iso", example_values);
     const InfoFailure failures[] = {
         {{"audio.cue"},
@@ -428,11 +428,6 @@ TEST_F(Info, SaysWhyItCannotReadASheetOrACompressedDisc) {
          1,
          "lost.iso not found\n",
          "quarlow-info: lost.iso: No such file or directory\n"},
-        {{"game.chd"},
-         1,
-         "game.chd is a CHD: write its tracks and CUE sheet with chdman extractcd first, then "
-         "read the sheet\n",
-         "quarlow-info: game.chd: a CHD holds its tracks compressed\n"},
         {{"zero.cue"},
          1,
          "can't read zero.cue\n",
@@ -449,7 +444,6 @@ TEST_F(Info, SaysWhyItCannotReadASheetOrACompressedDisc) {
     write_file(scratch / "broken.cue", "FILE \"game.iso\" BINARY\nINDEX 01 00:00:00\n");
     write_file(scratch / "lost.cue",
                "FILE \"lost.iso\" BINARY\nTRACK 01 MODE1/2048\nINDEX 01 00:00:00\n");
-    write_file(scratch / "game.chd", "MComprHD" + std::string(8000, '\0'));
     // A sheet with a zero byte: named .cue, or too short for an image, it is a sheet all the
     // same, and its line is named; an image that begins as a sheet is an image.
     write_file(scratch / "zero.cue", "FILE \"game.iso\" BINARY\n  TRACK 01 MODE1/2048\n\0"s);
@@ -471,8 +465,8 @@ TEST_F(Info, SaysWhyItCannotReadASheetOrACompressedDisc) {
 TEST_F(Info, ReportsWhatItCannotReadAndHowItIsCalled) {
     const std::string usage =
         "usage: quarlow-info [--strict] [--json] [--verify] IMAGE\n"
-        "IMAGE is a data image, a track file of raw sectors, or a CUE sheet or cdrdao TOC whose\n"
-        "first data track is read.\n"
+        "IMAGE is a data image, a track file of raw sectors, or a CUE sheet, cdrdao TOC or CHD\n"
+        "whose first data track is read.\n"
         "  --strict     end with status 1 on a warning too\n"
         "  --json       one JSON object instead of lines\n"
         "  --verify     check every sector of every MODE1/2352 track; status 1 where one is bad\n"

@@ -30,7 +30,7 @@ quarlow::disc_reading::ImageReading
 reading_of(std::string path, std::uint64_t size,
            const std::array<std::uint8_t, boot_area_size>& area,
            std::optional<quarlow::disc::DataTrackPlace> track = std::nullopt) {
-    return {std::move(path), area, size, std::move(track), std::nullopt, std::nullopt};
+    return {std::move(path), area, size, std::move(track), false, std::nullopt, std::nullopt};
 }
 
 TEST(ReportImage, TellsEveryFieldAndTheCommandThatRebuildsIt) {
