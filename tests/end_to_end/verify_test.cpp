@@ -1,12 +1,14 @@
 // quarlow-info --verify: every sector of every MODE1/2352 track read back and checked, whatever
 // holds the disc: a single byte flipped in any field of any sector is found, with its track, its
-// block and its address, in each container; a pregap coded as audio passes; the report and its
-// table area are what they are without the check.
+// block and its address, in each container, a CHD among them; a pregap coded as audio passes; the
+// report and its table area are what they are without the check.
 #include "disc/cue_sheet.hpp"
+#include "support/programs.hpp"
 #include "support/tool_test.hpp"
 
 #include <nlohmann/json.hpp>
 
+#include <iostream>
 #include <string>
 #include <vector>
 
@@ -114,6 +116,7 @@ TEST_F(Verify, FindsOneFlippedByteInAnyFieldOfAnySectorInEachContainer) {
         std::string path;
         bool pregap;        // whether it takes the pregap's sectors that the files hold
         unsigned alone = 0; // the track, where its file is read alone
+        bool chd = false;   // made of the split files by chdman, as --chd makes it
     };
     const Container containers[] = {
         {"a sheet of split files", "split/g.cue", true},
@@ -122,9 +125,22 @@ TEST_F(Verify, FindsOneFlippedByteInAnyFieldOfAnySectorInEachContainer) {
         {"the TOC of one file", "single/g.toc", false},
         {"track 2's file alone", "split/g (Track 02).bin", true, 2},
         {"track 4's file alone", "split/g (Track 04).bin", true, 4},
+        {"a CHD of the split files", "split/x.chd", true, 0, true},
+    };
+    const std::string without_chdman = missing({debian::chdman});
+    const auto make_chd = [&] {
+        ASSERT_EQ(run_shell(scratch / "split", "chdman createcd -f -i g.cue -o x.chd >/dev/null"),
+                  0);
     };
     for (const Container& container : containers) {
         SCOPED_TRACE(container.what);
+        if (container.chd) {
+            if (!without_chdman.empty()) {
+                std::cout << without_chdman << ": no CHD is checked\n";
+                continue;
+            }
+            make_chd();
+        }
         const bool one_file = container.path.starts_with("single");
         const auto sound = info({"--json", "--verify", container.path});
         ASSERT_EQ(sound.status, 0) << sound.errors;
@@ -155,6 +171,12 @@ TEST_F(Verify, FindsOneFlippedByteInAnyFieldOfAnySectorInEachContainer) {
                 const bool finds_the_track = field.byte < 12 || field.byte == 15;
                 const bool data = field.byte >= 16 && field.byte < 2064;
                 const bool boot_area = sector.block >= 0 && sector.block < 2;
+                // Of a CHD, made again for each, a field of each sector.
+                const auto nth = static_cast<std::size_t>(&sector - sectors);
+                if (container.chd &&
+                    static_cast<std::size_t>(&field - fields) != nth % std::size(fields)) {
+                    continue;
+                }
                 if ((finds_the_track && sector.track == 2 && boot_area) ||
                     (finds_the_track && container.alone != 0 && sector.block < 2) ||
                     (data && container.alone != 0 && sector.block < 0)) {
@@ -165,6 +187,9 @@ TEST_F(Verify, FindsOneFlippedByteInAnyFieldOfAnySectorInEachContainer) {
                 std::string bad = good;
                 bad[at + field.byte] ^= 0x10;
                 write_file(file, bad);
+                if (container.chd) {
+                    make_chd();
+                }
                 const auto run = info({"--json", "--verify", container.path});
                 write_file(file, good);
                 EXPECT_EQ(run.status, 1);
