@@ -5,6 +5,7 @@
 #include "disc/wav.hpp"
 #include "disc_reading/track_check.hpp"
 #include "system/file_system.hpp"
+#include "text/letter_case.hpp"
 
 #include <algorithm>
 #include <array>
@@ -169,7 +170,15 @@ Result verify_toc(const DataTrackReader& reader, const disc::Toc& toc,
         if (const Result opened = files.open(i, source); !opened.ok()) {
             return opened;
         }
-        sizes.emplace_back(source->entry.size);
+        // cdrdao takes a file named .wav for its samples, as a sheet's WAVE.
+        const std::string& name = toc.files[i];
+        const bool wav = text::ends_in_any_case(name, ".wav");
+        std::optional<std::uint64_t> size;
+        if (const Result told = file_bytes({name, wav ? "WAVE" : "BINARY"}, *source, size);
+            !told.ok()) {
+            return told;
+        }
+        sizes.push_back(size);
     }
     const disc::TrackPlacing placing = disc::place_toc_tracks(toc, sizes);
     if (!placing.error.empty()) {

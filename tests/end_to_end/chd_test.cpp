@@ -16,6 +16,7 @@
 #if !defined(_WIN32)
 #include <csignal>
 #include <sys/stat.h>
+#include <unistd.h>
 #endif
 
 namespace {

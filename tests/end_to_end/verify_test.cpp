@@ -3,6 +3,7 @@
 // block and its address, in each container, a CHD among them; a pregap coded as audio passes; the
 // report and its table area are what they are without the check.
 #include "disc/cue_sheet.hpp"
+#include "support/disc_inputs.hpp"
 #include "support/programs.hpp"
 #include "support/tool_test.hpp"
 
@@ -359,6 +360,26 @@ TEST_F(Verify, ADiscOfNoRawTrackHasNothingToCheckAndAFileThatEndsEarlyIsAFailure
     EXPECT_EQ(lost.output, "lost.wav not found\n");
     EXPECT_EQ(lost.errors, "quarlow-info: lost.wav: No such file or directory\n");
     EXPECT_EQ(info({"lost.cue"}).status, 0) << "the data track alone is read without it";
+}
+
+TEST_F(Verify, PlacesTheTracksAfterAWaveFileByItsSamplesInASheetAndInAToc) {
+    // Four seconds of audio in a WAV file before the data: its header is no part of the disc.
+    write_file(scratch / "01.wav", wav(test_bytes(300 * frame, 84)));
+    write_file(scratch / "hand.toc", "CD_ROM\nTRACK AUDIO\nAUDIOFILE \"01.wav\" 0\n"
+                                     "TRACK MODE1_RAW\nZERO MODE1_RAW 00:03:00\nSTART\n"
+                                     "DATAFILE \"split/g (Track 02).bin\" #529200\n");
+    write_file(scratch / "hand.cue", "FILE \"01.wav\" WAVE\n  TRACK 01 AUDIO\n    INDEX 01 "
+                                     "00:00:00\nFILE \"split/g (Track 02).bin\" BINARY\n  TRACK "
+                                     "02 MODE1/2352\n    INDEX 00 00:00:00\n    INDEX 01 "
+                                     "00:03:00\n");
+    for (const char* container : {"hand.toc", "hand.cue"}) {
+        SCOPED_TRACE(container);
+        const auto run = info({"--verify", container});
+        EXPECT_EQ(run.status, 0) << run.errors;
+        EXPECT_NE(run.output.find("\nverified      track 2, MODE1/2352: "), std::string::npos)
+            << run.output;
+        EXPECT_NE(run.output.find(" sectors, all sound\n"), std::string::npos) << run.output;
+    }
 }
 
 } // namespace
