@@ -1,14 +1,11 @@
 #include "disc_reading/read_image.hpp"
 
 #include "disc_reading/data_track_reader.hpp"
+#include "disc_reading/table_search.hpp"
+#include "disc_reading/track_check.hpp"
 #include "image/boot_parameters.hpp"
 
-#include "disc/sector.hpp"
-#include "disc_reading/track_check.hpp"
-
 #include <algorithm>
-#include <array>
-#include <mutex>
 #include <optional>
 #include <span>
 #include <vector>
@@ -86,108 +83,6 @@ Result read_table_area(const DataTrackReader& reader, std::uint64_t at, ImageRea
         image::read_table_area(std::span(data).subspan(static_cast<std::size_t>(offset)))};
     return {};
 }
-
-// The same search over the data track's raw sectors as the check of every sector reads them, a
-// piece at a time on two threads in no order: each piece's user data searched alone, its first
-// and last bytes kept for a mark that two pieces share, then the pieces put in order. It finds
-// what find_table_area finds, without a second read of the track.
-class TableSearch {
-public:
-    explicit TableSearch(const disc::DataTrackPlace& place) : place_(place) {}
-
-    // A piece of the track's file: its blocks from block 2 to the track's end are searched.
-    void add(std::uint64_t offset, std::span<const std::uint8_t> bytes) {
-        const std::uint64_t size = place_.sector_size();
-        if (offset + bytes.size() <= place_.offset + image::first_block * size) {
-            return;
-        }
-        // The piece's first block of the track, and its sectors from there.
-        std::uint64_t skip = 0;
-        std::uint64_t block = 0;
-        if (offset < place_.offset + image::first_block * size) {
-            skip = (place_.offset + image::first_block * size - offset) / size;
-            block = image::first_block;
-        } else {
-            block = (offset - place_.offset) / size;
-        }
-        Piece piece;
-        piece.first_block = block;
-        image::TableMarkFinder finder;
-        for (std::uint64_t at = skip * size; at + size <= bytes.size() && block < place_.sectors;
-             at += size, ++block) {
-            const auto data = disc::mode1_user_data(bytes.subspan(at, size));
-            if (!data) {
-                piece.stopped = true;
-                break;
-            }
-            if (piece.blocks == 0) {
-                std::copy_n(data->begin(), piece.head.size(), piece.head.begin());
-            }
-            std::copy_n(data->end() - piece.tail.size(), piece.tail.size(), piece.tail.begin());
-            finder.add(*data);
-            ++piece.blocks;
-        }
-        if (!finder.marks().empty()) {
-            piece.mark = finder.marks().front();
-        }
-        if (piece.blocks == 0 && !piece.stopped) {
-            return;
-        }
-        const std::lock_guard hold(adding_);
-        pieces_.push_back(piece);
-    }
-
-    // Where the first mark stands, counted as find_table_area's finder counts, from block 2's
-    // first byte; none where there is none. Nothing where the pieces did not cover every block
-    // that find_table_area would have read.
-    std::optional<std::optional<std::uint64_t>> first_mark() {
-        std::ranges::sort(pieces_, {}, &Piece::first_block);
-        std::uint64_t next = image::first_block;
-        const Piece* before = nullptr;
-        for (const Piece& piece : pieces_) {
-            if (piece.first_block != next) {
-                return std::nullopt;
-            }
-            const std::uint64_t start =
-                (piece.first_block - image::first_block) * image::block_size;
-            if (before != nullptr && before->blocks > 0 && piece.blocks > 0) {
-                image::TableMarkFinder across;
-                across.add(before->tail);
-                across.add(piece.head);
-                if (!across.marks().empty()) {
-                    return std::optional<std::uint64_t>(start - before->tail.size() +
-                                                        across.marks().front());
-                }
-            }
-            if (piece.mark) {
-                return std::optional<std::uint64_t>(start + *piece.mark);
-            }
-            if (piece.stopped) {
-                return std::optional<std::uint64_t>();
-            }
-            next = piece.first_block + piece.blocks;
-            before = &piece;
-        }
-        if (next < place_.sectors) {
-            return std::nullopt;
-        }
-        return std::optional<std::uint64_t>();
-    }
-
-private:
-    struct Piece {
-        std::uint64_t first_block = 0;
-        std::uint64_t blocks = 0; // Mode 1 blocks, before a sector that is none
-        bool stopped = false;     // at a sector that is no Mode 1 sector
-        std::optional<std::uint64_t> mark;
-        std::array<std::uint8_t, image::table_area_mark.size() - 1> head{};
-        std::array<std::uint8_t, image::table_area_mark.size() - 1> tail{};
-    };
-
-    const disc::DataTrackPlace& place_;
-    std::mutex adding_;
-    std::vector<Piece> pieces_;
-};
 
 // How many of the data track's last blocks in its file hold zeros alone, up to the last that does
 // not: the padding and post-gap a disc's layout puts after an image's blocks. The two blocks of
