@@ -25,7 +25,8 @@ struct Ran {
 // file_system::path_for_programs is open in it. It starts with no signal held, and a signal that
 // ends this process ends it first (system/signals.hpp), so that it writes nothing after the
 // run's files are gone. Where largest_file is not 0, no file it writes grows past so many bytes:
-// on POSIX its file-size limit, so that SIGXFSZ stops it there (ran.signal); Windows has none.
+// on POSIX its file-size limit, SIGXFSZ at its default action, so that the signal stops it there
+// (ran.signal); Windows has none.
 Error run(const std::string& path, std::span<const std::string> words, const std::string& folder,
           Ran& ran, std::uint64_t largest_file = 0);
 

@@ -72,11 +72,12 @@ namespace {
 
 // Starts the program at path with words in folder (the working folder where empty), its standard
 // input and output the null device, its standard error errors, no signal held (this process holds
-// them while it starts it) and SIGXFSZ at its default action, whatever this process does with it.
-// The program's start gives every signal this process handles its default action, so that no
-// handler of this process runs in it. The error number of what failed, 0 where it started.
+// them while it starts it) and, where its files are limited, SIGXFSZ at its default action,
+// whatever this process does with it, so that the limit stops it. The program's start gives every
+// signal this process handles its default action, so that no handler of this process runs in it.
+// The error number of what failed, 0 where it started.
 int start(const std::string& path, std::span<const std::string> words, const std::string& folder,
-          int errors, pid_t& child) {
+          int errors, bool limited, pid_t& child) {
     std::vector<char*> argv;
     for (const std::string& word : words) {
         argv.push_back(const_cast<char*>(word.c_str()));
@@ -91,7 +92,9 @@ int start(const std::string& path, std::span<const std::string> words, const std
     sigset_t defaults;
     sigemptyset(&none);
     sigemptyset(&defaults);
-    sigaddset(&defaults, SIGXFSZ);
+    if (limited) {
+        sigaddset(&defaults, SIGXFSZ);
+    }
     spawned =
         ::posix_spawnattr_setflags(&attributes, POSIX_SPAWN_SETSIGMASK | POSIX_SPAWN_SETSIGDEF);
     if (spawned == 0) {
@@ -169,7 +172,7 @@ Error run(const std::string& path, std::span<const std::string> words, const std
             lower.rlim_cur = static_cast<rlim_t>(largest_file);
             (void)::setrlimit(RLIMIT_FSIZE, &lower); // a soft limit below the hard one is taken
         }
-        spawned = start(path, words, folder, pipe_ends[1], child);
+        spawned = start(path, words, folder, pipe_ends[1], largest_file != 0, child);
         if (limited) {
             (void)::setrlimit(RLIMIT_FSIZE, &before); // back to what it was, as it was taken
         }
