@@ -26,6 +26,11 @@ inline constexpr std::uint64_t longest_pregap = 10 * frames_per_second;
 std::optional<DataTrackPlace> find_raw_data_track(const ReadAt& read_at, std::uint64_t file_size,
                                                   std::string path);
 
+// Whether the file begins as a track of raw sectors of data does, after its pregap: its first
+// sector that is not all zero, among those a pregap may hold, is a Mode 1 sector. No audio begins
+// so; unlike find_raw_data_track, it reads no further than that sector.
+bool begins_as_raw_data_track(const ReadAt& read_at, std::uint64_t file_size);
+
 // The address of the first of the raw sectors given (counted from the start of the disc, as
 // encode_mode1_sectors counts it) as their headers say, the next a frame after it, and so on: the
 // one that two of the first three agree on, else the first's whose header holds an address; none

@@ -35,6 +35,10 @@ struct ImageReading {
     std::optional<disc::DataTrackPlace> track;
     bool chd = false; // the track read from a CHD, through the sheet chdman writes of it
     std::optional<FoundTableArea> table;
+    // The image that the command which rebuilds it writes: rebuilt.iso, or rebuilt-2.iso,
+    // rebuilt-3.iso and so on where that is the image's own name or something is at it in the
+    // working folder, where the command is printed and pasted.
+    std::string rebuilt = "rebuilt.iso";
     // Where every sector was asked to be checked: a verdict for each MODE1/2352 track, none for a
     // data image.
     std::optional<std::vector<TrackVerdict>> verified;

@@ -44,8 +44,7 @@ std::vector<std::string> boot_warnings(std::span<const std::uint8_t, boot_area_s
 // The warning for a boot area that lacks Mednafen's notice: one line, the rest in the manual
 // pages (the disc may still boot on the console; Mednafen takes it with -force_module pce).
 inline constexpr std::string_view mednafen_notice_warning =
-    "the boot area lacks the 32-byte notice Mednafen looks for at byte 0: Mednafen opens its CD "
-    "player";
+    "the 32 bytes at 0 are not the notice Mednafen looks for: it opens its CD player (man quarlow)";
 
 // Whether the bytes begin with the notice that Mednafen looks for (layout.hpp).
 bool holds_mednafen_notice(std::span<const std::uint8_t> start);

@@ -57,6 +57,28 @@ Error TemporaryName::remove(const file_system::Folder& folder) {
     return error;
 }
 
+Error create_scratch_file(file_system::File& file, std::string& folder) {
+    file_system::Folder opened;
+    if (const Error error = file_system::open_temporary_folder(opened, folder); error.failed()) {
+        return error;
+    }
+    if (!file_system::create_unnamed_scratch(opened, file).failed()) {
+        return {};
+    }
+    TemporaryName name;
+    const auto create = [&](const std::string& tried) {
+        return file_system::create_scratch(opened, tried, file);
+    };
+    if (const Error made = name.take(opened, create); made.failed()) {
+        return made;
+    }
+    if (const Error removed = name.remove(opened); removed.failed()) {
+        file = file_system::File();
+        return removed;
+    }
+    return {};
+}
+
 TemporaryFile::~TemporaryFile() {
     (void)remove(); // a failure here has no one to tell; the file then stays as a .quarlow- one
 }
@@ -86,19 +108,33 @@ Error TemporaryFile::remove() {
     return name_.remove(folder_);
 }
 
+namespace {
+
+// The separator of the folder's path: the last it has, else the one every system takes.
+char scratch_separator(const std::string& folder) {
+    for (auto c = folder.rbegin(); c != folder.rend(); ++c) {
+        if (path::is_separator(*c)) {
+            return *c;
+        }
+    }
+    return '/';
+}
+
+} // namespace
+
 TemporaryFolder::~TemporaryFolder() {
     (void)remove(); // a failure here has no one to tell; the folder then stays as a .quarlow- one
 }
 
 Error TemporaryFolder::create() {
     std::string scratch;
-    if (const Error error = file_system::scratch_folder(scratch); error.failed()) {
+    if (const Error error = file_system::open_temporary_folder(scratch_, scratch); error.failed()) {
         return error;
     }
-    std::string ignored;
-    if (const Error error = file_system::open_folder_of(scratch + ".", scratch_, ignored);
-        error.failed()) {
-        return error;
+    // The separator that the folder's path has, or the system's.
+    const char separator = scratch_separator(scratch);
+    if (scratch.empty() || !path::is_separator(scratch.back())) {
+        scratch += separator;
     }
     std::string name;
     const Error made = take_temporary_name(name, [&](const std::string& tried) {
@@ -113,7 +149,7 @@ Error TemporaryFolder::create() {
         return made;
     }
     name_ = name;
-    path_ = scratch + name + scratch.back();
+    path_ = scratch + name + separator;
     return {};
 }
 

@@ -288,6 +288,59 @@ TEST_F(Discs, RawAudioOfNoWholeSamplesIsRefusedAndAProgramIsToldSo) {
     EXPECT_EQ(whole.status, 0) << whole.errors;
 }
 
+TEST_F(Discs, AProgramOrARawDataTrackGivenAsAudioIsRefusedWhateverItsLength) {
+    // Programs of whole samples, as raw audio would be, each made into its image: one of 32768
+    // bytes, and one of 28 as the example's; a disc's data track file, and a disc in one file,
+    // given as audio by any name.
+    const std::string program = test_bytes(32768, 45);
+    write_file(scratch / "game.raw", program);
+    ASSERT_EQ(run_tool(scratch.path(), with_paths("game.raw", "p.iso")).status, 0);
+    write_file(scratch / "hello.raw", test_bytes(28, 46));
+    ASSERT_EQ(run_tool(scratch.path(),
+                       with_paths("hello.raw", "h.iso",
+                                  {"1", "4000", "4000", "0", "1", "2", "3", "4", "HELLO"}))
+                  .status,
+              0);
+    ASSERT_EQ(disc({"d.cue", "game.iso"}).status, 0);
+    ASSERT_EQ(disc({"--single", "s.cue", "game.iso"}).status, 0);
+    fs::copy_file(scratch / "d (Track 02).bin", scratch / "track.pcm");
+    fs::copy_file(scratch / "d (Track 02).bin", scratch / "track.cdda.x");
+    const std::string track = "it is a data track of raw 2352-byte sectors, not audio: a disc "
+                              "takes its data image once, as DATA.iso, before the audio";
+    const std::string carried = " holds from block 2, which its data track carries already, "
+                                "not raw CD audio";
+    struct ProgramCase {
+        std::string image;
+        std::string audio;
+        std::string reason;
+    };
+    const ProgramCase cases[] = {
+        {"p.iso", "game.raw", "it is the program that p.iso" + carried},
+        {"h.iso", "hello.raw", "it is the program that h.iso" + carried},
+        {"game.iso", "d (Track 02).bin", track},
+        {"game.iso", "track.pcm", track},
+        {"game.iso", "track.cdda.x", track},
+        {"game.iso", "s.bin", track},
+    };
+    const auto before = list_folder(scratch.path());
+    for (const auto& c : cases) {
+        SCOPED_TRACE(c.image + " " + c.audio);
+        const auto result = disc({"t.cue", c.image, c.audio});
+        EXPECT_EQ(result.status, 1);
+        EXPECT_EQ(result.output, c.audio + " is no CD audio\n");
+        EXPECT_EQ(result.errors, "quarlow-disc: " + c.audio + ": " + c.reason + "\n");
+        EXPECT_EQ(list_folder(scratch.path()), before);
+    }
+    // Raw audio is what it is by its name alone: the program beside another image, and audio
+    // that begins with ten seconds of silence, are taken.
+    write_file(scratch / "quiet.raw", std::string(750 * frame, '\0') + ramp(44100));
+    for (const auto& [image, audio] : {std::pair{"game.iso", "game.raw"}, {"p.iso", "quiet.raw"}}) {
+        SCOPED_TRACE(audio);
+        const auto taken = disc({"u.cue", image, audio});
+        EXPECT_EQ(taken.status, 0) << taken.errors;
+    }
+}
+
 TEST_F(Discs, TheCommandForAudioItCannotTakeMakesCdAudioOfIt) {
     if (const auto why = missing({debian::ffmpeg, debian::sox}); !why.empty()) {
         GTEST_SKIP() << why;
@@ -332,6 +385,21 @@ TEST_F(Discs, TheCommandForAudioItCannotTakeMakesCdAudioOfIt) {
     const auto taken = disc(call);
     EXPECT_EQ(taken.status, 0) << taken.errors;
     EXPECT_EQ(taken.errors, "");
+    // Names that begin with '-', which neither program may take for options.
+    fs::copy_file(scratch / "song.flac", scratch / "-y.flac");
+    fs::copy_file(scratch / "song.mp3", scratch / "-x.mp3");
+    for (const std::string input : {"-y.flac", "-x.mp3"}) {
+        SCOPED_TRACE(input);
+        const auto refused = disc({"--", "f.cue", "game.iso", input});
+        const auto at = refused.errors.find("as this makes it: ");
+        ASSERT_NE(at, std::string::npos) << refused.errors;
+        const std::string command = refused.errors.substr(at + 18, refused.errors.size() - at - 19);
+        EXPECT_EQ(run_shell(scratch.path(), command + " > /dev/null 2>&1"), 0) << command;
+        const std::string wav = input.substr(0, 2) + "-cd.wav";
+        ASSERT_TRUE(fs::exists(scratch / wav)) << command;
+        const auto converted = disc({"--", "f.cue", "game.iso", wav});
+        EXPECT_EQ(converted.status, 0) << converted.errors;
+    }
 }
 
 TEST_F(Discs, TheCommandForAudioItCannotTakeNamesNoFileThatExists) {
@@ -356,6 +424,17 @@ TEST_F(Discs, TheCommandForAudioItCannotTakeNamesNoFileThatExists) {
 #endif
     EXPECT_EQ(read_file(scratch / "song-cd.wav"), "the first song, converted");
     EXPECT_FALSE(fs::exists(scratch / "d.cue"));
+    // A name that begins with '-' is written from its folder, for both programs.
+    write_file(scratch / "-x.mp3", "ID3\x04" + ramp(44100));
+    write_file(scratch / "-y.flac", "fLaC" + ramp(44100));
+    const auto dashed = disc({"--", "d.cue", "game.iso", "-x.mp3", "-y.flac"});
+    EXPECT_EQ(dashed.errors, "quarlow-disc: -x.mp3: it is an MP3 file; CD audio is 16-bit stereo "
+                             "PCM at 44,100 Hz, as this makes it: ffmpeg -i './-x.mp3' -ar 44100 "
+                             "-ac 2 -c:a pcm_s16le './-x-cd.wav'\n");
+    const auto flac = disc({"--", "d.cue", "game.iso", "-y.flac"});
+    EXPECT_EQ(flac.errors, "quarlow-disc: -y.flac: it is a FLAC file; CD audio is 16-bit stereo "
+                           "PCM at 44,100 Hz, as this makes it: sox './-y.flac' -r 44100 -b 16 -c "
+                           "2 './-y-cd.wav'\n");
 }
 
 TEST_F(Discs, RefusesWhatNoDiscHoldsAndWritesNothing) {
@@ -393,6 +472,16 @@ TEST_F(Discs, RefusesWhatNoDiscHoldsAndWritesNothing) {
         {{"missing.cue", "missing.iso"},
          "missing.iso not found\n",
          "quarlow-disc: missing.iso: No such file or directory\n"},
+        // An output in a folder that does not exist: the reason names the folder.
+        {{"nowhere/d.cue", "game.iso"},
+         "can't create nowhere/d (Track 01).bin\n",
+         "quarlow-disc: nowhere/d (Track 01).bin: the folder nowhere does not exist\n"},
+        {{"--table", "no/where/t.inc", "d.cue", "game.iso"},
+         "can't create no/where/t.inc\n",
+         "quarlow-disc: no/where/t.inc: the folder no/where does not exist\n"},
+        {{"--chd", "discs/d.chd", "d.cue", "game.iso"},
+         "can't create discs/d.chd\n",
+         "quarlow-disc: discs/d.chd: the folder discs does not exist\n"},
     };
     const auto before = list_folder(scratch.path());
     for (const auto& c : cases) {
@@ -672,8 +761,11 @@ TEST_F(Discs, AChdIsAllOrNothingWithTheDiscAndSaysWhatItNeeds) {
                 disc({"--chd", chd, "d.cue", "game.iso", "t3.pcm"}, {.environment = environment});
             EXPECT_EQ(special.status, 1);
             EXPECT_EQ(special.output, "can't create " + chd + "\n");
+            // The older CHD at the sheet's name stays, and is told of.
             EXPECT_EQ(special.errors,
-                      "quarlow-disc: " + chd +
+                      "quarlow-disc: warning: d.chd stays as it was, with an older disc: this run "
+                      "writes its CHD as " +
+                          chd + "\nquarlow-disc: " + chd +
                           ": it is no regular file, and chdman writes a CHD only as a "
                           "file of its own, which it removes where it fails\n");
             EXPECT_FALSE(fs::is_regular_file(scratch / chd));
@@ -833,5 +925,62 @@ TEST_F(Discs, TheParityIsThatOfAnotherProgramsSectors) {
 }
 
 #endif
+
+TEST_F(Discs, AChdOfTheSheetsNameThatTheRunDoesNotWriteIsToldOf) {
+    // A disc without a CHD beside it: nothing to tell.
+    EXPECT_EQ(disc({"d.cue", "game.iso"}).errors, "");
+    fs::create_directory(scratch / "d.chd");
+    EXPECT_EQ(disc({"d.cue", "game.iso"}).errors, "") << "a folder is no CHD";
+    fs::remove(scratch / "d.chd");
+    // The older disc's CHD, as a run with --chd d.chd left it.
+    write_file(scratch / "d.chd", "an older CHD");
+    const auto without = disc({"d.cue", "game.iso"});
+    EXPECT_EQ(without.status, 0);
+    EXPECT_EQ(without.errors, "quarlow-disc: warning: d.chd stays as it was, with an older disc: "
+                              "this run writes no CHD (--chd 'd.chd' makes one of this disc)\n");
+    EXPECT_EQ(read_file(scratch / "d.chd"), "an older CHD");
+    // --strict stops there, the older disc as it was.
+    const std::string sheet = read_file(scratch / "d.cue");
+    write_file(scratch / "t3.pcm", ramp(5 * 44100));
+    const auto strict = disc({"--strict", "d.cue", "game.iso", "t3.pcm"});
+    EXPECT_EQ(strict.status, 1);
+    EXPECT_EQ(strict.errors, "quarlow-disc: warning: d.chd stays as it was, with an older disc: "
+                             "this run writes no CHD (--chd 'd.chd' makes one of this disc)\n"
+                             "quarlow-disc: the strict mode stopped the run at 1 warning; nothing "
+                             "was written\n");
+    EXPECT_EQ(read_file(scratch / "d.cue"), sheet);
+#if !defined(_WIN32)
+    // With --chd: no chdman, as the warnings come before it is looked for, and no CHD is made.
+    fs::create_directory(scratch / "bin");
+    const ToolLimits no_chdman = {.environment = {"PATH=" + (scratch / "bin").string()}};
+    const std::string no_chdman_reason =
+        "chdman, which makes a CHD, is not on the PATH: it is in Debian's and Ubuntu's mame-tools "
+        "(apt-get install mame-tools), and comes with MAME elsewhere\n";
+    // A CHD written elsewhere leaves this one as old.
+    fs::create_directory(scratch / "chd");
+    const auto elsewhere = disc({"--chd", "chd/e.chd", "d.cue", "game.iso"}, no_chdman);
+    EXPECT_EQ(elsewhere.status, 1);
+    EXPECT_EQ(elsewhere.errors, "quarlow-disc: warning: d.chd stays as it was, with an older "
+                                "disc: this run writes its CHD as chd/e.chd\nquarlow-disc: "
+                                "chd/e.chd: " +
+                                    no_chdman_reason);
+    // The same file by another name is the one written: nothing to tell.
+    for (const char* same : {"d.chd", "./d.chd"}) {
+        SCOPED_TRACE(same);
+        EXPECT_EQ(disc({"--chd", same, "d.cue", "game.iso"}, no_chdman).errors,
+                  "quarlow-disc: " + std::string(same) + ": " + no_chdman_reason);
+    }
+    fs::create_symlink("d.chd", scratch / "link.chd");
+    EXPECT_EQ(disc({"--chd", "link.chd", "d.cue", "game.iso"}, no_chdman).errors,
+              "quarlow-disc: link.chd: " + no_chdman_reason);
+#endif
+    // The sheet in a folder: its CHD is beside it there, and named so.
+    fs::create_directory(scratch / "sub");
+    write_file(scratch / "sub" / "s p.chd", "another older CHD");
+    EXPECT_EQ(disc({"sub/s p.cue", "game.iso"}).errors,
+              "quarlow-disc: warning: sub/s p.chd stays as it was, with an older disc: this run "
+              "writes no CHD (--chd 'sub/s p.chd' makes one of this disc)\n");
+    EXPECT_EQ(read_file(scratch / "sub" / "s p.chd"), "another older CHD");
+}
 
 } // namespace

@@ -59,7 +59,9 @@ TEST_F(Info, ItsRebuildCommandGivesTheImageAgainByteForByte) {
         ASSERT_NE(at, std::string::npos) << result.output;
         const auto command = result.output.substr(at + 1);
         EXPECT_EQ(command.find('\n'), command.size() - 1) << command;
-        const std::string rebuilt = c.image == "rebuilt.iso" ? "rebuilt-again.iso" : "rebuilt.iso";
+        // Nor a file there, as the image of an earlier case.
+        const std::string rebuilt =
+            fs::exists(scratch / "rebuilt.iso") ? "rebuilt-2.iso" : "rebuilt.iso";
         EXPECT_NE(command.find(" '" + rebuilt + "' "), std::string::npos) << command;
 
         const auto image = read_file(scratch / c.image);
@@ -69,6 +71,37 @@ TEST_F(Info, ItsRebuildCommandGivesTheImageAgainByteForByte) {
         EXPECT_EQ(run_shell(parts.path(), command), 0) << command;
         EXPECT_TRUE(same_bytes(read_file(parts / rebuilt), image)) << command;
     }
+}
+
+TEST_F(Info, ItsRebuildCommandNamesNoFileThatIsThereWhereItIsPrinted) {
+    // What is in the working folder at the names the command would write: a file, a link to
+    // nothing, a folder; and an image of that name elsewhere.
+    make("game.iso", example_values);
+    fs::create_directory(scratch / "sub");
+    fs::copy_file(scratch / "game.iso", scratch / "sub" / "rebuilt.iso");
+    const std::string rest = "' '5' '4000' '4070' '0' '1' '2' '3' '4' 'HELLO'\n";
+    const auto command_of = [&](const std::string& image) {
+        const auto result = run_info_tool(scratch.path(), {image});
+        EXPECT_EQ(result.status, 0) << result.errors;
+        const auto at = result.output.find("\nquarlow ");
+        const std::string command = at == std::string::npos ? "" : result.output.substr(at + 1);
+        Json report;
+        EXPECT_TRUE(parse_json(run_info_tool(scratch.path(), {"--json", image}).output, report));
+        EXPECT_EQ(report["rebuild"].string + "\n", command);
+        return command;
+    };
+    EXPECT_EQ(command_of("game.iso"), "quarlow 'rom.raw' 'rebuilt.iso" + rest);
+    EXPECT_EQ(command_of("sub/rebuilt.iso"), "quarlow 'rom.raw' 'rebuilt-2.iso" + rest);
+    write_file(scratch / "rebuilt.iso", "the user's");
+    EXPECT_EQ(command_of("game.iso"), "quarlow 'rom.raw' 'rebuilt-2.iso" + rest);
+#if !defined(_WIN32)
+    fs::create_symlink("nowhere.iso", scratch / "rebuilt-2.iso");
+#else
+    write_file(scratch / "rebuilt-2.iso", "");
+#endif
+    fs::create_directory(scratch / "rebuilt-3.iso");
+    EXPECT_EQ(command_of("game.iso"), "quarlow 'rom.raw' 'rebuilt-4.iso" + rest);
+    EXPECT_EQ(read_file(scratch / "rebuilt.iso"), "the user's");
 }
 
 struct WarningCase {
@@ -138,9 +171,9 @@ TEST_F(Info, WarnsOnlyWhereTheFactIsCertain) {
     EXPECT_EQ(warning_lines(blank.output),
               (std::vector<std::string>{"warning: the first block of the boot area, which the "
                                         "system card checks, is all zero: no disc boots from it",
-                                        "warning: the boot area lacks the 32-byte notice "
-                                        "Mednafen looks for at byte 0: Mednafen opens its CD "
-                                        "player"}));
+                                        "warning: the 32 bytes at 0 are not the notice "
+                                        "Mednafen looks for: it opens its CD player (man "
+                                        "quarlow)"}));
 }
 
 TEST_F(Info, SaysWhyNoCommandRebuildsAnImageMadeOtherwise) {
@@ -173,6 +206,7 @@ TEST_F(Info, SaysWhyNoCommandRebuildsAnImageMadeOtherwise) {
             "graphics      palettes from block 4660, block 4661 to video memory $0000, then 5 "
             "blocks to video memory $1000\n"
             "ADPCM         6 blocks from block 8192 at rate 14, not played\n"
+            "  length      12288 bytes, 1.536 seconds at 16000 Hz\n"
             "bytes 14-31   in use:\n"
             "  picture     block 4660, 5 blocks, to video memory address 0x1000\n"
             "  sound       block 8192, 6 blocks, sampling rate 14\n"
@@ -237,6 +271,7 @@ const std::vector<std::string> report_keys = {
     "ProgramName",
     "NameField",
     "table_area",
+    "table_file",
     "warnings",
     "rebuildable",
     "not_rebuildable",
@@ -464,12 +499,14 @@ TEST_F(Info, SaysWhyItCannotReadASheet) {
 
 TEST_F(Info, ReportsWhatItCannotReadAndHowItIsCalled) {
     const std::string usage =
-        "usage: quarlow-info [--strict] [--json] [--verify] IMAGE\n"
+        "usage: quarlow-info [--strict] [--json] [--verify] [--table FILE] IMAGE\n"
         "IMAGE is a data image, a track file of raw sectors, or a CUE sheet, cdrdao TOC or CHD\n"
         "whose first data track is read.\n"
         "  --strict     end with status 1 on a warning too\n"
         "  --json       one JSON object instead of lines\n"
         "  --verify     check every sector of every MODE1/2352 track; status 1 where one is bad\n"
+        "  --table FILE the .json table quarlow --table wrote of the track, which names the files\n"
+        "               that the opening sound and picture are read from\n"
         "  --           the end of the options, for an image whose name begins with -\n"
         "  --help, -h   this text\n"
         "  --version    the version line\n";

@@ -428,8 +428,8 @@ TEST_F(Readers, MednafenTakesADiscForThisSystemByTheNoticeInItsFirstSector) {
     write_file(scratch / "without.bin", without);
     auto arguments = with_paths("rom.raw", "without.iso");
     arguments.insert(arguments.begin(), {"--ipl", "without.bin"});
-    const std::string warning = "warning: the boot area lacks the 32-byte notice Mednafen looks "
-                                "for at byte 0: Mednafen opens its CD player\n";
+    const std::string warning = "warning: the 32 bytes at 0 are not the notice Mednafen looks "
+                                "for: it opens its CD player (man quarlow)\n";
     EXPECT_EQ(run_tool(scratch.path(), arguments).errors, "quarlow: " + warning);
     const auto made = run_disc_tool(scratch.path(), {"without.cue", "without.iso"});
     EXPECT_EQ(made.errors, "quarlow-disc: " + warning);

@@ -54,6 +54,15 @@ TEST(TrackLayout, AReservationKeepsTheFilesAfterItWhereTheyAreAndRefusesWhatPass
     const TrackFile over[] = {{20481, 10}, {100, 3}, {7000, 3}};
     const TrackLayout layout = lay_out_track(over);
     EXPECT_EQ(layout.over_reservation, 0u) << "the first file past its reservation";
+    // The first file that takes the track past the largest disc's blocks; none at them.
+    EXPECT_FALSE(layout.past_largest_disc);
+    const std::uint64_t largest = std::uint64_t{450000} * block_size;
+    const TrackFile at_largest[] = {{largest - 2 * block_size, std::nullopt}, {0, std::nullopt}};
+    EXPECT_FALSE(lay_out_track(at_largest).past_largest_disc);
+    const TrackFile past[] = {{1, std::nullopt}, {largest - 3 * block_size, std::nullopt}, {1, 5}};
+    EXPECT_EQ(lay_out_track(past).past_largest_disc, 2u);
+    const TrackFile reserved[] = {{1, 449999}, {1, std::nullopt}};
+    EXPECT_EQ(lay_out_track(reserved).past_largest_disc, 0u);
     // The ROM alone, as an image has always been: the boot area, then its blocks.
     const TrackFile rom[] = {{10000, std::nullopt}};
     EXPECT_EQ(lay_out_track(rom).sectors * block_size, image_size(10000));
@@ -77,6 +86,15 @@ TEST(TrackTable, ASymbolIsTheNameWithoutFolderAndEndingInCapitalsAndDigits) {
     }
 }
 
+TEST(TrackTable, ASymbolGivenIsANameThatTheAssemblersAndCTake) {
+    for (const char* symbol : {"VOICE", "voice_2", "_", "_2ND", "A", "z9"}) {
+        EXPECT_TRUE(is_symbol(symbol)) << symbol;
+    }
+    for (const char* none : {"", "2ND", "A-B", "A B", "A.B", "@A", "A$", "caf\xc3\xa9", "A\n"}) {
+        EXPECT_FALSE(is_symbol(none)) << none;
+    }
+}
+
 TEST(TrackTable, NamesTheFirstSharedSymbolAndListsEveryEntryInTrackOrder) {
     const std::vector<std::string> shared = {"ROM", "TITLE", "MAP", "TITLE", "MAP"};
     const auto clash = first_symbol_clash(shared);
@@ -91,12 +109,15 @@ TEST(TrackTable, NamesTheFirstSharedSymbolAndListsEveryEntryInTrackOrder) {
         EXPECT_EQ(name_taken_by(free), "") << free;
     }
 
-    const TrackFile files[] = {{10000, 16}, {5000, std::nullopt}};
-    const std::vector<std::string> symbols = {"ROM", "OVERLAY"};
+    // Each added file's index is its entry in the program's own table, in --add order; the ROM,
+    // which has none there, has no index.
+    const TrackFile files[] = {{10000, 16}, {5000, std::nullopt}, {0, std::nullopt}};
+    const std::vector<std::string> symbols = {"ROM", "OVERLAY", "EMPTY"};
     const std::vector<TableEntry> expected = {
         {"ROM_SECTOR", 2},      {"ROM_SECTORS", 5},     {"ROM_BYTES", 10000},
         {"OVERLAY_SECTOR", 18}, {"OVERLAY_SECTORS", 3}, {"OVERLAY_BYTES", 5000},
-        {"TRACK_SECTORS", 21},
+        {"OVERLAY_INDEX", 0},   {"EMPTY_SECTOR", 21},   {"EMPTY_SECTORS", 0},
+        {"EMPTY_BYTES", 0},     {"EMPTY_INDEX", 1},     {"TRACK_SECTORS", 21},
     };
     EXPECT_EQ(track_entries(symbols, lay_out_track(files)), expected);
 }
