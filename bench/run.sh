@@ -18,9 +18,9 @@
 # apt-get install python3 time xfsprogs sox espeak-ng
 # `bash bench/run.sh disc` runs the disc's table alone (and the sectors' times before it),
 # `bash bench/run.sh adpcm` the ADPCM tables alone.
-# `bash bench/run.sh verify` runs the sectors' times and the check of every sector of a raw track
-# of 600 MiB of data against cat reading it, both pinned to two cores (VERIFY_RUNS pairs, 11 by
-# default); `all` runs that table too.
+# `bash bench/run.sh verify` runs the sectors' times and quarlow-info --verify on a disc of 600 MiB
+# of data against cat reading its files, and the check alone on its data track's file, both
+# pinned to two cores (VERIFY_RUNS pairs, 11 by default); `all` runs that table too.
 # `bash bench/run.sh rebuild` times quarlow-disc rebuilding a disc of a program of 1 MiB and
 # 600 MiB of audio (three WAVs of 200 MiB) after the program changed, against the first build of
 # the same disc into a folder without one, both pinned to two cores (REBUILD_RUNS pairs, 7 by
@@ -131,10 +131,13 @@ for folder in "${folders[@]}"; do
     type=$(findmnt -no FSTYPE -T "$folder")
     sizes="1 64 256"
     [ "$folder" = "$work/xfs" ] && sizes="1 256"
-    # Random bytes, with the system card's ID text where the boot loader compares it.
+    # Random bytes, with the system card's ID text where the boot loader compares it and the
+    # notice Mednafen looks for at the start, as a real boot area has them: no warning.
     head -c 4096 /dev/urandom > "$folder/ipl.bin"
     printf 'PC Engine CD-ROM SYSTEM\0Copyright HUDSON SOFT / NEC Home Electronics,Ltd.\0' |
         dd of="$folder/ipl.bin" bs=1 seek=$((0x820)) conv=notrunc status=none
+    printf '\x82\xb1\x82\xcc\x83\x76\x83\x8d\x83\x4f\x83\x89\x83\x80\x82\xcc\x92\x98\x8d\xec\x8c\xa0\x82\xcd\x8a\x94\x8e\xae\x89\xef\x8e\xd0' |
+        dd of="$folder/ipl.bin" bs=1 conv=notrunc status=none
     for mib in $sizes; do
         head -c $((mib << 20)) /dev/urandom > "$folder/rom"
         compare "$folder" "$type" "$mib MiB" \
@@ -172,10 +175,11 @@ done
 echo
 fi
 
-# The check of every sector of a raw track, as quarlow-info --verify makes it, against cat reading
-# the same file (`cat FILE >/dev/null`): a track quarlow-disc writes of 600 MiB of data, from the
-# page cache, both pinned to two cores. Runs are paired, each first in turn; the medians of each,
-# the median of the ratios of the pairs' wall times and of their CPU times.
+# The check of every sector of a disc, quarlow-info --verify on the sheet of a disc of 600 MiB of
+# data, against cat reading the same files (`cat FILE... >/dev/null`), from the page cache, both
+# pinned to two cores; and the check alone (quarlow_track_check, the core of it) on the data
+# track's file against cat of that file. Runs are paired, each first in turn; the medians of
+# each, the median of the ratios of the pairs' wall times and of their CPU times.
 verify_row() {
     cmake --build build --target quarlow_track_check >/dev/null
     mkdir "$work/verify"
@@ -183,47 +187,54 @@ verify_row() {
     # The image is random bytes, so the tool warns of its boot area: the warnings are not shown.
     (cd "$work/verify" && "$disc_tool" --quiet disc.cue game.iso 2>/dev/null)
     rm "$work/verify/game.iso"
-    echo "| track | check median | cat median | wall check / cat | CPU check / cat |"
-    echo "|---:|---:|---:|---:|---:|"
-    python3 - "$work/verify" "$PWD/build/quarlow_track_check" "${VERIFY_RUNS:-11}" <<'EOF'
+    echo "| what | sectors | checked median | cat median | wall checked / cat | CPU checked / cat |"
+    echo "|---|---:|---:|---:|---:|---:|"
+    python3 - "$work/verify" "$PWD/build/quarlow_track_check" "$PWD/build/quarlow-info" \
+        "${VERIFY_RUNS:-11}" <<'EOF'
 import os, statistics, subprocess, sys, time
 
-folder, checker, runs = sys.argv[1], sys.argv[2], int(sys.argv[3])
-track = os.path.join(folder, "disc (Track 02).bin")
+folder, checker, info, runs = sys.argv[1], sys.argv[2], sys.argv[3], int(sys.argv[4])
+names = ["disc (Track 01).bin", "disc (Track 02).bin", "disc.cue"]
+track = os.path.join(folder, names[1])
 # Track 2's file begins with its pregap, right after track 1.
-first = os.path.getsize(os.path.join(folder, "disc (Track 01).bin")) // 2352
+first = os.path.getsize(os.path.join(folder, names[0])) // 2352
 count = os.path.getsize(track) // 2352
 pin = ["taskset", "-c", "0,1"]
-commands = {"check": pin + [checker, track, "0", str(count), str(first)],
-            "cat": pin + ["cat", track]}
+rows = [
+    ("quarlow-info --verify disc.cue", first + count,
+     {"check": pin + [info, "--verify", "disc.cue"], "cat": pin + ["cat"] + names}),
+    ("the check alone, track 2's file", count,
+     {"check": pin + [checker, track, "0", str(count), str(first)], "cat": pin + ["cat", track]}),
+]
 
 def run(words):
-    """Wall seconds and CPU seconds of one run, its output to /dev/null."""
+    """Wall seconds and CPU seconds of one run in the folder, its output to /dev/null."""
     started = time.perf_counter()
-    child = subprocess.Popen(words, stdout=subprocess.DEVNULL)
+    child = subprocess.Popen(words, stdout=subprocess.DEVNULL, cwd=folder)
     _, status, usage = os.wait4(child.pid, 0)
     wall = time.perf_counter() - started
     if status != 0:
-        sys.exit(f"{words} failed: every sector of the track is to be sound")
+        sys.exit(f"{words} failed: every sector of the disc is to be sound")
     return wall, usage.ru_utime + usage.ru_stime
 
-for words in commands.values():  # the file into the page cache, the programs too
-    for _ in range(3):
-        run(words)
-pairs = []
-for i in range(runs):
-    if i % 2 == 0:
-        check = run(commands["check"])
-        pairs.append((check, run(commands["cat"])))
-    else:
-        cat = run(commands["cat"])
-        pairs.append((run(commands["check"]), cat))
-median = statistics.median
-print(f"| {count * 2352 / 2**20:.0f} MiB, {count} sectors "
-      f"| {median(c[0] for c, _ in pairs) * 1000:.1f} ms "
-      f"| {median(t[0] for _, t in pairs) * 1000:.1f} ms "
-      f"| {median(c[0] / t[0] for c, t in pairs):.2f} "
-      f"| {median(c[1] / t[1] for c, t in pairs if t[1] > 0):.2f} |")
+for what, sectors, commands in rows:
+    for words in commands.values():  # the files into the page cache, the programs too
+        for _ in range(3):
+            run(words)
+    pairs = []
+    for i in range(runs):
+        if i % 2 == 0:
+            check = run(commands["check"])
+            pairs.append((check, run(commands["cat"])))
+        else:
+            cat = run(commands["cat"])
+            pairs.append((run(commands["check"]), cat))
+    median = statistics.median
+    print(f"| {what} | {sectors} ({sectors * 2352 / 2**20:.0f} MiB) "
+          f"| {median(c[0] for c, _ in pairs) * 1000:.1f} ms "
+          f"| {median(t[0] for _, t in pairs) * 1000:.1f} ms "
+          f"| {median(c[0] / t[0] for c, t in pairs):.2f} "
+          f"| {median(c[1] / t[1] for c, t in pairs if t[1] > 0):.2f} |")
 EOF
 }
 

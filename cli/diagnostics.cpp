@@ -29,8 +29,6 @@ const Words failure_words[] = {
     {work::Failure::no_memory, "not enough memory for ", ""},
     {work::Failure::too_short, "", too_short_words.c_str()},
     {work::Failure::endless, "", endless_words.c_str()},
-    {work::Failure::compressed, "",
-     " is a CHD: write its tracks and CUE sheet with chdman extractcd first, then read the sheet"},
     {work::Failure::not_audio, "", " is no CD audio"},
     {work::Failure::not_data, "", " is no data image"},
     {work::Failure::cannot_make, "can't make ", ""},

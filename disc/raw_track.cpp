@@ -89,4 +89,54 @@ bool begins_as_raw_data_track(const ReadAt& read_at, std::uint64_t file_size) {
     return false;
 }
 
+namespace {
+
+// The address a sector's header holds, in BCD minutes, seconds and frames; none where it holds
+// none.
+std::optional<std::uint32_t> address_in(std::span<const std::uint8_t> sector) {
+    std::uint32_t fields[3];
+    for (std::size_t i = 0; i < 3; ++i) {
+        const std::uint8_t bcd = sector[sync_pattern.size() + i];
+        if ((bcd >> 4) > 9 || (bcd & 0xF) > 9) {
+            return std::nullopt;
+        }
+        fields[i] = (bcd >> 4) * 10U + (bcd & 0xFU);
+    }
+    if (fields[1] >= seconds_per_minute || fields[2] >= frames_per_second) {
+        return std::nullopt;
+    }
+    const std::uint32_t frames =
+        (fields[0] * seconds_per_minute + fields[1]) * frames_per_second + fields[2];
+    if (frames < address_offset) {
+        return std::nullopt;
+    }
+    return frames - address_offset;
+}
+
+} // namespace
+
+std::optional<std::uint32_t> header_address(std::span<const std::uint8_t> sectors) {
+    std::optional<std::uint32_t> told[3];
+    const std::size_t count = std::min<std::size_t>(3, sectors.size() / raw_sector_size);
+    for (std::size_t i = 0; i < count; ++i) {
+        const auto address = address_in(sectors.subspan(i * raw_sector_size, raw_sector_size));
+        if (address && *address >= i) {
+            told[i] = *address - static_cast<std::uint32_t>(i);
+        }
+    }
+    for (std::size_t i = 0; i < count; ++i) {
+        for (std::size_t j = i + 1; j < count; ++j) {
+            if (told[i] && told[i] == told[j]) {
+                return told[i];
+            }
+        }
+    }
+    for (const auto& address : told) {
+        if (address) {
+            return address;
+        }
+    }
+    return std::nullopt;
+}
+
 } // namespace quarlow::disc

@@ -9,6 +9,7 @@
 
 #include <cstdint>
 #include <optional>
+#include <span>
 #include <string>
 
 namespace quarlow::disc {
@@ -29,5 +30,11 @@ std::optional<DataTrackPlace> find_raw_data_track(const ReadAt& read_at, std::ui
 // sector that is not all zero, among those a pregap may hold, is a Mode 1 sector. No audio begins
 // so; unlike find_raw_data_track, it reads no further than that sector.
 bool begins_as_raw_data_track(const ReadAt& read_at, std::uint64_t file_size);
+
+// The address of the first of the raw sectors given (counted from the start of the disc, as
+// encode_mode1_sectors counts it) as their headers say, the next a frame after it, and so on: the
+// one that two of the first three agree on, else the first's whose header holds an address; none
+// where none does. A file of a track read alone says no more of where it lies on its disc.
+std::optional<std::uint32_t> header_address(std::span<const std::uint8_t> sectors);
 
 } // namespace quarlow::disc

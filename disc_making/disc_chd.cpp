@@ -4,6 +4,7 @@
 #include "system/path.hpp"
 #include "system/program.hpp"
 #include "system/temporary_file.hpp"
+#include "work/chdman.hpp"
 #include "work/inputs.hpp"
 #include "work/outputs.hpp"
 
@@ -18,45 +19,8 @@ using work::failed;
 using work::Failure;
 using work::Result;
 
-namespace {
-
-// The line of chdman's standard error that says why it failed: the last that is no progress
-// report and no closing word, with the paths it was given put back as the user knows them.
-std::string chdman_reason(const std::string& errors,
-                          const std::vector<std::pair<std::string, std::string>>& names) {
-    std::string reason;
-    for (std::size_t at = 0; at < errors.size();) {
-        auto end = errors.find_first_of("\r\n", at);
-        if (end == std::string::npos) {
-            end = errors.size();
-        }
-        const std::string_view line(errors.data() + at, end - at);
-        if (!line.empty() && line.find("% complete") == std::string_view::npos &&
-            !line.starts_with("Fatal error occurred")) {
-            reason = line;
-        }
-        at = end + 1;
-    }
-    for (const auto& [given, known] : names) {
-        for (auto at = reason.find(given); at != std::string::npos;
-             at = reason.find(given, at + known.size())) {
-            reason.replace(at, given.size(), known);
-        }
-    }
-    return reason.empty() ? std::string("it said nothing more") : reason;
-}
-
-} // namespace
-
 Result find_chdman(const std::string& chd, std::string& chdman) {
-    if (program::find("chdman", chdman).failed()) {
-        return failed(
-            Failure::cannot_make, chd,
-            system::own_reason("chdman, which makes a CHD, is not on the PATH: it is in Debian's "
-                               "and Ubuntu's mame-tools (apt-get install mame-tools), and comes "
-                               "with MAME elsewhere"));
-    }
-    return {};
+    return work::find_chdman(Failure::cannot_make, chd, "makes", chdman);
 }
 
 Result open_chd(const char* path, std::span<const system::Input> refused,
@@ -117,11 +81,12 @@ Result write_chd(const std::string& chdman, const std::string& sheet_path,
         return failed(Failure::cannot_remove, scratch_path, error);
     }
     if (ran.status != 0) {
-        return failed(Failure::cannot_make, chd.path(),
-                      system::own_reason(
-                          ran.signal != 0
-                              ? "chdman createcd ended at signal " + std::to_string(ran.signal)
-                              : "chdman createcd failed: " + chdman_reason(ran.errors, names)));
+        return failed(
+            Failure::cannot_make, chd.path(),
+            system::own_reason(ran.signal != 0
+                                   ? "chdman createcd ended at signal " + std::to_string(ran.signal)
+                                   : "chdman createcd failed: " +
+                                         work::chdman_reason(ran.errors, names)));
     }
     return {};
 }

@@ -8,6 +8,7 @@
 #include "system/path.hpp"
 
 #include <string_view>
+#include <utility>
 
 namespace quarlow::disc_reading {
 
@@ -18,7 +19,7 @@ using work::Result;
 
 namespace {
 
-// What begins a CHD, whose tracks are compressed.
+// What begins a CHD, whose tracks are compressed: chdman writes them out.
 constexpr std::string_view chd_signature = "MComprHD";
 
 std::string_view as_text(std::span<const std::uint8_t> bytes) {
@@ -44,7 +45,7 @@ Result DataTrackReader::open(const std::string& path) {
     }
     if (as_text(start()).starts_with(chd_signature)) {
         container_ = Container::chd;
-        return {};
+        return open_chd();
     }
     // A sheet with a zero byte further on is a sheet all the same where no image could be.
     if (disc::looks_like_cue_sheet(start()) ||
@@ -127,16 +128,28 @@ Result DataTrackReader::find_raw_track() {
     return {};
 }
 
-Result DataTrackReader::open_named(const std::string& name) {
+Result DataTrackReader::open_named_file(const std::string& name, work::Source& file) const {
     const std::string& from = source_.path;
-    const std::string named = system::path::is_absolute(name)
-                                  ? name
-                                  : from.substr(0, system::path::folder_length(from)) + name;
+    const std::string folder =
+        chd_ ? chd_->folder() : from.substr(0, system::path::folder_length(from));
+    const std::string named = system::path::is_absolute(name) ? name : folder + name;
     const auto refusal = [](const file_system::Entry& entry) {
         return "it is " + std::string(entry.what) +
                ", and a disc's tracks are read from regular files";
     };
-    return work::open_regular_input(named, named_.emplace(), refusal);
+    const Result opened = work::open_regular_input(named, file, refusal);
+    if (chd_) {
+        // The files chdman wrote are the CHD's to the user.
+        file.path = source_.path;
+        if (!opened.ok()) {
+            return failed(opened.failure, source_.path, opened.reason);
+        }
+    }
+    return opened;
+}
+
+Result DataTrackReader::open_named(const std::string& name) {
+    return open_named_file(name, named_.emplace());
 }
 
 Result DataTrackReader::open_sheet() {
@@ -145,10 +158,32 @@ Result DataTrackReader::open_sheet() {
         !read.ok()) {
         return read;
     }
+    return read_sheet(std::move(text));
+}
+
+Result DataTrackReader::open_chd() {
+    chd_ = std::make_unique<ChdDisc>();
+    if (const Result extracted = extract_chd(source_, *chd_); !extracted.ok()) {
+        return extracted;
+    }
+    work::Source sheet;
+    std::string text;
+    if (const Result opened = open_named_file(chd_sheet_name, sheet); !opened.ok()) {
+        return opened;
+    }
+    if (const Result read = work::read_text(sheet, text, disc::largest_sheet, "a CUE sheet");
+        !read.ok()) {
+        return read;
+    }
+    return read_sheet(std::move(text));
+}
+
+Result DataTrackReader::read_sheet(std::string text) {
     const auto sheet = disc::read_cue_sheet(text);
     if (!sheet.sheet) {
         return failed(Failure::cannot_read, source_.path, system::own_reason(sheet.error));
     }
+    sheet_ = sheet.sheet;
     const disc::CueTrack* entry = disc::first_data_track_entry(*sheet.sheet);
     if (entry == nullptr) {
         return failed(Failure::cannot_read, source_.path,
@@ -174,6 +209,7 @@ Result DataTrackReader::open_toc() {
     if (!toc.toc) {
         return failed(Failure::cannot_read, source_.path, system::own_reason(toc.error));
     }
+    toc_ = toc.toc;
     auto found = disc::first_data_track(*toc.toc);
     if (!found.track) {
         return failed(Failure::cannot_read, source_.path, system::own_reason(found.error));
@@ -219,6 +255,12 @@ Result DataTrackReader::close() {
     work::Source& track = named_ ? *named_ : source_;
     if (const system::Error error = file_system::close(track.file); error.failed()) {
         return failed(Failure::cannot_read, track.path, error);
+    }
+    if (chd_) {
+        named_.reset();
+        if (const system::Error error = chd_->remove(); error.failed()) {
+            return failed(Failure::cannot_remove, chd_->folder(), error);
+        }
     }
     return {};
 }

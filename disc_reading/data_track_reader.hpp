@@ -3,11 +3,15 @@
 // that the system card boots from, in the file the container names). It tells the container by
 // the path's first bytes, opens the file the container names without waiting (a FIFO or a device
 // named by a sheet is refused), and reads the user data of block N of the track, N counted as the
-// system card counts its blocks (FirstBlock's count: 0 at the track's INDEX 01). A CHD is told
-// apart, and its tracks are not read here.
+// system card counts its blocks (FirstBlock's count: 0 at the track's INDEX 01). A CHD is written
+// out by chdman into a folder of the run's own (chd_disc.hpp) and read through the sheet chdman
+// writes, every failure on a file of it named by the CHD's path.
 #pragma once
 
+#include "disc/cue_sheet.hpp"
 #include "disc/data_track.hpp"
+#include "disc/toc_reader.hpp"
+#include "disc_reading/chd_disc.hpp"
 #include "image/layout.hpp"
 #include "work/inputs.hpp"
 #include "work/result.hpp"
@@ -15,6 +19,7 @@
 #include <array>
 #include <cstddef>
 #include <cstdint>
+#include <memory>
 #include <optional>
 #include <span>
 #include <string>
@@ -27,7 +32,7 @@ enum class Container {
     raw_track, // a track file of raw 2352-byte sectors
     cue_sheet, // a CUE sheet
     toc,       // a cdrdao TOC
-    chd,       // a CHD, whose tracks are compressed
+    chd,       // a CHD, read through the sheet that chdman writes of it
 };
 
 // Blocks of the track, read at once as the file holds them.
@@ -50,7 +55,8 @@ class DataTrackReader {
 public:
     // Opens path as a call names what is to be read: any file, a stream among them, whose first
     // bytes tell its container; a sheet's or a TOC's first data track, in the file it names, is
-    // placed there. The failure that says what could not be opened, read or found.
+    // placed there, and a CHD's in the sheet chdman writes of it. The failure that says what could
+    // not be opened, read or found.
     work::Result open(const std::string& path);
 
     // Opens path as the data image a disc is made of: a regular file, opened without waiting
@@ -68,6 +74,15 @@ public:
     const work::Source& track_source() const { return named_ ? *named_ : source_; }
     // Where the track lies; a data image's blocks are those its size holds.
     const disc::DataTrackPlace& place() const { return place_; }
+    // The sheet or the TOC read, for a container that is one (a CHD's sheet as chdman writes
+    // it); none otherwise.
+    const std::optional<disc::CueSheet>& sheet() const { return sheet_; }
+    const std::optional<disc::Toc>& toc() const { return toc_; }
+
+    // Opens a file that the container names, as it names its data track's: a name without a
+    // folder beside the container (a CHD's in its folder of the run's own, the file then named by
+    // the CHD's path), and a regular file alone, without waiting for anything else.
+    work::Result open_named_file(const std::string& name, work::Source& file) const;
 
     // The stored sectors of count blocks from block first on, as many as the file holds.
     work::Result read_blocks(std::uint64_t first, std::size_t count, Blocks& blocks) const;
@@ -83,14 +98,20 @@ public:
 private:
     work::Result read_start();
     work::Result open_sheet();
+    work::Result open_chd();
+    work::Result read_sheet(std::string text);
     work::Result open_toc();
     work::Result open_named(const std::string& name);
     work::Result find_raw_track();
     work::Result take_place(disc::DataTrackPlace place);
 
+    // First, so that it goes last: its files, open below, go with it.
+    std::unique_ptr<ChdDisc> chd_;
     Container container_ = Container::image;
     work::Source source_;
     std::optional<work::Source> named_;
+    std::optional<disc::CueSheet> sheet_;
+    std::optional<disc::Toc> toc_;
     std::array<std::uint8_t, image::boot_area_size> start_{};
     std::size_t start_got_ = 0;
     disc::DataTrackPlace place_;

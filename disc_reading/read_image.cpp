@@ -1,11 +1,16 @@
 #include "disc_reading/read_image.hpp"
 
 #include "disc_reading/data_track_reader.hpp"
+#include "disc_reading/table_search.hpp"
+#include "disc_reading/track_check.hpp"
 #include "image/boot_parameters.hpp"
 #include "system/path.hpp"
 #include "work/inputs.hpp"
 
 #include <algorithm>
+#include <optional>
+#include <span>
+#include <vector>
 
 namespace quarlow::disc_reading {
 
@@ -37,6 +42,8 @@ Result read_user_data(const DataTrackReader& reader, std::uint64_t first, std::u
     return {};
 }
 
+Result read_table_area(const DataTrackReader& reader, std::uint64_t at, ImageReading& reading);
+
 // The first QRLTABLE area in the ROM's blocks and those after them, from block 2 on, up to the
 // track's end or a sector that is no Mode 1 sector.
 Result find_table_area(const DataTrackReader& reader, ImageReading& reading) {
@@ -59,13 +66,17 @@ Result find_table_area(const DataTrackReader& reader, ImageReading& reading) {
     if (finder.marks().empty()) {
         return {};
     }
+    return read_table_area(reader, finder.marks().front(), reading);
+}
+
+// The area at the mark found at, counted from block 2's first byte.
+Result read_table_area(const DataTrackReader& reader, std::uint64_t at, ImageReading& reading) {
     // The area's bytes from its mark on, as many as the largest area takes: two blocks at most.
-    const std::uint64_t at = finder.marks().front();
     const std::uint64_t block = image::first_block + at / image::block_size;
     const std::uint64_t offset = at % image::block_size;
     static_assert(image::table_area_size(image::table_area_most_entries) <= image::block_size + 1);
     std::uint64_t blocks = 0;
-    data.clear();
+    std::vector<std::uint8_t> data;
     if (const Result read = read_user_data(reader, block, 2, data, blocks); !read.ok()) {
         return read;
     }
@@ -128,12 +139,36 @@ Result read_boot_area(const DataTrackReader& reader, ImageReading& reading) {
 // A disc's data track, or a track file of raw sectors read alone. The same disc gives the same
 // report in every layout: the image's own blocks, and beside them the pregap and the zeros after
 // them, stored in the file or named by the container.
-Result read_track(DataTrackReader& reader, ImageReading& reading) {
+Result read_track(DataTrackReader& reader, ImageReading& reading, const ReadingAsked& asked) {
     if (const Result read = read_boot_area(reader, reading); !read.ok()) {
         return read;
     }
-    if (const Result found = find_table_area(reader, reading); !found.ok()) {
-        return found;
+    // The check of every sector reads the track's raw sectors anyway: the table area is looked
+    // for in them as they come, where they cover the track.
+    std::optional<std::optional<std::uint64_t>> mark;
+    if (asked.verify) {
+        TableSearch search(reader.place());
+        const bool raw = reader.place().mode == disc::TrackMode::mode1_2352;
+        const PieceVisitor visit = [&](std::uint64_t offset, std::span<const std::uint8_t> bytes) {
+            search.add(offset, bytes);
+        };
+        if (const Result verified =
+                verify_tracks(reader, reading.verified.emplace(), raw ? visit : PieceVisitor());
+            !verified.ok()) {
+            return verified;
+        }
+        if (raw) {
+            mark = search.first_mark();
+        }
+    }
+    if (mark && *mark) {
+        if (const Result found = read_table_area(reader, **mark, reading); !found.ok()) {
+            return found;
+        }
+    } else if (!mark) {
+        if (const Result found = find_table_area(reader, reading); !found.ok()) {
+            return found;
+        }
     }
     std::uint64_t zeros = 0;
     if (const Result counted = count_zero_blocks(reader, zeros); !counted.ok()) {
@@ -209,7 +244,7 @@ std::string rebuilt_name(const std::string& path) {
 
 } // namespace
 
-Result read_image(const std::string& path, ImageReading& reading) {
+Result read_image(const std::string& path, ImageReading& reading, const ReadingAsked& asked) {
     reading.path = path;
     reading.rebuilt = rebuilt_name(path);
     DataTrackReader reader;
@@ -217,17 +252,20 @@ Result read_image(const std::string& path, ImageReading& reading) {
         return opened;
     }
     switch (reader.container()) {
-    case Container::chd:
-        return failed(Failure::compressed, path,
-                      system::own_reason("a CHD holds its tracks compressed"));
     case Container::image:
+        if (asked.verify) {
+            reading.verified.emplace(); // a data image holds no raw sector
+        }
         return read_data_image(reader, reading);
+    case Container::chd:
+        reading.chd = true;
+        break;
     case Container::raw_track:
     case Container::cue_sheet:
     case Container::toc:
         break;
     }
-    return read_track(reader, reading);
+    return read_track(reader, reading, asked);
 }
 
 } // namespace quarlow::disc_reading

@@ -1,9 +1,11 @@
-// What quarlow-info reads of an image, or of a disc's first data track through its sheet or TOC,
-// or of a track file of raw sectors: the boot area, the image's own size (a disc's track less the
-// zeros at its end), where the track lies, and a QRLTABLE area in its blocks after the boot area.
+// What quarlow-info reads of an image, or of a disc's first data track through its sheet, its TOC
+// or its CHD, or of a track file of raw sectors: the boot area, the image's own size (a disc's
+// track less the zeros at its end), where the track lies, and a QRLTABLE area in its blocks after
+// the boot area.
 #pragma once
 
 #include "disc/data_track.hpp"
+#include "disc_reading/verify_tracks.hpp"
 #include "image/layout.hpp"
 #include "image/table_area.hpp"
 #include "work/result.hpp"
@@ -31,17 +33,27 @@ struct ImageReading {
     // Where the image was a disc's data track: the track, its zeros_after every block of zeros
     // after the image's own to the track's end, in its file or made up by its container.
     std::optional<disc::DataTrackPlace> track;
+    bool chd = false; // the track read from a CHD, through the sheet chdman writes of it
     std::optional<FoundTableArea> table;
     // The image that the command which rebuilds it writes: rebuilt.iso, or rebuilt-2.iso,
     // rebuilt-3.iso and so on where that is the image's own name or something is at it in the
     // working folder, where the command is printed and pasted.
     std::string rebuilt = "rebuilt.iso";
+    // Where every sector was asked to be checked: a verdict for each MODE1/2352 track, none for a
+    // data image.
+    std::optional<std::vector<TrackVerdict>> verified;
+};
+
+// What is read besides the boot area, the size and the table area.
+struct ReadingAsked {
+    bool verify = false; // every sector of every MODE1/2352 track checked (verify_tracks)
 };
 
 // Reads the boot area and finds the size: a regular file's from the system, unless more was
 // read than it says; anything else's by reading it to its end, or to past any disc's size. A
 // CUE sheet, a TOC or a track of raw sectors is read for its first data track, whose size is
 // its blocks up to the zeros at its end. The failure that says what could not be read, and why.
-work::Result read_image(const std::string& path, ImageReading& reading);
+work::Result read_image(const std::string& path, ImageReading& reading,
+                        const ReadingAsked& asked = {});
 
 } // namespace quarlow::disc_reading

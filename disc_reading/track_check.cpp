@@ -30,9 +30,9 @@ struct Found {
 class Reading {
 public:
     Reading(const system::file_system::File& file, std::uint64_t offset, std::uint64_t count,
-            std::uint32_t first_address)
+            std::uint32_t first_address, std::uint64_t silent, const PieceVisitor& visit)
         : file_(file), offset_(offset), count_(count), first_address_(first_address),
-          pieces_((count + piece_sectors - 1) / piece_sectors) {}
+          silent_(silent), visit_(visit), pieces_((count + piece_sectors - 1) / piece_sectors) {}
 
     // Reads pieces into room, one at a time, and checks each, until none is left or a read of
     // either thread failed.
@@ -64,6 +64,17 @@ public:
             bad.clear();
             disc::check_mode1_sectors(first_address_ + static_cast<std::uint32_t>(first), bytes,
                                       bad);
+            if (first < silent_) {
+                std::erase_if(bad, [&](const disc::BadSector& sector) {
+                    const std::size_t at = place(sector) - static_cast<std::size_t>(first);
+                    return place(sector) < silent_ &&
+                           std::ranges::all_of(bytes.subspan(at * raw_sector_size, raw_sector_size),
+                                               [](std::uint8_t b) { return b == 0; });
+                });
+            }
+            if (visit_) {
+                visit_(offset_ + first * raw_sector_size, bytes);
+            }
             found.bad += bad.size();
             const std::size_t kept = std::min(bad.size(), first_bad_kept - found.first_bad.size());
             found.first_bad.insert(found.first_bad.end(), bad.begin(), bad.begin() + kept);
@@ -96,6 +107,8 @@ private:
     const std::uint64_t offset_;
     const std::uint64_t count_;
     const std::uint32_t first_address_;
+    const std::uint64_t silent_;
+    const PieceVisitor& visit_;
     const std::uint64_t pieces_;
     std::atomic<std::uint64_t> next_{0};
     std::atomic<bool> stopping_{false};
@@ -107,12 +120,13 @@ private:
 } // namespace
 
 TrackCheck check_track(const system::file_system::File& file, std::uint64_t offset,
-                       std::uint64_t count, std::uint32_t first_address) {
+                       std::uint64_t count, std::uint32_t first_address, std::uint64_t silent,
+                       const PieceVisitor& visit) {
     TrackCheck result;
     if (count == 0) {
         return result;
     }
-    Reading reading(file, offset, count, first_address);
+    Reading reading(file, offset, count, first_address, silent, visit);
     system::Buffer room;
     if (const system::Error error = room.allocate(2 * piece_bytes); error.failed()) {
         result.error = error;

@@ -9,6 +9,8 @@
 
 #include <cstddef>
 #include <cstdint>
+#include <functional>
+#include <span>
 #include <vector>
 
 namespace quarlow::disc_reading {
@@ -27,11 +29,20 @@ struct TrackCheck {
 
 // Reads the track's count sectors from byte offset of file on, every byte, and checks each, the
 // first at first_address (counted from the start of the disc, as disc::check_mode1_sectors
-// counts), the next at the address after, and so on. The file stays where it stood. The thread
+// counts), the next at the address after, and so on; of the first silent of them, one whose 2352
+// bytes are all zero passes, as the pregap of a data track after audio may hold sectors coded as
+// the audio's. The file stays where it stood. The thread
 // besides the caller's is made with the signals that others send held, so that they come to the
 // caller's thread, and moved off the caller's processor where the system put it there
 // (system/processors.hpp); where no thread can be had, the caller's reads and checks every piece.
+// What else is done with each piece of the file as it is checked, on the thread that read it:
+// given the byte of the file it begins at and its bytes. It is called from both threads at once,
+// each piece once, in no order.
+using PieceVisitor =
+    std::function<void(std::uint64_t offset, std::span<const std::uint8_t> sectors)>;
+
 TrackCheck check_track(const system::file_system::File& file, std::uint64_t offset,
-                       std::uint64_t count, std::uint32_t first_address);
+                       std::uint64_t count, std::uint32_t first_address, std::uint64_t silent = 0,
+                       const PieceVisitor& visit = {});
 
 } // namespace quarlow::disc_reading

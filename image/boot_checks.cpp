@@ -59,6 +59,12 @@ std::string overwritten(std::uint32_t start, std::uint32_t end) {
 
 } // namespace
 
+bool holds_mednafen_notice(std::span<const std::uint8_t> start) {
+    return start.size() >= mednafen_notice_offset + mednafen_notice.size() &&
+           std::equal(mednafen_notice.begin(), mednafen_notice.end(),
+                      start.begin() + mednafen_notice_offset);
+}
+
 bool looks_like_data_track(std::span<const std::uint8_t> start) {
     if (holds_id_text(start, id_text_offset)) {
         return true;
@@ -212,6 +218,9 @@ std::vector<std::string> boot_warnings(std::span<const std::uint8_t, boot_area_s
     }
     if (const std::string id = id_text_warning(boot_area); !id.empty()) {
         found.push_back(id);
+    }
+    if (!holds_mednafen_notice(boot_area)) {
+        found.emplace_back(mednafen_notice_warning);
     }
     if (p.BlockToLoad == 0) {
         found.push_back(no_load_warning(p));

@@ -41,6 +41,14 @@ std::vector<std::string> boot_warnings(std::span<const std::uint8_t, boot_area_s
                                        std::uint64_t size,
                                        std::optional<FollowingFile> following = std::nullopt);
 
+// The warning for a boot area that lacks Mednafen's notice: one line, the rest in the manual
+// pages (the disc may still boot on the console; Mednafen takes it with -force_module pce).
+inline constexpr std::string_view mednafen_notice_warning =
+    "the 32 bytes at 0 are not the notice Mednafen looks for: it opens its CD player (man quarlow)";
+
+// Whether the bytes begin with the notice that Mednafen looks for (layout.hpp).
+bool holds_mednafen_notice(std::span<const std::uint8_t> start);
+
 // Whether the bytes begin as a data track does: its boot area carries the ID text, or the
 // parameter block that quarlow writes (the ROM data at block 2 and its mode byte, zeros after).
 bool looks_like_data_track(std::span<const std::uint8_t> start);

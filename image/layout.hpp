@@ -4,6 +4,7 @@
 
 #include "disc/cd.hpp"
 
+#include <array>
 #include <cstddef>
 #include <cstdint>
 #include <string_view>
@@ -27,6 +28,17 @@ inline constexpr std::size_t parameter_block_size = 32;
 inline constexpr std::string_view id_text{
     "PC Engine CD-ROM SYSTEM\0Copyright HUDSON SOFT / NEC Home Electronics,Ltd.\0", 74};
 inline constexpr std::size_t id_text_offset = parameter_block_offset + parameter_block_size;
+
+// The notice that this system's boot areas begin with, in block 0:
+// "このプログラムの著作権は株式会社" in Shift-JIS, "the copyright of this program belongs to the
+// company", whose name follows. Mednafen looks for these 32 bytes at the start of the first data
+// track's first sector to pick its PC Engine module, and opens the disc in its CD player without
+// them: an identifier checked for compatibility, kept here once only so that the tools can warn
+// where a template lacks it.
+inline constexpr std::array<std::uint8_t, 32> mednafen_notice = {
+    0x82, 0xB1, 0x82, 0xCC, 0x83, 0x76, 0x83, 0x8D, 0x83, 0x4F, 0x83, 0x89, 0x83, 0x80, 0x82, 0xCC,
+    0x92, 0x98, 0x8D, 0xEC, 0x8C, 0xA0, 0x82, 0xCD, 0x8A, 0x94, 0x8E, 0xAE, 0x89, 0xEF, 0x8E, 0xD0};
+inline constexpr std::size_t mednafen_notice_offset = 0;
 
 // The program name field: the name's first bytes, then zeros.
 inline constexpr std::size_t program_name_offset = 2154;

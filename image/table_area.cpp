@@ -1,20 +1,94 @@
 #include "image/table_area.hpp"
 
 #include <algorithm>
+#include <bit>
 #include <cstring>
+
+#if defined(__x86_64__) && defined(__GNUC__)
+#define QUARLOW_TABLE_MARK_X86 1
+#include <immintrin.h>
+#endif
 
 namespace quarlow::image {
 
+namespace {
+
+#if defined(QUARLOW_TABLE_MARK_X86)
+
+// Where the mark's first two bytes stand, 32 places at a time, from at up to where fewer than 33
+// bytes are left: there, or that place.
+__attribute__((target("avx2"))) std::size_t mark_start_avx2(const std::uint8_t* bytes,
+                                                            std::size_t size, std::size_t at) {
+    const __m256i first = _mm256_set1_epi8(static_cast<char>(table_area_mark[0]));
+    const __m256i second = _mm256_set1_epi8(static_cast<char>(table_area_mark[1]));
+    for (; at + 33 <= size; at += 32) {
+        const __m256i here = _mm256_loadu_si256(reinterpret_cast<const __m256i*>(bytes + at));
+        const __m256i next = _mm256_loadu_si256(reinterpret_cast<const __m256i*>(bytes + at + 1));
+        const int found = _mm256_movemask_epi8(
+            _mm256_and_si256(_mm256_cmpeq_epi8(here, first), _mm256_cmpeq_epi8(next, second)));
+        if (found != 0) {
+            return at + static_cast<std::size_t>(std::countr_zero(static_cast<unsigned>(found)));
+        }
+    }
+    return at;
+}
+
+bool has_avx2() {
+    static const bool found = __builtin_cpu_supports("avx2");
+    return found;
+}
+
+#endif
+
+// The first place from at on where the mark's first two bytes stand, or the piece's last byte
+// where it is the mark's first (a mark that the next piece goes on with); the piece's end where
+// there is none. Many places at a time where the processor has the means, chosen at run time:
+// 32 with AVX2, else 16 with SSE2, which every x86-64 has. In a ROM's bytes, where the mark's
+// first byte comes every 256 bytes or so, its first two come every 65,536.
+std::size_t next_mark_start(std::span<const std::uint8_t> piece, std::size_t at) {
+    const std::uint8_t* bytes = piece.data();
+    const std::size_t size = piece.size();
+#if defined(QUARLOW_TABLE_MARK_X86)
+    if (has_avx2()) {
+        at = mark_start_avx2(bytes, size, at);
+        if (at + 33 <= size) {
+            return at;
+        }
+    }
+    const __m128i first = _mm_set1_epi8(static_cast<char>(table_area_mark[0]));
+    const __m128i second = _mm_set1_epi8(static_cast<char>(table_area_mark[1]));
+    for (; at + 17 <= size; at += 16) {
+        const __m128i here = _mm_loadu_si128(reinterpret_cast<const __m128i*>(bytes + at));
+        const __m128i next = _mm_loadu_si128(reinterpret_cast<const __m128i*>(bytes + at + 1));
+        const int found = _mm_movemask_epi8(
+            _mm_and_si128(_mm_cmpeq_epi8(here, first), _mm_cmpeq_epi8(next, second)));
+        if (found != 0) {
+            return at + static_cast<std::size_t>(std::countr_zero(static_cast<unsigned>(found)));
+        }
+    }
+#endif
+    while (at < size) {
+        const void* found = std::memchr(bytes + at, table_area_mark[0], size - at);
+        if (found == nullptr) {
+            return size;
+        }
+        at = static_cast<std::size_t>(static_cast<const std::uint8_t*>(found) - bytes);
+        if (at + 1 == size || bytes[at + 1] == table_area_mark[1]) {
+            return at;
+        }
+        ++at;
+    }
+    return size;
+}
+
+} // namespace
+
 void TableMarkFinder::add(std::span<const std::uint8_t> piece) {
     for (std::size_t i = 0; i < piece.size(); ++i) {
-        // Outside a mark, the next can begin only at its first byte, which the library finds
-        // many bytes at a time.
+        // Outside a mark, the next can begin only where its first two bytes stand, which are
+        // looked for many bytes at a time.
         if (matched_ == 0) {
-            const void* found = std::memchr(piece.data() + i, table_area_mark[0], piece.size() - i);
-            const std::size_t at =
-                found == nullptr ? piece.size()
-                                 : static_cast<std::size_t>(
-                                       static_cast<const std::uint8_t*>(found) - piece.data());
+            const std::size_t at = next_mark_start(piece, i);
             offset_ += at - i;
             i = at;
             if (i == piece.size()) {

@@ -227,6 +227,14 @@ bool unsupported(const Error& error);
 
 Error remove(const Folder& folder, const std::string& name);
 
+// Makes the folder name in folder, which its owner alone may open (on Windows, as the folder it
+// is made in lets: the user's own temporary folder lets the user alone), and opens it as made;
+// EEXIST where the name is taken.
+Error create_folder(const Folder& folder, const std::string& name, Folder& made);
+
+// Removes the empty folder name in folder.
+Error remove_folder(const Folder& folder, const std::string& name);
+
 // Whether a file of size bytes stays within the file-size limit the process runs under.
 bool within_size_limit(std::uint64_t size);
 

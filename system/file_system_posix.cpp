@@ -858,6 +858,25 @@ Error remove(const Folder& folder, const std::string& name) {
     return ::unlinkat(folder.handle.descriptor(), name.c_str(), 0) == 0 ? Error{} : last_error();
 }
 
+Error create_folder(const Folder& folder, const std::string& name, Folder& made) {
+    constexpr mode_t owner_alone = 0700;
+    if (::mkdirat(folder.handle.descriptor(), name.c_str(), owner_alone) != 0) {
+        return last_error();
+    }
+    made.path.clear();
+    const Error opened = open_folder(folder.handle.descriptor(), name, made);
+    if (opened.failed()) {
+        // Made but not opened: it goes at once, empty as it is.
+        (void)::unlinkat(folder.handle.descriptor(), name.c_str(), AT_REMOVEDIR);
+    }
+    return opened;
+}
+
+Error remove_folder(const Folder& folder, const std::string& name) {
+    return ::unlinkat(folder.handle.descriptor(), name.c_str(), AT_REMOVEDIR) == 0 ? Error{}
+                                                                                   : last_error();
+}
+
 bool within_size_limit(std::uint64_t size) {
     rlimit limit{};
     // getrlimit fails only for a resource that does not exist.

@@ -449,6 +449,18 @@ Error remove(const Folder& folder, const std::string& name) {
     return ::_unlink(path_in(folder, name).c_str()) == 0 ? Error{} : last_error();
 }
 
+Error create_folder(const Folder& folder, const std::string& name, Folder& made) {
+    if (!::CreateDirectoryA(path_in(folder, name).c_str(), nullptr)) {
+        return windows_error();
+    }
+    made.path = path_in(folder, name) + "\\";
+    return {};
+}
+
+Error remove_folder(const Folder& folder, const std::string& name) {
+    return ::RemoveDirectoryA(path_in(folder, name).c_str()) ? Error{} : windows_error();
+}
+
 bool within_size_limit(std::uint64_t) {
     // Windows sets no limit on the size of the files a process writes.
     return true;

@@ -5,6 +5,7 @@
 
 #include "system/error.hpp"
 
+#include <cstdint>
 #include <span>
 #include <string>
 
@@ -21,9 +22,13 @@ struct Ran {
 
 // Runs the program at path with words (its own name first) in folder (a folder_length prefix, the
 // working folder where empty) and waits for its end. A file shared through
-// file_system::path_for_programs is open in it.
+// file_system::path_for_programs is open in it. It starts with no signal held, and a signal that
+// ends this process ends it first (system/signals.hpp), so that it writes nothing after the
+// run's files are gone. Where largest_file is not 0, no file it writes grows past so many bytes:
+// on POSIX its file-size limit, SIGXFSZ at its default action, so that the signal stops it there
+// (ran.signal); Windows has none.
 Error run(const std::string& path, std::span<const std::string> words, const std::string& folder,
-          Ran& ran);
+          Ran& ran, std::uint64_t largest_file = 0);
 
 #if defined(_WIN32)
 // A word of a Windows command line, quoted so that the C runtime's start-up gives it back

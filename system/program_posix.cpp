@@ -1,11 +1,14 @@
 #include "system/program.hpp"
 
 #include "system/file_system.hpp"
+#include "system/signals.hpp"
 
 #include <cerrno>
+#include <csignal>
 #include <cstdlib>
 #include <fcntl.h>
 #include <spawn.h>
+#include <sys/resource.h>
 #include <sys/stat.h>
 #include <sys/wait.h>
 #include <unistd.h>
@@ -68,19 +71,44 @@ Error find(const std::string& name, std::string& path) {
 namespace {
 
 // Starts the program at path with words in folder (the working folder where empty), its standard
-// input and output the null device, its standard error errors. posix_spawn gives the child the
-// signals' default actions before the program starts, so that no handler of this process runs in
-// it. The error number of what failed, 0 where it started.
+// input and output the null device, its standard error errors, no signal held (this process holds
+// them while it starts it) and, where its files are limited, SIGXFSZ at its default action,
+// whatever this process does with it, so that the limit stops it. The program's start gives every
+// signal this process handles its default action, so that no handler of this process runs in it.
+// The error number of what failed, 0 where it started.
 int start(const std::string& path, std::span<const std::string> words, const std::string& folder,
-          int errors, pid_t& child) {
+          int errors, bool limited, pid_t& child) {
     std::vector<char*> argv;
     for (const std::string& word : words) {
         argv.push_back(const_cast<char*>(word.c_str()));
     }
     argv.push_back(nullptr);
-    posix_spawn_file_actions_t actions;
-    int spawned = ::posix_spawn_file_actions_init(&actions);
+    posix_spawnattr_t attributes;
+    int spawned = ::posix_spawnattr_init(&attributes);
     if (spawned != 0) {
+        return spawned;
+    }
+    sigset_t none;
+    sigset_t defaults;
+    sigemptyset(&none);
+    sigemptyset(&defaults);
+    if (limited) {
+        sigaddset(&defaults, SIGXFSZ);
+    }
+    spawned =
+        ::posix_spawnattr_setflags(&attributes, POSIX_SPAWN_SETSIGMASK | POSIX_SPAWN_SETSIGDEF);
+    if (spawned == 0) {
+        spawned = ::posix_spawnattr_setsigmask(&attributes, &none);
+    }
+    if (spawned == 0) {
+        spawned = ::posix_spawnattr_setsigdefault(&attributes, &defaults);
+    }
+    posix_spawn_file_actions_t actions;
+    if (spawned == 0) {
+        spawned = ::posix_spawn_file_actions_init(&actions);
+    }
+    if (spawned != 0) {
+        (void)::posix_spawnattr_destroy(&attributes); // it fails on no valid object
         return spawned;
     }
     spawned = ::posix_spawn_file_actions_addopen(&actions, 0, "/dev/null", O_RDONLY, 0);
@@ -94,9 +122,10 @@ int start(const std::string& path, std::span<const std::string> words, const std
         spawned = ::posix_spawn_file_actions_addchdir_np(&actions, folder.c_str());
     }
     if (spawned == 0) {
-        spawned = ::posix_spawn(&child, path.c_str(), &actions, nullptr, argv.data(), environ);
+        spawned = ::posix_spawn(&child, path.c_str(), &actions, &attributes, argv.data(), environ);
     }
     (void)::posix_spawn_file_actions_destroy(&actions); // it fails on no valid object
+    (void)::posix_spawnattr_destroy(&attributes);
     return spawned;
 }
 
@@ -123,13 +152,34 @@ void keep_errors(int pipe_end, std::string& errors) {
 } // namespace
 
 Error run(const std::string& path, std::span<const std::string> words, const std::string& folder,
-          Ran& ran) {
+          Ran& ran, std::uint64_t largest_file) {
     int pipe_ends[2];
     if (::pipe2(pipe_ends, O_CLOEXEC) != 0) {
         return Error{errno};
     }
     pid_t child = 0;
-    const int spawned = start(path, words, folder, pipe_ends[1], child);
+    int spawned = 0;
+    signals::Listed* listed = nullptr;
+    {
+        // The program's start and its listing are one step; its file-size limit is this
+        // process's for the moment of its start, which writes nothing then.
+        const signals::Held held;
+        rlimit before{};
+        const bool limited = largest_file != 0 && ::getrlimit(RLIMIT_FSIZE, &before) == 0 &&
+                             (before.rlim_cur == RLIM_INFINITY || before.rlim_cur > largest_file);
+        if (limited) {
+            rlimit lower = before;
+            lower.rlim_cur = static_cast<rlim_t>(largest_file);
+            (void)::setrlimit(RLIMIT_FSIZE, &lower); // a soft limit below the hard one is taken
+        }
+        spawned = start(path, words, folder, pipe_ends[1], largest_file != 0, child);
+        if (limited) {
+            (void)::setrlimit(RLIMIT_FSIZE, &before); // back to what it was, as it was taken
+        }
+        if (spawned == 0) {
+            listed = signals::end_program_on_signal(child);
+        }
+    }
     (void)::close(pipe_ends[1]); // the child's end; nothing was written through this one
     if (spawned != 0) {
         (void)::close(pipe_ends[0]); // only read from
@@ -137,6 +187,18 @@ Error run(const std::string& path, std::span<const std::string> words, const std
     }
     keep_errors(pipe_ends[0], ran.errors);
     (void)::close(pipe_ends[0]); // only read from
+    // Waited for without taking its status, so that its ID is no other process's while it is on
+    // the list; then off the list and its status taken.
+    siginfo_t ended{};
+    while (::waitid(P_PID, static_cast<id_t>(child), &ended, WEXITED | WNOWAIT) < 0) {
+        if (errno != EINTR) {
+            return Error{errno};
+        }
+    }
+    {
+        const signals::Held held;
+        signals::forget_file(listed);
+    }
     int status = 0;
     while (::waitpid(child, &status, 0) < 0) {
         if (errno != EINTR) {

@@ -1,6 +1,9 @@
 #include "system/program.hpp"
 
+#include "system/signals.hpp"
+
 #include <cerrno>
+#include <cstdint>
 #include <windows.h>
 
 namespace quarlow::system::program {
@@ -42,7 +45,7 @@ Error find(const std::string& name, std::string& path) {
 }
 
 Error run(const std::string& path, std::span<const std::string> words, const std::string& folder,
-          Ran& ran) {
+          Ran& ran, std::uint64_t) {
     SECURITY_ATTRIBUTES inherited{sizeof(SECURITY_ATTRIBUTES), nullptr, TRUE};
     HANDLE reading = nullptr;
     HANDLE writing = nullptr;
@@ -78,6 +81,9 @@ Error run(const std::string& path, std::span<const std::string> words, const std
         ::CloseHandle(reading);
         return Error{ENOENT};
     }
+    // Ended first by a console event, so that its files can go.
+    signals::Listed* listed =
+        signals::end_program_on_signal(reinterpret_cast<std::intptr_t>(process.hProcess));
     ran.errors.clear();
     char piece[4096];
     DWORD got = 0;
@@ -89,6 +95,7 @@ Error run(const std::string& path, std::span<const std::string> words, const std
     }
     ::CloseHandle(reading);
     ::WaitForSingleObject(process.hProcess, INFINITE);
+    signals::forget_file(listed);
     DWORD code = 0;
     ::GetExitCodeProcess(process.hProcess, &code);
     ::CloseHandle(process.hProcess);

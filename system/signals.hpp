@@ -4,6 +4,7 @@
 
 #include "system/file_system.hpp"
 
+#include <cstdint>
 #include <string>
 
 namespace quarlow::system::signals {
@@ -22,7 +23,14 @@ struct Listed;
 // must stay as they are until forgotten. Called with the signals held, so that none comes between
 // the file's making and its listing.
 Listed* remove_file_on_signal(const file_system::Folder& folder, const std::string& name);
-// Takes the file off the list; nullptr is none.
+// The same for a folder of the run's own, removed once empty: the list is gone through newest
+// first, so that the files listed after it go before it.
+Listed* remove_folder_on_signal(const file_system::Folder& folder, const std::string& name);
+// The same for a program the run started and waits for (system/program.hpp): ended at once and
+// waited for before the files listed before it go, so that it makes none after them. process is
+// its process ID on POSIX, its process handle on Windows.
+Listed* end_program_on_signal(std::intptr_t process);
+// Takes the file, the folder or the program off the list; nullptr is none.
 void forget_file(Listed* file);
 
 // While one lives, the signals that end a process wait, so that a step cannot be cut in two;

@@ -1,12 +1,14 @@
-// Signals on Linux and other POSIX systems: handlers that remove the named file, and a mask that
-// holds the ending signals back.
+// Signals on Linux and other POSIX systems: handlers that end the programs the run waits for and
+// remove the named files and folders, and a mask that holds the ending signals back.
 #include "system/signals.hpp"
 
 #include <atomic>
+#include <cerrno>
 #include <csignal>
 #include <cstring>
 #include <fcntl.h>
 #include <string>
+#include <sys/wait.h>
 #include <unistd.h>
 
 namespace quarlow::system::signals {
@@ -50,11 +52,14 @@ template <typename Action> void for_each_ending_signal(Action action) {
 
 } // namespace
 
-// A file of the list: made once and never freed, as a handler on another thread may be reading it
-// at any time; a forgotten one stays on the list, inactive.
+// A file, a folder or a program of the list: made once and never freed, as a handler on another
+// thread may be reading it at any time; a forgotten one stays on the list, inactive.
 struct Listed {
+    enum class Kind { file, folder, program };
+    Kind kind;
     int folder;
     std::string name;
+    pid_t program = 0;
     std::atomic<bool> active{true};
     Listed* next = nullptr;
 };
@@ -68,9 +73,23 @@ static_assert(std::atomic<bool>::is_always_lock_free, "read from a signal handle
 
 extern "C" void on_ending_signal(int number) {
     for (const Listed* file = listed.load(); file != nullptr; file = file->next) {
-        if (file->active.load()) {
-            // Nothing is left to tell of a failure here: the process is ending.
+        if (!file->active.load()) {
+            continue;
+        }
+        // Nothing is left to tell of a failure here: the process is ending.
+        switch (file->kind) {
+        case Listed::Kind::file:
             (void)::unlinkat(file->folder, file->name.c_str(), 0);
+            break;
+        case Listed::Kind::folder:
+            (void)::unlinkat(file->folder, file->name.c_str(), AT_REMOVEDIR);
+            break;
+        case Listed::Kind::program:
+            // It is not yet waited for, so that its ID is no other process's.
+            (void)::kill(file->program, SIGKILL);
+            while (::waitpid(file->program, nullptr, 0) < 0 && errno == EINTR) {
+            }
+            break;
         }
     }
     // The handler ran once (SA_RESETHAND) and does not hold the signal back (SA_NODEFER), so
@@ -116,13 +135,28 @@ void prepare_process() {
     (void)std::signal(SIGXFSZ, SIG_IGN);
 }
 
-Listed* remove_file_on_signal(const file_system::Folder& folder, const std::string& name) {
+namespace {
+
+Listed* add_to_list(Listed* item) {
     install_handlers();
-    auto* file = new Listed{folder.handle.descriptor(), name};
-    file->next = listed.load();
-    while (!listed.compare_exchange_weak(file->next, file)) {
+    item->next = listed.load();
+    while (!listed.compare_exchange_weak(item->next, item)) {
     }
-    return file;
+    return item;
+}
+
+} // namespace
+
+Listed* remove_file_on_signal(const file_system::Folder& folder, const std::string& name) {
+    return add_to_list(new Listed{Listed::Kind::file, folder.handle.descriptor(), name});
+}
+
+Listed* remove_folder_on_signal(const file_system::Folder& folder, const std::string& name) {
+    return add_to_list(new Listed{Listed::Kind::folder, folder.handle.descriptor(), name});
+}
+
+Listed* end_program_on_signal(std::intptr_t process) {
+    return add_to_list(new Listed{Listed::Kind::program, -1, {}, static_cast<pid_t>(process)});
 }
 
 void forget_file(Listed* file) {

@@ -108,4 +108,79 @@ Error TemporaryFile::remove() {
     return name_.remove(folder_);
 }
 
+namespace {
+
+// The separator of the folder's path: the last it has, else the one every system takes.
+char scratch_separator(const std::string& folder) {
+    for (auto c = folder.rbegin(); c != folder.rend(); ++c) {
+        if (path::is_separator(*c)) {
+            return *c;
+        }
+    }
+    return '/';
+}
+
+} // namespace
+
+TemporaryFolder::~TemporaryFolder() {
+    (void)remove(); // a failure here has no one to tell; the folder then stays as a .quarlow- one
+}
+
+Error TemporaryFolder::create() {
+    std::string scratch;
+    if (const Error error = file_system::open_temporary_folder(scratch_, scratch); error.failed()) {
+        return error;
+    }
+    // The separator that the folder's path has, or the system's.
+    const char separator = scratch_separator(scratch);
+    if (scratch.empty() || !path::is_separator(scratch.back())) {
+        scratch += separator;
+    }
+    std::string name;
+    const Error made = take_temporary_name(name, [&](const std::string& tried) {
+        const signals::Held held;
+        const Error error = file_system::create_folder(scratch_, tried, folder_);
+        if (!error.failed()) {
+            listed_ = signals::remove_folder_on_signal(scratch_, tried);
+        }
+        return error;
+    });
+    if (made.failed()) {
+        return made;
+    }
+    name_ = name;
+    path_ = scratch + name + separator;
+    return {};
+}
+
+void TemporaryFolder::expect(const std::string& name) {
+    const signals::Held held;
+    files_.push_back({name, signals::remove_file_on_signal(folder_, name)});
+}
+
+Error TemporaryFolder::remove() {
+    if (!created()) {
+        return {};
+    }
+    const signals::Held held;
+    Error failure;
+    for (const Expected& file : files_) {
+        const Error error = file_system::remove(folder_, file.name);
+        if (error.failed() && error.number != ENOENT && !failure.failed()) {
+            failure = error;
+        }
+        signals::forget_file(file.listed);
+    }
+    files_.clear();
+    folder_ = {};
+    if (const Error error = file_system::remove_folder(scratch_, name_);
+        error.failed() && !failure.failed()) {
+        failure = error;
+    }
+    signals::forget_file(listed_);
+    listed_ = nullptr;
+    path_.clear();
+    return failure;
+}
+
 } // namespace quarlow::system

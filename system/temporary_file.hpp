@@ -14,7 +14,9 @@
 //
 // A TemporaryFile is a file of given bytes under such a name, for another program to read. The
 // output file (system/output_file.hpp) writes a new file under one until it is whole. A scratch
-// file (create_scratch_file) is the run's own, for its own bytes, and has no name for long.
+// file (create_scratch_file) is the run's own, for its own bytes, and has no name for long. A
+// TemporaryFolder is a folder of the run's own in the folder for scratch files, for the files
+// that another program writes.
 #pragma once
 
 #include "system/file_system.hpp"
@@ -26,6 +28,7 @@
 #include <span>
 #include <string>
 #include <string_view>
+#include <vector>
 
 namespace quarlow::system {
 
@@ -119,5 +122,47 @@ private:
 // removes too (there the name may show until the file is closed, as Windows removes an open file
 // once it is closed).
 Error create_scratch_file(file_system::File& file, std::string& folder);
+
+// A folder of the run's own, .quarlow- and eight characters in the folder for scratch files
+// (file_system::open_temporary_folder: TMPDIR, else the system's), that its owner alone may open,
+// for files that another program writes there. Each is named before the program runs; all of them
+// go with the folder when the object goes, or when a signal ends the process (after the program,
+// which the signal ends first: system/program.hpp).
+class TemporaryFolder {
+public:
+    TemporaryFolder() = default;
+    TemporaryFolder(const TemporaryFolder&) = delete;
+    TemporaryFolder& operator=(const TemporaryFolder&) = delete;
+    ~TemporaryFolder();
+
+    Error create();
+    bool created() const { return !path_.empty(); }
+
+    // The folder's path, its separator last; the path of one of its files.
+    const std::string& path() const { return path_; }
+    std::string path_of(const std::string& name) const { return path_ + name; }
+
+    // The folder, open, to look at its files.
+    const file_system::Folder& folder() const { return folder_; }
+
+    // A file that a program is to make in the folder, which goes with it.
+    void expect(const std::string& name);
+
+    // Removes every file expected (those that were made), then the folder; nothing where it was
+    // not made.
+    Error remove();
+
+private:
+    file_system::Folder scratch_;
+    file_system::Folder folder_;
+    std::string name_;
+    std::string path_;
+    signals::Listed* listed_ = nullptr;
+    struct Expected {
+        std::string name;
+        signals::Listed* listed;
+    };
+    std::vector<Expected> files_;
+};
 
 } // namespace quarlow::system

@@ -18,7 +18,6 @@ enum class Failure {
     no_memory,     // "not enough memory for <subject>"
     too_short,     // "<subject> is shorter than a boot area (4096 bytes)"
     endless,       // "<subject> is longer than any disc (<bytes> bytes)"
-    compressed,    // "<subject> is a CHD: ..., chdman extractcd ..."
     not_audio,     // "<subject> is no CD audio"
     not_data,      // "<subject> is no data image"
     cannot_make,   // "can't make <subject>"

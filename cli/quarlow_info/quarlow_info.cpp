@@ -8,8 +8,10 @@
 #include "disc_reading/track_table_file.hpp"
 #include "system/console.hpp"
 
+#include <cstdint>
 #include <cstdlib>
 #include <optional>
+#include <string>
 #include <string_view>
 
 namespace quarlow::cli {
@@ -20,11 +22,12 @@ constexpr std::string_view program = "quarlow-info";
 constexpr std::string_view version_line =
     "quarlow-info (Quarlow " QUARLOW_VERSION ") - reads PC Engine CD-ROM images\n";
 constexpr std::string_view usage_text =
-    "usage: quarlow-info [--strict] [--json] [--table FILE] IMAGE\n"
-    "IMAGE is a data image, a track file of raw sectors, or a CUE sheet or cdrdao TOC whose\n"
-    "first data track is read.\n"
+    "usage: quarlow-info [--strict] [--json] [--verify] [--table FILE] IMAGE\n"
+    "IMAGE is a data image, a track file of raw sectors, or a CUE sheet, cdrdao TOC or CHD\n"
+    "whose first data track is read.\n"
     "  --strict     end with status 1 on a warning too\n"
     "  --json       one JSON object instead of lines\n"
+    "  --verify     check every sector of every MODE1/2352 track; status 1 where one is bad\n"
     "  --table FILE the .json table quarlow --table wrote of the track, which names the files\n"
     "               that the opening sound and picture are read from\n"
     "  --           the end of the options, for an image whose name begins with -\n"
@@ -34,6 +37,7 @@ constexpr std::string_view usage_text =
 constexpr Option options_table[] = {
     {"--strict", ""},
     {"--json", ""},
+    {"--verify", ""},
     {"--table", "the option needs a file"},
 };
 constexpr std::string_view word_labels[] = {"IMAGE"};
@@ -55,7 +59,9 @@ int run_quarlow_info(int argc, char** argv) {
         return *status;
     }
     disc_reading::ImageReading reading;
-    if (const work::Result result = disc_reading::read_image(call.words.front(), reading);
+    const std::string& image = call.words.front();
+    if (const work::Result result =
+            disc_reading::read_image(image, reading, {.verify = call.given("--verify")});
         !result.ok()) {
         return report_failure(program, system::Stream::output, result);
     }
@@ -69,6 +75,14 @@ int run_quarlow_info(int argc, char** argv) {
     const auto report = report_image(
         reading, call.given("--json") ? ReportFormat::json : ReportFormat::text, table);
     if (say_answer(program, report.text) != EXIT_SUCCESS) {
+        return EXIT_FAILURE;
+    }
+    if (report.bad_sectors != 0) {
+        const std::uint64_t bad = report.bad_sectors;
+        system::say_reason(program, image,
+                           system::own_reason(std::to_string(bad) +
+                                              (bad == 1 ? " sector is" : " sectors are") +
+                                              " not sound"));
         return EXIT_FAILURE;
     }
     return call.given("--strict") && report.warned ? EXIT_FAILURE : EXIT_SUCCESS;

@@ -1,5 +1,7 @@
 #include "cli/quarlow_info/report.hpp"
 
+#include "disc/cue_sheet.hpp"
+#include "disc/sector.hpp"
 #include "disc/track_mode.hpp"
 #include "image/boot_checks.hpp"
 #include "image/boot_parameters.hpp"
@@ -19,6 +21,7 @@ namespace quarlow::cli {
 using disc_reading::FoundTableArea;
 using disc_reading::ImageReading;
 using disc_reading::TrackTable;
+using disc_reading::TrackVerdict;
 using image::block_size;
 using image::BootRecord;
 using text::format;
@@ -451,11 +454,12 @@ JsonDocument table_json(const std::optional<FoundTableArea>& table,
     return area;
 }
 
-JsonDocument track_json(const std::optional<disc::DataTrackPlace>& track) {
+JsonDocument track_json(const ImageReading& reading) {
+    const auto& track = reading.track;
     if (!track) {
         return nullptr;
     }
-    return {{"file", text::valid_utf8(track->file)},
+    return {{"file", text::valid_utf8(reading.chd ? reading.path : track->file)},
             {"number", track->number != 0 ? JsonDocument(track->number) : JsonDocument(nullptr)},
             {"mode", text::valid_utf8(disc::mode_text(track->mode))},
             {"offset", track->offset},
@@ -516,6 +520,84 @@ void add_opening_json(JsonDocument& report, const BootRecord& record, const List
     }
 }
 
+// The wrong fields' names, in the order of the sector.
+std::vector<std::string> wrong_fields(disc::SectorFields wrong) {
+    std::vector<std::string> names;
+    for (const disc::SectorField field : disc::sector_fields) {
+        if (wrong.has(field)) {
+            names.emplace_back(disc::sector_field_name(field));
+        }
+    }
+    return names;
+}
+
+// A sector's address as its header holds it: minutes, seconds and frames from the start of the
+// disc plus 2 seconds.
+std::string header_time(std::uint32_t address) {
+    return disc::msf_text(address + disc::address_offset);
+}
+
+std::string verdict_track(const TrackVerdict& verdict) {
+    return verdict.number == 0 ? std::string("the track file") : format("track %u", verdict.number);
+}
+
+// A line for each track checked, and one for each of its first bad sectors.
+void add_verify_lines(std::string& out, const std::vector<TrackVerdict>& verdicts, bool image) {
+    if (verdicts.empty()) {
+        add_line(out, "verified",
+                 image ? "no MODE1/2352 track: a data image holds its blocks' user data alone"
+                       : "no MODE1/2352 track: the disc's data is in blocks of 2048 bytes, "
+                         "without a sector's sync, header, EDC or parity");
+        return;
+    }
+    for (const TrackVerdict& verdict : verdicts) {
+        add_line(out, "verified",
+                 verdict_track(verdict) +
+                     ", MODE1/2352: " + plural(verdict.sectors, "sector", "sectors") +
+                     (verdict.bad == 0
+                          ? std::string(", all sound")
+                          : format(", %llu bad", static_cast<unsigned long long>(verdict.bad))));
+        for (const auto& bad : verdict.first_bad) {
+            std::string fields;
+            for (const std::string& name : wrong_fields(bad.wrong)) {
+                fields += (fields.empty() ? "" : ", ") + name;
+            }
+            add_line(out, "  bad sector",
+                     format("block %lld%s at ", static_cast<long long>(bad.block),
+                            bad.block < 0 ? ", in the pregap," : "") +
+                         header_time(bad.address) + ": " + fields);
+        }
+        if (verdict.bad > verdict.first_bad.size()) {
+            add_line(out, "  bad sector",
+                     format("and %llu more", static_cast<unsigned long long>(
+                                                 verdict.bad - verdict.first_bad.size())));
+        }
+    }
+}
+
+JsonDocument verified_json(const std::optional<std::vector<TrackVerdict>>& verified) {
+    if (!verified) {
+        return nullptr;
+    }
+    JsonDocument tracks = JsonDocument::array();
+    for (const TrackVerdict& verdict : *verified) {
+        JsonDocument first_bad = JsonDocument::array();
+        for (const auto& bad : verdict.first_bad) {
+            first_bad.push_back({{"block", bad.block},
+                                 {"address", header_time(bad.address)},
+                                 {"lba", bad.address},
+                                 {"wrong", wrong_fields(bad.wrong)}});
+        }
+        tracks.push_back(
+            {{"track", verdict.number != 0 ? JsonDocument(verdict.number) : JsonDocument(nullptr)},
+             {"file", text::valid_utf8(verdict.file)},
+             {"sectors", verdict.sectors},
+             {"bad", verdict.bad},
+             {"first_bad", std::move(first_bad)}});
+    }
+    return tracks;
+}
+
 // The report as one JSON document; its keys are those the manual page lists, in its order.
 std::string json_report(const ImageReading& reading, const BootRecord& record,
                         const Listing& listing, const std::optional<TrackTable>& table,
@@ -523,7 +605,7 @@ std::string json_report(const ImageReading& reading, const BootRecord& record,
                         const std::vector<std::string>& why) {
     JsonDocument report;
     report["image"] = text::valid_utf8(reading.path);
-    report["track"] = track_json(reading.track);
+    report["track"] = track_json(reading);
     report["size"] = reading.size;
     report["blocks"] = reading.size / block_size;
     report["short_block"] = reading.size % block_size;
@@ -541,6 +623,7 @@ std::string json_report(const ImageReading& reading, const BootRecord& record,
     if (why.empty()) {
         report["rebuild"] = rebuild_command(reading.rebuilt, record);
     }
+    report["verified"] = verified_json(reading.verified);
     return text::json_text(report);
 }
 
@@ -555,6 +638,12 @@ void add_source_lines(std::string& out, const ImageReading& reading) {
                         std::string(disc::mode_text(track->mode)).c_str(),
                         static_cast<unsigned long long>(track->offset),
                         static_cast<unsigned long long>(track->pregap)));
+    } else if (track && reading.chd) {
+        add_line(out, "data track",
+                 format("%u, %s, in the CHD, from byte %llu of its tracks as chdman extractcd "
+                        "writes them",
+                        track->number, std::string(disc::mode_text(track->mode)).c_str(),
+                        static_cast<unsigned long long>(track->offset)));
     } else if (track) {
         add_line(out, "data track",
                  format("%u, %s, in ", track->number,
@@ -635,6 +724,7 @@ ImageReport report_image(const ImageReading& reading, ReportFormat report_format
     const auto why = not_rebuildable(reading.size, record);
     ImageReport report;
     report.warned = !warnings.empty();
+    report.bad_sectors = reading.verified ? disc_reading::bad_sectors(*reading.verified) : 0;
     if (report_format == ReportFormat::json) {
         report.text = json_report(reading, record, listing, table, warnings, why);
         return report;
@@ -644,6 +734,9 @@ ImageReport report_image(const ImageReading& reading, ReportFormat report_format
     if (reading.table) {
         add_table_lines(report.text, *reading.table,
                         table_area_loaded(reading.boot_area, *reading.table));
+    }
+    if (reading.verified) {
+        add_verify_lines(report.text, *reading.verified, !reading.track);
     }
     add_closing_lines(report.text, reading, record, warnings, why);
     return report;

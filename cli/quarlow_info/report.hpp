@@ -1,12 +1,14 @@
 // What quarlow-info tells of an image: its size and blocks, where a disc's data track lies, every
 // field of its boot parameter block, what the loader shows and plays first, a table area, the
-// warnings that are certain, and the quarlow command that rebuilds it from its two parts. Lines
-// for a reader, or one JSON object; it reads no file.
+// sectors of each MODE1/2352 track where they were checked, the warnings that are certain, and
+// the quarlow command that rebuilds it from its two parts. Lines for a reader, or one JSON object;
+// it reads no file.
 #pragma once
 
 #include "disc_reading/read_image.hpp"
 #include "disc_reading/track_table_file.hpp"
 
+#include <cstdint>
 #include <optional>
 #include <string>
 
@@ -17,6 +19,7 @@ enum class ReportFormat { text, json };
 struct ImageReport {
     std::string text; // whole lines, each ending in a line feed
     bool warned = false;
+    std::uint64_t bad_sectors = 0; // found where every sector was checked
 };
 
 // The report on what was read: for a disc, its data track's own blocks, the zeros after them

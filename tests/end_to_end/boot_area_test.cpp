@@ -93,34 +93,56 @@ const std::vector<std::string> usual = {"16", "4000", "4070", "0", "1", "2", "3"
 const std::string no_id_text_from = "the ID text at 0x820 is not the system card's, from byte ";
 const std::string no_boot = " on: no disc boots (man quarlow)";
 
+const std::string no_notice =
+    "the 32 bytes at 0 are not the notice Mednafen looks for: it opens its CD player (man quarlow)";
+
 TEST_F(BootAreas, EachTemplateIsToldAlikeByTheThreePrograms) {
+    // Cut from a raw dump, the notice stands behind the sync and header too.
     std::string raw_dump = test_bytes(4096, 73);
     raw_dump.replace(0x960, id_text.size(), id_text);
+    raw_dump.replace(16, mednafen_notice.size(), mednafen_notice);
     std::string one_wrong = ipl;
     one_wrong[0x820 + 30] = 'h'; // "Copyright HUDSON" with a small h
-    expect_warnings("the ID text in place", ipl, usual, {});
-    expect_warnings("a filler", test_bytes(4096, 74), usual, {no_id_text_from + "0x820" + no_boot});
+    std::string notice_wrong = ipl;
+    notice_wrong[31] ^= 1; // the notice's last byte
+    expect_warnings("the ID text and the notice in place", ipl, usual, {});
+    expect_warnings("a filler", test_bytes(4096, 74), usual,
+                    {no_id_text_from + "0x820" + no_boot, no_notice});
     expect_warnings("cut from a raw dump", raw_dump, usual,
                     {"the ID text is at 0x960, not 0x820, as cut from a raw dump: no disc boots "
-                     "(man quarlow)"});
+                     "(man quarlow)",
+                     no_notice});
     expect_warnings("the text one byte wrong", one_wrong, usual,
                     {no_id_text_from + "0x83E" + no_boot});
+    expect_warnings("the notice one byte wrong", notice_wrong, usual, {no_notice});
+    expect_warnings("the ID text without the notice", with_id_text(test_bytes(4096, 75)), usual,
+                    {no_notice});
 }
 
-TEST_F(BootAreas, TellOfTheIdTextInALineOfAtMost120Characters) {
-    // A build with a template without the text, as the example's, warns on every run: one line
-    // each, the manual pages say the rest. The line of the last byte's place is the longest.
+TEST_F(BootAreas, TellOfTheIdTextAndTheNoticeInALineOfAtMost120CharactersEach) {
+    // A build with a template without the text or the notice, as the example's, warns on every
+    // run: one line each, the manual pages say the rest. The line of the last byte's place is the
+    // longest.
     std::string last_wrong = ipl;
     last_wrong[0x820 + id_text.size() - 1] ^= 1;
     std::string raw_dump = test_bytes(4096, 73);
     raw_dump.replace(0x960, id_text.size(), id_text);
-    for (const std::string& boot_template : {test_bytes(4096, 74), last_wrong, raw_dump}) {
+    raw_dump.replace(0, mednafen_notice.size(), mednafen_notice);
+    std::string filler = test_bytes(4096, 74);
+    filler.replace(0, mednafen_notice.size(), mednafen_notice);
+    std::string no_notice_alone = ipl;
+    no_notice_alone[0] ^= 1;
+    const std::pair<std::string, std::string> cases[] = {{filler, "the ID text "},
+                                                         {last_wrong, "the ID text "},
+                                                         {raw_dump, "the ID text "},
+                                                         {no_notice_alone, "the 32 bytes "}};
+    for (const auto& [boot_template, begins] : cases) {
         write_file(scratch / "case.bin", boot_template);
         auto arguments = with_paths("rom.raw", "game.iso", usual);
         arguments.insert(arguments.begin(), {"--ipl", "case.bin"});
         const auto made = run_tool(scratch.path(), arguments);
         const auto disc = run_disc_tool(scratch.path(), {"d.cue", "game.iso"});
-        EXPECT_EQ(disc.errors.rfind("quarlow-disc: warning: the ID text ", 0), 0u) << disc.errors;
+        EXPECT_EQ(disc.errors.rfind("quarlow-disc: warning: " + begins, 0), 0u) << disc.errors;
         for (const std::string& errors : {made.errors, disc.errors}) {
             EXPECT_EQ(std::count(errors.begin(), errors.end(), '\n'), 1) << errors;
             EXPECT_LE(errors.size(), 121u) << errors;
@@ -194,7 +216,8 @@ TEST_F(BootAreas, ADiscIsMadeOfADataImageOnlyAndItsBootAreaIsTold) {
          warning +
              "the first block of the boot area, which the system card checks, is all zero: no "
              "disc boots from it\n" +
-             warning + no_id_text_from + "0x820" + no_boot + "\n" + warning +
+             warning + no_id_text_from + "0x820" + no_boot + "\n" + warning + no_notice + "\n" +
+             warning +
              "BlockToLoad is 0: the boot loader loads nothing and jumps to StartAddress + $3000, "
              "$3000, the boot area's own code at image offset 0x800\n"},
         {"the ROM given instead of the image", "rom.raw", 0, "",

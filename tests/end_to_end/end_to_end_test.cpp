@@ -206,7 +206,9 @@ TEST_F(Folder, WarnsOfValuesThatCannotBootAndWritesTheImageAsEver) {
     const auto result = run_tool(scratch.path(), values);
     EXPECT_EQ(result.status, 0);
     EXPECT_EQ(result.errors, "quarlow: warning: the first block of the boot area, which the "
-                             "system card checks, is all zero: no disc boots from it\n");
+                             "system card checks, is all zero: no disc boots from it\n"
+                             "quarlow: warning: the 32 bytes at 0 are not the notice Mednafen "
+                             "looks for: it opens its CD player (man quarlow)\n");
 }
 
 TEST_F(Folder, OptionsComeBeforeTheArguments) {
@@ -461,6 +463,10 @@ TEST_F(Folder, HandlesEmptyRomsAndShortTemplates) {
                                              "area, which the system card checks, is all zero: "
                                              "no disc boots from it\n") +
                       (c.template_size >= 0x86A ? "" : no_id_text) +
+                      (c.template_size >= 32 ? ""
+                                             : "quarlow: warning: the 32 bytes at 0 are not the "
+                                               "notice Mednafen looks for: it opens its CD "
+                                               "player (man quarlow)\n") +
                       (blocks >= 5 ? ""
                                    : "quarlow: warning: the blocks to load end at byte 14336, "
                                      "past the end of the image, which holds " +

@@ -170,7 +170,10 @@ TEST_F(Info, WarnsOnlyWhereTheFactIsCertain) {
     EXPECT_EQ(blank.status, 1);
     EXPECT_EQ(warning_lines(blank.output),
               (std::vector<std::string>{"warning: the first block of the boot area, which the "
-                                        "system card checks, is all zero: no disc boots from it"}));
+                                        "system card checks, is all zero: no disc boots from it",
+                                        "warning: the 32 bytes at 0 are not the notice "
+                                        "Mednafen looks for: it opens its CD player (man "
+                                        "quarlow)"}));
 }
 
 TEST_F(Info, SaysWhyNoCommandRebuildsAnImageMadeOtherwise) {
@@ -273,6 +276,7 @@ const std::vector<std::string> report_keys = {
     "rebuildable",
     "not_rebuildable",
     "rebuild",
+    "verified",
 };
 
 std::vector<std::string> keys_of(const Json& object) {
@@ -439,7 +443,7 @@ TEST_F(Info, ReadsTheFirstDataTrackOfACueSheetAsTheSystemCardDoes) {
     }
 }
 
-TEST_F(Info, SaysWhyItCannotReadASheetOrACompressedDisc) {
+TEST_F(Info, SaysWhyItCannotReadASheet) {
     make("game.iso", example_values);
     const InfoFailure failures[] = {
         {{"audio.cue"},
@@ -459,11 +463,6 @@ TEST_F(Info, SaysWhyItCannotReadASheetOrACompressedDisc) {
          1,
          "lost.iso not found\n",
          "quarlow-info: lost.iso: No such file or directory\n"},
-        {{"game.chd"},
-         1,
-         "game.chd is a CHD: write its tracks and CUE sheet with chdman extractcd first, then "
-         "read the sheet\n",
-         "quarlow-info: game.chd: a CHD holds its tracks compressed\n"},
         {{"zero.cue"},
          1,
          "can't read zero.cue\n",
@@ -480,7 +479,6 @@ TEST_F(Info, SaysWhyItCannotReadASheetOrACompressedDisc) {
     write_file(scratch / "broken.cue", "FILE \"game.iso\" BINARY\nINDEX 01 00:00:00\n");
     write_file(scratch / "lost.cue",
                "FILE \"lost.iso\" BINARY\nTRACK 01 MODE1/2048\nINDEX 01 00:00:00\n");
-    write_file(scratch / "game.chd", "MComprHD" + std::string(8000, '\0'));
     // A sheet with a zero byte: named .cue, or too short for an image, it is a sheet all the
     // same, and its line is named; an image that begins as a sheet is an image.
     write_file(scratch / "zero.cue", "FILE \"game.iso\" BINARY\n  TRACK 01 MODE1/2048\n\0"s);
@@ -501,11 +499,12 @@ TEST_F(Info, SaysWhyItCannotReadASheetOrACompressedDisc) {
 
 TEST_F(Info, ReportsWhatItCannotReadAndHowItIsCalled) {
     const std::string usage =
-        "usage: quarlow-info [--strict] [--json] [--table FILE] IMAGE\n"
-        "IMAGE is a data image, a track file of raw sectors, or a CUE sheet or cdrdao TOC whose\n"
-        "first data track is read.\n"
+        "usage: quarlow-info [--strict] [--json] [--verify] [--table FILE] IMAGE\n"
+        "IMAGE is a data image, a track file of raw sectors, or a CUE sheet, cdrdao TOC or CHD\n"
+        "whose first data track is read.\n"
         "  --strict     end with status 1 on a warning too\n"
         "  --json       one JSON object instead of lines\n"
+        "  --verify     check every sector of every MODE1/2352 track; status 1 where one is bad\n"
         "  --table FILE the .json table quarlow --table wrote of the track, which names the files\n"
         "               that the opening sound and picture are read from\n"
         "  --           the end of the options, for an image whose name begins with -\n"

@@ -221,6 +221,17 @@ protected:
         return holds(bin, content) ? "gaps unstored" : "no";
     }
 
+    // The module Mednafen picks for a disc, as it names it ("pce", "cdplay"), forced or not.
+    std::string mednafen_module(const fs::path& folder, const std::string& file, bool forced) {
+        const auto line =
+            output_in(folder, "HOME=" + shell_quoted((scratch / "home").string()) +
+                                  " SDL_VIDEODRIVER=dummy SDL_AUDIODRIVER=dummy timeout 60 " +
+                                  shell_quoted(find_program("mednafen")) + " " +
+                                  (forced ? "-force_module pce " : "") + shell_quoted(file) +
+                                  " 2>&1 | grep -m1 -o 'Using module: [a-z_]*'");
+        return line.substr(0, line.find('\n'));
+    }
+
     // libcdio's cd-info: the tracks it lists.
     std::string cd_info(const fs::path& folder, const std::string& file, const Places& expected) {
         const char* as = ends_with(file, ".cue")   ? "--cue-file "
@@ -405,6 +416,27 @@ TEST_F(Readers, TheTocOfEveryOptionPlacesTheTracksAsTheSheetDoes) {
             EXPECT_EQ(mednafen(folder, "g.toc", places), "yes");
         }
     }
+}
+
+TEST_F(Readers, MednafenTakesADiscForThisSystemByTheNoticeInItsFirstSector) {
+    if (const auto why = missing({debian::mednafen}); !why.empty()) {
+        GTEST_SKIP() << why;
+    }
+    // The fixture's template carries the notice; this one is the same without it.
+    std::string without = ipl;
+    without.replace(0, 32, std::string(32, 'x'));
+    write_file(scratch / "without.bin", without);
+    auto arguments = with_paths("rom.raw", "without.iso");
+    arguments.insert(arguments.begin(), {"--ipl", "without.bin"});
+    const std::string warning = "warning: the 32 bytes at 0 are not the notice Mednafen looks "
+                                "for: it opens its CD player (man quarlow)\n";
+    EXPECT_EQ(run_tool(scratch.path(), arguments).errors, "quarlow: " + warning);
+    const auto made = run_disc_tool(scratch.path(), {"without.cue", "without.iso"});
+    EXPECT_EQ(made.errors, "quarlow-disc: " + warning);
+    ASSERT_EQ(run_disc_tool(scratch.path(), {"with.cue", "game.iso"}).status, 0);
+    EXPECT_EQ(mednafen_module(scratch.path(), "with.cue", false), "Using module: pce");
+    EXPECT_EQ(mednafen_module(scratch.path(), "without.cue", false), "Using module: cdplay");
+    EXPECT_EQ(mednafen_module(scratch.path(), "without.cue", true), "Using module: pce");
 }
 
 } // namespace

@@ -27,6 +27,18 @@ std::string with_id_text(std::string template_bytes) {
     return template_bytes;
 }
 
+const std::string mednafen_notice =
+    "\x82\xb1\x82\xcc\x83\x76\x83\x8d\x83\x4f\x83\x89\x83\x80\x82\xcc"
+    "\x92\x98\x8d\xec\x8c\xa0\x82\xcd\x8a\x94\x8e\xae\x89\xef\x8e\xd0";
+
+std::string with_boot_texts(std::string template_bytes) {
+    template_bytes = with_id_text(std::move(template_bytes));
+    if (template_bytes.size() >= mednafen_notice.size()) {
+        template_bytes.replace(0, mednafen_notice.size(), mednafen_notice);
+    }
+    return template_bytes;
+}
+
 std::string expected_image(std::string_view template_bytes, std::string_view rom,
                            std::string_view parameter_block, std::string_view name_field) {
     std::string image(template_bytes.substr(0, 4096));

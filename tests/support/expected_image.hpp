@@ -18,8 +18,14 @@ std::string expected_image(std::string_view template_bytes, std::string_view rom
 // The system card's ID text, which the boot loader compares at offset 0x820 of the boot area.
 extern const std::string id_text;
 // The template with the ID text at 0x820, as a real boot area has it, where the template is
-// long enough to hold it; the tests' templates carry it unless a case is about it.
+// long enough to hold it.
 std::string with_id_text(std::string template_bytes);
+
+// The Shift-JIS notice that a real boot area begins with, which Mednafen looks for.
+extern const std::string mednafen_notice;
+// The template with the ID text and with the notice at 0, as a real boot area has both; the
+// tests' templates carry them unless a case is about them, so that a good run says nothing.
+std::string with_boot_texts(std::string template_bytes);
 
 // The parameter block of the common example: 00 00 02 05, 4000, 4070, MPRs 0 to 4, mode 0x40.
 extern const std::string example_block;

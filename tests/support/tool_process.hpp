@@ -81,6 +81,10 @@ struct StartedTool {
 
 StartedTool start_tool(const std::filesystem::path& folder,
                        const std::vector<std::string>& arguments, const ToolLimits& limits = {});
+// The same for quarlow-info.
+StartedTool start_info_tool(const std::filesystem::path& folder,
+                            const std::vector<std::string>& arguments,
+                            const ToolLimits& limits = {});
 // The same for quarlow-disc.
 StartedTool start_disc_tool(const std::filesystem::path& folder,
                             const std::vector<std::string>& arguments,

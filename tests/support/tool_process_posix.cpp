@@ -332,8 +332,14 @@ ToolRun run_adpcm_tool(const fs::path& folder, const std::vector<std::string>& a
 
 ToolRun run_info_tool(const fs::path& folder, const std::vector<std::string>& arguments,
                       const ToolLimits& limits) {
-    Child child = start(QUARLOW_INFO_BINARY, folder, arguments, limits);
+    Child child =
+        start(program_path(QUARLOW_INFO_BINARY, limits.unprivileged), folder, arguments, limits);
     return finish(child);
+}
+
+StartedTool start_info_tool(const fs::path& folder, const std::vector<std::string>& arguments,
+                            const ToolLimits& limits) {
+    return start(program_path(QUARLOW_INFO_BINARY, limits.unprivileged), folder, arguments, limits);
 }
 
 int run_shell(const fs::path& folder, const std::string& command) {

@@ -9,7 +9,7 @@ std::vector<std::string> with_paths(const std::string& rom, const std::string& i
 }
 
 ToolTest::ToolTest(std::string template_bytes, std::string rom_bytes)
-    : ipl(with_id_text(std::move(template_bytes))), rom(std::move(rom_bytes)) {
+    : ipl(with_boot_texts(std::move(template_bytes))), rom(std::move(rom_bytes)) {
     write_file(scratch / "ipl.bin", ipl);
     write_file(scratch / "rom.raw", rom);
 }

@@ -14,12 +14,16 @@ namespace {
 using namespace quarlow;
 using namespace quarlow::image;
 
-// A boot area of filler bytes with the system card's ID text at offset, none where it is 0.
-std::array<std::uint8_t, boot_area_size> boot_area_with(std::size_t offset) {
+// A boot area of filler bytes with the system card's ID text at offset, none where it is 0, and
+// Mednafen's notice at its start unless told otherwise.
+std::array<std::uint8_t, boot_area_size> boot_area_with(std::size_t offset, bool notice = true) {
     std::array<std::uint8_t, boot_area_size> area;
     area.fill(0xa5);
     if (offset != 0) {
         std::copy(id_text.begin(), id_text.end(), area.begin() + offset);
+    }
+    if (notice) {
+        std::ranges::copy(mednafen_notice, area.begin());
     }
     return area;
 }
@@ -134,12 +138,17 @@ struct TemplateCase {
     std::vector<std::string> warnings;
 };
 
-TEST(BootWarnings, TellWhereTheBootAreaLacksTheIdTextTheLoaderComparesAndWhy) {
+TEST(BootWarnings, TellWhereTheBootAreaLacksTheIdTextTheLoaderComparesOrMednafensNotice) {
     std::array<std::uint8_t, boot_area_size> zero{};
     auto one_wrong = boot_area_with(id_text_offset);
     one_wrong[id_text_offset + 10] ^= 0x20; // "CD-ROM" in lower case
+    auto notice_in_a_raw_dump = boot_area_with(id_text_offset, false);
+    std::ranges::copy(mednafen_notice, notice_in_a_raw_dump.begin() + 16);
+    const std::string no_notice(mednafen_notice_warning);
     const TemplateCase cases[] = {
         {"the text in place", boot_area_with(id_text_offset), {}},
+        {"the notice missing", boot_area_with(id_text_offset, false), {no_notice}},
+        {"the notice behind a raw sector's header", notice_in_a_raw_dump, {no_notice}},
         {"a filler", boot_area_with(0), {no_id_text_from + "0x820" + compares}},
         {"a raw dump's",
          boot_area_with(raw_dump_id_text_offset),
@@ -150,7 +159,7 @@ TEST(BootWarnings, TellWhereTheBootAreaLacksTheIdTextTheLoaderComparesAndWhy) {
          zero,
          {"the first block of the boot area, which the system card checks, is all zero: no disc "
           "boots from it",
-          no_id_text_from + "0x820" + compares}},
+          no_id_text_from + "0x820" + compares, no_notice}},
     };
     for (auto c : cases) {
         SCOPED_TRACE(c.what);

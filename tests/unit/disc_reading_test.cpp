@@ -130,9 +130,10 @@ TEST_F(DiscReading, TellsEachContainerByItsFirstBytes) {
     make("split.cue", disc::Layout::split);
     write_file(scratch / "disc.chd", "MComprHD" + std::string(100, '\0'));
     const std::pair<std::string, Container> cases[] = {
-        {"game.iso", Container::image},      {"split (Track 02).bin", Container::raw_track},
-        {"split.cue", Container::cue_sheet}, {"split.toc", Container::toc},
-        {"disc.chd", Container::chd},
+        {"game.iso", Container::image},
+        {"split (Track 02).bin", Container::raw_track},
+        {"split.cue", Container::cue_sheet},
+        {"split.toc", Container::toc},
     };
     for (const auto& [name, container] : cases) {
         SCOPED_TRACE(name);
@@ -140,9 +141,13 @@ TEST_F(DiscReading, TellsEachContainerByItsFirstBytes) {
         ASSERT_TRUE(reader.open((scratch / name).string()).ok());
         EXPECT_EQ(reader.container(), container);
     }
+    // A CHD is told by its first bytes and written out by chdman, which this one's are not.
+    disc_reading::DataTrackReader reader;
+    EXPECT_EQ(reader.open((scratch / "disc.chd").string()).failure, Failure::cannot_read);
+    EXPECT_EQ(reader.container(), Container::chd);
     disc_reading::ImageReading reading;
     const auto chd = disc_reading::read_image((scratch / "disc.chd").string(), reading);
-    EXPECT_EQ(chd.failure, Failure::compressed);
+    EXPECT_EQ(chd.failure, Failure::cannot_read);
 }
 
 TEST_F(DiscReading, ReadsTheUserDataOfBlockNAsTheSystemCardCountsIt) {

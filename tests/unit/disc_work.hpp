@@ -19,7 +19,7 @@ namespace quarlow_test {
 // then rom, padded to whole blocks.
 inline std::string data_image(const std::string& rom, std::uint8_t blocks_to_load = 2) {
     std::array<std::uint8_t, quarlow::image::boot_area_size> area{};
-    const std::string ipl = with_id_text(test_bytes(quarlow::image::boot_area_size, 30));
+    const std::string ipl = with_boot_texts(test_bytes(quarlow::image::boot_area_size, 30));
     std::copy(ipl.begin(), ipl.end(), area.begin());
     quarlow::image::write_boot_parameters(area,
                                           {blocks_to_load, 0x4000, 0x4000, 0, 1, 2, 3, 4, "DISC"});

@@ -12,12 +12,14 @@ namespace {
 
 using quarlow::image::boot_area_size;
 
-// A boot area of a 0x5a filler with the toolchains' usual parameters written into it.
+// A boot area of a 0x5a filler with the two texts a real one has and the toolchains' usual
+// parameters written into it.
 std::array<std::uint8_t, boot_area_size> example_area(std::string_view name = "GAME") {
     std::array<std::uint8_t, boot_area_size> area;
     area.fill(0x5a);
     std::copy(quarlow::image::id_text.begin(), quarlow::image::id_text.end(),
               area.begin() + quarlow::image::id_text_offset);
+    std::ranges::copy(quarlow::image::mednafen_notice, area.begin());
     quarlow::image::BootParameters parameters{16, 0x4000, 0x4070, 0, 1, 2, 3, 7, name};
     quarlow::image::write_boot_parameters(area, parameters);
     return area;
@@ -28,7 +30,12 @@ quarlow::disc_reading::ImageReading
 reading_of(std::string path, std::uint64_t size,
            const std::array<std::uint8_t, boot_area_size>& area,
            std::optional<quarlow::disc::DataTrackPlace> track = std::nullopt) {
-    return {std::move(path), area, size, std::move(track), std::nullopt};
+    quarlow::disc_reading::ImageReading reading;
+    reading.path = std::move(path);
+    reading.boot_area = area;
+    reading.size = size;
+    reading.track = std::move(track);
+    return reading;
 }
 
 TEST(ReportImage, TellsEveryFieldAndTheCommandThatRebuildsIt) {
@@ -149,7 +156,8 @@ TEST(ReportImage, WritesOneJsonObjectWithTheKeysInTheManualsOrder) {
               "  \"not_rebuildable\": [\n"
               "    \"its last block is short, and quarlow fills the last block with zeros\"\n"
               "  ],\n"
-              "  \"rebuild\": null\n"
+              "  \"rebuild\": null,\n"
+              "  \"verified\": null\n"
               "}\n");
 }
 

@@ -4,6 +4,7 @@
 
 #include <gtest/gtest.h>
 
+#include <algorithm>
 #include <string>
 #include <vector>
 
@@ -30,6 +31,37 @@ TEST(TableArea, TheMarkIsFoundWhereverThePiecesCutIt) {
     TableMarkFinder none;
     none.add(bytes_of("QRLTABL QRLTABLF"));
     EXPECT_TRUE(none.marks().empty());
+}
+
+TEST(TableArea, TheMarkIsFoundAtEveryPlaceOfALongPieceAmongItsFalseStarts) {
+    // Pieces longer than the many bytes looked at at once, of fillers full of the mark's first
+    // bytes: its first two, and its first seven.
+    for (const std::string& filler :
+         {std::string("xyzQ"), std::string("QRQ"), std::string("QRLTABL")}) {
+        std::string base;
+        while (base.size() < 300) {
+            base += filler;
+        }
+        for (std::size_t at = 0; at + 8 <= base.size(); ++at) {
+            SCOPED_TRACE(filler + " " + std::to_string(at));
+            std::string file = base;
+            file.replace(at, 8, "QRLTABLE");
+            // Marks the filler makes around the one written count too.
+            TableMarkFinder whole;
+            whole.add(bytes_of(file));
+            ASSERT_FALSE(whole.marks().empty());
+            EXPECT_NE(std::ranges::find(whole.marks(), at), whole.marks().end());
+            for (const std::size_t cut :
+                 {std::size_t{31}, std::size_t{32}, std::size_t{33}, at + 3, file.size() - 1}) {
+                TableMarkFinder cut_finder;
+                const auto bytes = bytes_of(file);
+                const std::size_t first = std::min(cut, bytes.size());
+                cut_finder.add(std::span(bytes).first(first));
+                cut_finder.add(std::span(bytes).subspan(first));
+                EXPECT_EQ(cut_finder.marks(), whole.marks()) << cut;
+            }
+        }
+    }
 }
 
 TEST(TableArea, IsCheckedForItsLengthItsRoomAndItsZeros) {

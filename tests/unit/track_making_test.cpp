@@ -34,7 +34,7 @@ constexpr std::size_t block = 2048;
 // for the request's words.
 class TrackWork : public ::testing::Test {
 protected:
-    TrackWork() : ipl(with_id_text(test_bytes(4096, 3))) {
+    TrackWork() : ipl(with_boot_texts(test_bytes(4096, 3))) {
         write_file(scratch / "ipl.bin", ipl);
         request.boot_area_file = keep("ipl.bin");
         request.rom = keep("rom.raw");
@@ -145,7 +145,7 @@ TEST_F(TrackWork, AShortTemplateLeavesTheRestOfTheBootAreaZeroAndIsWarnedOf) {
     EXPECT_EQ(make().failure, Failure::stopped);
     EXPECT_FALSE(fs::exists(scratch / "out.iso"));
     // A whole template is no warning.
-    ipl = with_id_text(test_bytes(4096, 9));
+    ipl = with_boot_texts(test_bytes(4096, 9));
     write_file(scratch / "ipl.bin", ipl);
     EXPECT_TRUE(make().ok());
 }
