@@ -36,6 +36,19 @@ Blocks::user_data(std::size_t i) const {
 }
 
 Result DataTrackReader::open(const std::string& path) {
+    if (const Result opened = open_container(path); !opened.ok()) {
+        return opened;
+    }
+    if (container_ == Container::cue_sheet) {
+        return open_sheet();
+    }
+    if (container_ == Container::toc) {
+        return open_toc();
+    }
+    return {};
+}
+
+Result DataTrackReader::open_container(const std::string& path) {
     if (const Result opened = work::open_input(path, source_); !opened.ok()) {
         return opened;
     }
@@ -51,11 +64,11 @@ Result DataTrackReader::open(const std::string& path) {
         (disc::begins_as_cue_sheet(start()) &&
          (start_got_ < image::boot_area_size || disc::named_as_sheet(path)))) {
         container_ = Container::cue_sheet;
-        return open_sheet();
+        return {};
     }
     if (disc::looks_like_toc(start())) {
         container_ = Container::toc;
-        return open_toc();
+        return {};
     }
     const bool regular = source_.entry.kind == file_system::Kind::regular;
     // No file longer than the largest disc in raw sectors is looked through: it is no track.
@@ -128,6 +141,16 @@ Result DataTrackReader::find_raw_track() {
 }
 
 Result DataTrackReader::open_named(const std::string& name) {
+    return open_file(name, named_.emplace());
+}
+
+Result DataTrackReader::read_text(std::string& text) {
+    text = as_text(start());
+    return work::read_text(source_, text, disc::largest_sheet,
+                           container_ == Container::toc ? "a TOC" : "a CUE sheet");
+}
+
+Result DataTrackReader::open_file(const std::string& name, work::Source& file) const {
     const std::string& from = source_.path;
     const std::string named = system::path::is_absolute(name)
                                   ? name
@@ -136,13 +159,12 @@ Result DataTrackReader::open_named(const std::string& name) {
         return "it is " + std::string(entry.what) +
                ", and a disc's tracks are read from regular files";
     };
-    return work::open_regular_input(named, named_.emplace(), refusal);
+    return work::open_regular_input(named, file, refusal);
 }
 
 Result DataTrackReader::open_sheet() {
-    std::string text(as_text(start()));
-    if (const Result read = work::read_text(source_, text, disc::largest_sheet, "a CUE sheet");
-        !read.ok()) {
+    std::string text;
+    if (const Result read = read_text(text); !read.ok()) {
         return read;
     }
     const auto sheet = disc::read_cue_sheet(text);
@@ -165,9 +187,8 @@ Result DataTrackReader::open_sheet() {
 }
 
 Result DataTrackReader::open_toc() {
-    std::string text(as_text(start()));
-    if (const Result read = work::read_text(source_, text, disc::largest_sheet, "a TOC");
-        !read.ok()) {
+    std::string text;
+    if (const Result read = read_text(text); !read.ok()) {
         return read;
     }
     const auto toc = disc::read_toc(text);

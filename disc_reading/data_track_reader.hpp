@@ -53,6 +53,18 @@ public:
     // placed there. The failure that says what could not be opened, read or found.
     work::Result open(const std::string& path);
 
+    // Opens path and tells its container as open does, without placing a sheet's or a TOC's
+    // track: a data image or a raw track is placed, a sheet or a TOC is left to be read.
+    work::Result open_container(const std::string& path);
+
+    // The whole text of a sheet or a TOC so opened, its first bytes and the rest, read with the
+    // bound on a sheet's size.
+    work::Result read_text(std::string& text);
+
+    // Opens a file that the sheet or the TOC names, beside it unless the name has a folder, as
+    // a track's file is opened: a regular file, without waiting.
+    work::Result open_file(const std::string& name, work::Source& file) const;
+
     // Opens path as the data image a disc is made of: a regular file, opened without waiting
     // (anything else is refused, "it is no regular file"), read as a data image unless it is a
     // track of raw sectors.
