@@ -466,14 +466,16 @@ TEST_F(Info, SaysWhyItCannotReadASheetOrACompressedDisc) {
 
 TEST_F(Info, ReportsWhatItCannotReadAndHowItIsCalled) {
     const std::string usage =
-        "usage: quarlow-info [--strict] [--json] IMAGE\n"
+        "usage: quarlow-info [--strict] [--json] [--for PLAYER] IMAGE\n"
         "IMAGE is a data image, a track file of raw sectors, or a CUE sheet or cdrdao TOC whose\n"
         "first data track is read.\n"
-        "  --strict     end with status 1 on a warning too\n"
-        "  --json       one JSON object instead of lines\n"
-        "  --           the end of the options, for an image whose name begins with -\n"
-        "  --help, -h   this text\n"
-        "  --version    the version line\n";
+        "  --strict       end with status 1 on a warning too\n"
+        "  --json         one JSON object instead of lines\n"
+        "  --for PLAYER   check the disc against what PLAYER takes instead (mednafen, mister,\n"
+        "                 pocket, cdrdao, ... or all), status 1 where it lists anything\n"
+        "  --             the end of the options, for an image whose name begins with -\n"
+        "  --help, -h     this text\n"
+        "  --version      the version line\n";
     write_file(scratch / "short.iso", std::string(4095, 'x'));
     fs::create_directory(scratch / "folder.iso");
 #if defined(_WIN32)
