@@ -106,11 +106,13 @@ track_frames(const CueSheet& sheet, std::span<const std::optional<std::uint64_t>
     return frames;
 }
 
-// The bytes of each file that its tracks take: a WAVE file's samples, any other file's size.
+// The bytes of each file that its tracks take: a WAVE file's samples, any other file's size;
+// none where that is not known, or where the samples are no CD audio, whose length in sectors a
+// player that converts them would not count so.
 std::vector<std::optional<std::uint64_t>> file_bytes(std::span<const FileFacts> files) {
     std::vector<std::optional<std::uint64_t>> bytes;
     for (const FileFacts& file : files) {
-        if (!file.found) {
+        if (!file.found || (file.wave && !file.wave->not_cd_audio.empty())) {
             bytes.emplace_back();
         } else if (file.wave) {
             bytes.emplace_back(file.wave->samples);

@@ -28,7 +28,7 @@ constexpr std::array subject_table = {
     SubjectFacts{
         toc,
         "toc",
-        "cdrdao's TOC files",
+        "TOC files, cdrdao's",
         not_known,
         {},
         "give it the disc's CUE sheet: quarlow-disc --for PLAYER writes the disc it takes"},
@@ -475,6 +475,7 @@ constexpr Rule pocket_rules[] = {
 constexpr std::string_view duo_source = "its users' notes";
 constexpr Rule duo_rules[] = {
     {cue_sheet, takes, {}, 0, "reads a CUE sheet, one a folder", duo_source, "a sheet a folder"},
+    {file_type, takes, "WAVE", 0, "reads WAVE files of a 44-byte header", duo_source},
     {wave_header, refuses, {}, 0, "takes WAVE files with a 44-byte header only", duo_source},
     {wave_sectors, refuses, {}, 0, "takes WAVE files of whole 2352-byte sectors only", duo_source},
     {no_notice, takes, {}, 0, "is a console of this system", duo_source},
@@ -548,7 +549,6 @@ constexpr Rule cdrdao_rules[] = {
      0,
      "burns for recorders, some of which refuse a pregap longer than 3 seconds",
      burning},
-    {no_notice, takes, {}, 0, "burns the sectors as they are", cdrdao_tested},
 };
 
 constexpr Rule chdman_rules[] = {
@@ -635,7 +635,12 @@ constexpr Rule chdman_rules[] = {
      0,
      "counts a FILE line without a length as 00:00:00 (and given only such lines, never ends)",
      chdman_tested},
-    {toc_track_without_file, takes, {}, 0, "reads a track of SILENCE alone", chdman_tested},
+    {toc_track_without_file,
+     misreads,
+     {},
+     0,
+     "stores no sector of a track of SILENCE or ZERO alone, and ends the disc early",
+     chdman_tested},
     {chd_unstored_pregap, takes, {}, 0, "writes such CHDs itself", chdman_tested},
     {track_number_gap, refuses, {}, 0, "refuses a sheet whose numbers skip one", chdman_tested},
     {track_order,
@@ -645,14 +650,13 @@ constexpr Rule chdman_rules[] = {
      "places the tracks by their numbers, not in the sheet's order",
      chdman_tested},
     {short_track, takes, {}, 0, "stores tracks shorter than 4 seconds", chdman_tested},
-    {no_notice, takes, {}, 0, "stores the sectors as they are", chdman_tested},
 };
 
 constexpr Rule cd_info_rules[] = {
     {cue_sheet, takes, {}, 0, "reads a sheet of one file", cd_info_tested},
     {toc, takes, {}, 0, "reads TOC files", cd_info_tested},
     {chd, refuses, {}, 0, "reads no CHD", cd_info_tested},
-    {several_files, misreads, {}, 1, "reads a sheet's first file alone", cd_info_tested},
+    {several_files, refuses, {}, 1, "reads a sheet of one file only", cd_info_tested},
     {toc_zero_pregap,
      misreads,
      {},
@@ -678,7 +682,6 @@ constexpr Rule cd_info_rules[] = {
      0,
      "misplaces the tracks of a TOC with pregaps",
      cd_info_tested},
-    {no_notice, takes, {}, 0, "lists the tracks whatever they hold", cd_info_tested},
 };
 
 constexpr Rule bchunk_rules[] = {
@@ -691,7 +694,6 @@ constexpr Rule bchunk_rules[] = {
      1,
      "cuts one BIN file, which a sheet of several is not",
      bchunk_tested},
-    {no_notice, takes, {}, 0, "cuts the sectors as they are", bchunk_tested},
 };
 
 constexpr std::array player_table = {

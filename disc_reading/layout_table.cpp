@@ -6,6 +6,7 @@
 
 #include <algorithm>
 #include <array>
+#include <cctype>
 #include <vector>
 
 namespace quarlow::disc_reading {
@@ -162,6 +163,73 @@ std::string layout_table_roff() {
         text += '\t';
         text += row.from == "tested here" ? "tested" : row.from == "the notes" ? "notes" : row.from;
         text += '\n';
+    }
+    return text;
+}
+
+namespace {
+
+// Text as a line of roff holds it: a backslash as \e, and a first period or quote made plain.
+std::string roff_text(std::string text) {
+    for (std::size_t at = text.find('\\'); at != std::string::npos; at = text.find('\\', at + 2)) {
+        text.replace(at, 1, "\\e");
+    }
+    if (text.starts_with('.') || text.starts_with('\'')) {
+        text.insert(0, "\\&");
+    }
+    return text;
+}
+
+std::string rule_about(const disc::Rule& rule) {
+    if (rule.subject == disc::Subject::file_type) {
+        return rule.what.empty() ? "other FILE types" : std::string(rule.what) + " files";
+    }
+    if (rule.subject == disc::Subject::track_mode) {
+        return rule.what.empty() ? "other modes" : std::string(rule.what) + " tracks";
+    }
+    if (rule.subject == disc::Subject::several_files ||
+        rule.subject == disc::Subject::sheet_bytes) {
+        return std::string(disc::facts_of(rule.subject).about) + ", " + std::to_string(rule.most) +
+               (rule.subject == disc::Subject::several_files ? " FILE lines at most"
+                                                             : " bytes at most");
+    }
+    return std::string(disc::facts_of(rule.subject).about);
+}
+
+} // namespace
+
+std::string player_rules_roff() {
+    std::string text = ".Bl -tag -width Ds\n";
+    for (const disc::SubjectFacts& subject : disc::subjects()) {
+        text += ".It Cm " + std::string(subject.word) + "\n";
+        std::string about(subject.about);
+        about[0] = static_cast<char>(std::toupper(static_cast<unsigned char>(about[0])));
+        text += roff_text(about + ". A player with no rule of them: " +
+                          std::string(disc::verdict_word(subject.usual)) +
+                          (subject.usual_why.empty() ? std::string()
+                                                     : ", as " + std::string(subject.usual_why)) +
+                          ". To do: " + std::string(subject.advice) + ".") +
+                "\n";
+    }
+    text += ".El\n";
+    for (const disc::PlayerRules& player : disc::players()) {
+        text += ".Ss " + std::string(player.title) + " (" + std::string(player.word) + ")\n";
+        if (player.rules.empty()) {
+            text += "Nothing is known of what " + std::string(player.name) +
+                    " takes: every disc is told of as not known, and quarlow-disc writes none "
+                    "for it.\n";
+            continue;
+        }
+        text += ".Bl -bullet -compact\n";
+        for (const disc::Rule& rule : player.rules) {
+            text += ".It\n";
+            text +=
+                roff_text(rule_about(rule) + ": " + std::string(disc::verdict_word(rule.verdict)) +
+                          "; " + std::string(player.name) + " " + std::string(rule.does) + " (" +
+                          std::string(rule.source) + ").") +
+                "\n";
+        }
+        text += ".El\n";
     }
     return text;
 }

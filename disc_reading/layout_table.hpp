@@ -16,4 +16,9 @@ std::string layout_table_markdown();
 // then a row a player.
 std::string layout_table_roff();
 
+// The things a disc may have, and every player's rules of them, as quarlow-info's manual page
+// lists them, in mdoc: a line a thing, with what a player makes of it where it has no rule of it
+// and what to do; then a subsection a player, a line a rule, with where it is known from.
+std::string player_rules_roff();
+
 } // namespace quarlow::disc_reading

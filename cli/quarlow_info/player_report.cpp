@@ -72,7 +72,9 @@ void add_findings(std::string& out, const std::vector<Finding>& findings) {
     }
     for (const Finding& finding : findings) {
         std::string what = verdict_text(finding.verdict) + ": " + finding.what;
-        if (finding.line != 0 && finding.track != 0) {
+        // The track where the line is no track's own.
+        if (finding.line != 0 && finding.track != 0 && !finding.what.starts_with("TRACK ") &&
+            !finding.what.starts_with("track ")) {
             what += format(", track %u", finding.track);
         }
         add_line(out, place(finding), what);
