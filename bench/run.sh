@@ -6,9 +6,17 @@
 # shell; each figure is the median over the pairs. Prints one Markdown table, then a second one
 # with the peak memory of an image written into a pipe against that of a new file, then a third
 # with quarlow-disc writing the raw sectors of a 600 MiB image against cat writing as many bytes,
-# both pinned to two cores (taskset -c 0,1; DISC_RUNS pairs, 5 by default).
-# Needs python3 and GNU time, and xfsprogs for the XFS rows: apt-get install python3 time xfsprogs
-# `bash bench/run.sh disc` runs the last table alone (and the sectors' times before it).
+# both pinned to two cores (taskset -c 0,1; DISC_RUNS pairs, 5 by default). Then the ADPCM
+# encoders: the search's time a sample each way; the RMS error through the chip's model, in its
+# 12-bit units, of the plain encoder, the search and sox's VOX on a 440 Hz sine at half scale,
+# pink noise, a sentence of espeak-ng and a square wave at full scale, at rates 14 and 15
+# (ADPCM_GRID=1 adds the search at other widths and look-aheads); and quarlow-adpcm against
+# `sox IN -r 16000 -c 1 OUT.vox` on 10 minutes of 44.1 kHz stereo, both pinned to two cores
+# (ADPCM_RUNS pairs, 5 by default), with the peak memory of 1 minute and of 10.
+# Needs python3 and GNU time, xfsprogs for the XFS rows, sox and espeak-ng for the ADPCM rows:
+# apt-get install python3 time xfsprogs sox espeak-ng
+# `bash bench/run.sh disc` runs the disc's table alone (and the sectors' times before it),
+# `bash bench/run.sh adpcm` the ADPCM tables alone.
 # `bash bench/run.sh verify` runs the sectors' times and the check of every sector of a raw track
 # of 600 MiB of data against cat reading it, both pinned to two cores (VERIFY_RUNS pairs, 11 by
 # default); `all` runs that table too, last.
@@ -22,8 +30,8 @@ runs=${RUNS:-20}
 
 tables=${1:-all}
 case $tables in
-all | disc | verify) ;;
-*) echo "usage: bash bench/run.sh [disc | verify]" >&2; exit 2 ;;
+all | disc | verify | adpcm) ;;
+*) echo "usage: bash bench/run.sh [disc | verify | adpcm]" >&2; exit 2 ;;
 esac
 
 cmake --workflow --preset default >/dev/null
@@ -222,6 +230,7 @@ if [ "$tables" = verify ]; then
     exit 0
 fi
 
+if [ "$tables" != adpcm ]; then
 # The raw sectors of a disc: the encoding is the work.
 cmake --build build --target quarlow_sector_bench >/dev/null
 build/quarlow_sector_bench
@@ -276,6 +285,87 @@ for kind, fresh in (("new", True), ("replacing an older one", False)):
           f"| {statistics.median(c for _, c in pairs) * 1000:.0f} ms "
           f"| {statistics.median(d / c for d, c in pairs):.2f} | {peak:.1f} MiB |")
 EOF
+fi
+
+if [ "$tables" = all ] || [ "$tables" = adpcm ]; then
+for needed in sox espeak-ng taskset; do
+    command -v "$needed" >/dev/null || { echo "bench/run.sh needs $needed" >&2; exit 1; }
+done
+cmake --build build --target quarlow_adpcm_bench >/dev/null
+adpcm_bench="$PWD/build/quarlow_adpcm_bench"
+adpcm_tool="$PWD/build/quarlow-adpcm"
+sounds="$work/sounds"
+mkdir "$sounds"
+"$adpcm_bench" sources "$sounds"
+espeak-ng -w "$sounds/speech.wav" "The quick brown fox jumps over the lazy dog, and the console plays every word as it was meant to sound."
+echo
+"$adpcm_bench" speed
+echo
+echo "| source | rate | search: width, look-ahead | plain | search | search / plain | sox VOX | VOX / plain | past 0 to 4095: plain / search / VOX |"
+echo "|---|---:|---|---:|---:|---:|---:|---:|---:|"
+for rate in 14 15; do
+    hz=$((32000 / (16 - rate)))
+    words=()
+    for name in sine pink speech square; do
+        # sox dithers with the same random numbers each run (-R), and warns of the square wave it
+        # clips.
+        sox -R "$sounds/$name.wav" -r "$hz" -c 1 "$sounds/$name-$rate.vox" 2>/dev/null
+        words+=("$sounds/$name.wav" "$sounds/$name-$rate.vox")
+    done
+    "$adpcm_bench" quality "$rate" "${words[@]}"
+    if [ "${ADPCM_GRID:-0}" = 1 ]; then
+        for width in 8 16 32; do
+            for look_ahead in 16 24 32; do
+                "$adpcm_bench" quality --width "$width" --look-ahead "$look_ahead" "$rate" \
+                    "${words[@]:0:6}"
+            done
+        done
+    fi
+done
+echo
+echo "| sound | quarlow-adpcm median | sox median | wall quarlow-adpcm / sox | peak memory quarlow-adpcm / sox |"
+echo "|---|---:|---:|---:|---:|"
+sox "$sounds/long.wav" "$sounds/minute.wav" trim 0 60
+python3 - "$sounds" "$adpcm_tool" "${ADPCM_RUNS:-5}" <<'EOF'
+import os, statistics, subprocess, sys, time
+
+folder, tool, runs = sys.argv[1], sys.argv[2], int(sys.argv[3])
+pin = ["taskset", "-c", "0,1"]
+
+def run(words):
+    """Wall seconds of one run, pinned to two cores."""
+    started = time.perf_counter()
+    subprocess.run(pin + words, cwd=folder, check=True, stderr=subprocess.DEVNULL)
+    return time.perf_counter() - started
+
+def peak(words):
+    """Peak resident MiB, as GNU time -v gives it."""
+    done = subprocess.run(["/usr/bin/time", "-v"] + pin + words, cwd=folder,
+                          stderr=subprocess.PIPE, text=True, check=True)
+    line = next(l for l in done.stderr.splitlines() if "Maximum resident set size" in l)
+    return int(line.split()[-1]) / 1024
+
+for sound, what in (("minute.wav", "1 minute, 44.1 kHz stereo"),
+                    ("long.wav", "10 minutes, 44.1 kHz stereo")):
+    tool_words = [tool, "--quiet", sound, "out.adp"]
+    sox_words = ["sox", sound, "-r", "16000", "-c", "1", "out.vox"]
+    run(tool_words)
+    run(sox_words)
+    pairs = []
+    for i in range(runs):
+        if i % 2 == 0:
+            t = run(tool_words)
+            s = run(sox_words)
+        else:
+            s = run(sox_words)
+            t = run(tool_words)
+        pairs.append((t, s))
+    print(f"| {what} | {statistics.median(t for t, _ in pairs):.2f} s "
+          f"| {statistics.median(s for _, s in pairs):.2f} s "
+          f"| {statistics.median(t / s for t, s in pairs):.2f} "
+          f"| {peak(tool_words):.1f} / {peak(sox_words):.1f} MiB |")
+EOF
+fi
 
 if [ "$tables" = all ]; then
     echo

@@ -1,4 +1,4 @@
-// How the three programs read their calls, by one rule: the options first, each named in the
+// How the programs read their calls, by one rule: the options first, each named in the
 // program's table, then the positional words. `--` ends the options, as does the first word that
 // is none (a bare `-` is a word); --help (or -h) and --version answer wherever they stand among
 // the options; an option given twice takes its last value; a word the table does not know is

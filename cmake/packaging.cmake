@@ -1,15 +1,24 @@
-# Installing and packaging: the two programs, their manual pages compressed, and the papers a
-# distribution expects beside them (a machine-readable copyright, a changelog). The .deb, the
-# .tar.gz and `cmake --install` hold the same files; the .deb adds a lintian override where it
-# has to.
+# Installing and packaging: the programs, their manual pages compressed, the README and the
+# guides it links to, and the papers a distribution expects beside them (a machine-readable
+# copyright, a changelog). The .deb, the .tar.gz and `cmake --install` hold the same files; the
+# .deb adds a lintian override where it has to.
 
 # The project has no address of its own to give; a packager names themselves at configure
 # time: cmake --preset default -DQUARLOW_PACKAGE_MAINTAINER="Name <address>"
 set(QUARLOW_PACKAGE_MAINTAINER "" CACHE STRING "The .deb's maintainer, as: Name <address>")
 
+set(QUARLOW_PROGRAMS quarlow quarlow-info quarlow-disc)
+set(QUARLOW_PAGES quarlow.1 quarlow-info.1 quarlow-disc.1)
+if(QUARLOW_ADPCM)
+    list(APPEND QUARLOW_PROGRAMS quarlow-adpcm)
+    list(APPEND QUARLOW_PAGES quarlow-adpcm.1)
+endif()
+# The guides that the README links to, in doc/.
+set(quarlow_guides doc/guide.md doc/several-files.md)
+
 if(WIN32)
     # A Windows zip keeps the programs and their papers side by side.
-    install(TARGETS quarlow quarlow-info quarlow-disc RUNTIME DESTINATION .)
+    install(TARGETS ${QUARLOW_PROGRAMS} RUNTIME DESTINATION .)
     # The programs carry nlohmann-json, under the same terms: its notice goes with the license.
     file(READ LICENSE license)
     file(WRITE ${PROJECT_BINARY_DIR}/doc/LICENSE "${license}\n"
@@ -18,8 +27,10 @@ if(WIN32)
         "Copyright (c) 2009 Florian Loitsch\n"
         "Copyright (c) 2008-2009 Bjoern Hoehrmann <bjoern@hoehrmann.de>\n")
     install(FILES README.md ${PROJECT_BINARY_DIR}/doc/LICENSE DESTINATION .)
+    # The guides beside the README, where its links lead.
+    install(FILES ${quarlow_guides} DESTINATION doc)
 else()
-    install(TARGETS quarlow quarlow-info quarlow-disc RUNTIME DESTINATION ${CMAKE_INSTALL_BINDIR})
+    install(TARGETS ${QUARLOW_PROGRAMS} RUNTIME DESTINATION ${CMAKE_INSTALL_BINDIR})
 
     # gzip -9n: the best compression, and no name or time stamp, so the bytes do not depend on
     # when they were made.
@@ -32,7 +43,7 @@ else()
     endfunction()
 
     set(compressed_pages)
-    foreach(page quarlow.1 quarlow-info.1 quarlow-disc.1)
+    foreach(page ${QUARLOW_PAGES})
         # Every page names the project and its version in its footer.
         file(STRINGS man/${page} os_line REGEX "^\\.Os ")
         if(NOT os_line STREQUAL ".Os Quarlow ${PROJECT_VERSION}")
@@ -69,6 +80,9 @@ else()
     quarlow_gzip(${PROJECT_BINARY_DIR}/doc/changelog ${PROJECT_BINARY_DIR}/doc/changelog.gz)
     install(FILES README.md ${PROJECT_BINARY_DIR}/doc/copyright ${PROJECT_BINARY_DIR}/doc/changelog.gz
         DESTINATION ${CMAKE_INSTALL_DOCDIR})
+    # The guides beside the README, where its links lead (doc/guide.md from README.md), as they
+    # are: a link names the file, so none is compressed.
+    install(FILES ${quarlow_guides} DESTINATION ${CMAKE_INSTALL_DOCDIR}/doc)
     add_custom_target(papers ALL DEPENDS ${compressed_pages} ${PROJECT_BINARY_DIR}/doc/changelog.gz)
 endif()
 
@@ -90,7 +104,11 @@ rebuilds it.
 
 quarlow-disc makes the whole disc: the CUE sheet, the audio tracks and the
 data track in raw MODE1/2352 sectors, for emulators, FPGA cores and burners,
-and a TOC for cdrdao.]])
+and a TOC for cdrdao.
+
+quarlow-adpcm turns a sound file (WAV, FLAC, Ogg, AIFF and what else
+libsndfile reads) into the ADPCM that the system's ADPCM chip plays, never
+leaving the chip's range, with a WAV of what it will play.]])
 set(CPACK_RESOURCE_FILE_LICENSE ${PROJECT_SOURCE_DIR}/LICENSE)
 set(CPACK_RESOURCE_FILE_README ${PROJECT_SOURCE_DIR}/README.md)
 set(CPACK_STRIP_FILES ON)
@@ -113,6 +131,9 @@ elseif(NOT WIN32)
     set(CPACK_QUARLOW_DEB_ONLY_COMPONENT deb_only)
 endif()
 set(CPACK_DEBIAN_PACKAGE_SECTION devel)
+# The CD software the programs call (chdman for --chd) or the README names: a burner, the audio
+# converters the refusals name, an emulator to try the disc in.
+set(CPACK_DEBIAN_PACKAGE_SUGGESTS "mame-tools, cdrdao, sox, ffmpeg, mednafen")
 set(CPACK_DEBIAN_PACKAGE_SHLIBDEPS ON)
 set(CPACK_DEBIAN_FILE_NAME DEB-DEFAULT)
 set(CPACK_INSTALL_CMAKE_PROJECTS "${PROJECT_BINARY_DIR};${PROJECT_NAME};ALL;/")

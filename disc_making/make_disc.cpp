@@ -36,7 +36,8 @@ Result plan(const DiscRequest& request, const disc::DiscInputs& sizes, disc::Pla
 }
 
 // The older disc at the sheet, read before anything is written, while its sheet and TOC are there
-// as they were; what stays of it is told.
+// as they were; what stays of it is told, a CHD of the sheet's name that this run does not write
+// too.
 OlderDisc read_older_disc(const DiscRequest& request, const Inputs& inputs,
                           const disc::DiscPlan& plan, work::Warnings& warnings) {
     std::vector<std::string> written;
@@ -46,6 +47,9 @@ OlderDisc read_older_disc(const DiscRequest& request, const Inputs& inputs,
     OlderDisc older = older_disc_at(inputs.folder, request.sheet, inputs.disc_name, written);
     for (const std::string& warning : older.warnings) {
         warnings.add(warning);
+    }
+    if (auto chd = older_chd_warning(inputs.folder, inputs.disc_name, request.chd)) {
+        warnings.add(std::move(*chd));
     }
     return older;
 }

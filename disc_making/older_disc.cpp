@@ -5,6 +5,7 @@
 #include "disc/older_disc.hpp"
 #include "system/file_system.hpp"
 #include "system/path.hpp"
+#include "text/shell_word.hpp"
 #include "work/inputs.hpp"
 
 #include <algorithm>
@@ -115,6 +116,25 @@ OlderDisc older_disc_at(const std::string& folder, const std::string& sheet_path
         }
     }
     return older;
+}
+
+std::optional<std::string> older_chd_warning(const std::string& folder,
+                                             const std::string& disc_name, const char* chd) {
+    const std::string path = folder + disc_name + ".chd";
+    work::Source there;
+    if (!work::look_at_input(path, there).ok() || there.entry.kind != file_system::Kind::regular) {
+        return std::nullopt;
+    }
+    if (chd != nullptr) {
+        work::Source written;
+        if (work::look_at_input(chd, written).ok() &&
+            written.entry.identity == there.entry.identity) {
+            return std::nullopt;
+        }
+        return path + " stays as it was, with an older disc: this run writes its CHD as " + chd;
+    }
+    return path + " stays as it was, with an older disc: this run writes no CHD (--chd " +
+           text::shell_word(path) + " makes one of this disc)";
 }
 
 } // namespace quarlow::disc_making

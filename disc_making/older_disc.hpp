@@ -7,6 +7,7 @@
 
 #include "system/output_file.hpp"
 
+#include <optional>
 #include <span>
 #include <string>
 #include <vector>
@@ -27,5 +28,13 @@ struct OlderDisc {
 };
 OlderDisc older_disc_at(const std::string& folder, const std::string& sheet_path,
                         const std::string& disc_name, std::span<const std::string> written);
+
+// A CHD at the sheet's name, DISC.chd beside DISC.cue, that the run does not write: it stays,
+// and holds an older disc, which a player that takes the CHD of the sheet's name (MiSTer's cores
+// do) loads instead of the new one. The warning that says so, and where this run writes its own
+// CHD (chd, the path --chd gives, nullptr for none); none where no regular file is there, or it is
+// the file chd names, by any name.
+std::optional<std::string> older_chd_warning(const std::string& folder,
+                                             const std::string& disc_name, const char* chd);
 
 } // namespace quarlow::disc_making

@@ -18,26 +18,24 @@ bool holds_id_text(std::span<const std::uint8_t> bytes, std::size_t offset) {
                       [](char text, std::uint8_t byte) { return byte == std::uint8_t(text); });
 }
 
-// What the boot loader finds where the ID text belongs, where it is not the text.
+// What the boot loader finds where the ID text belongs, where it is not the text: one line, of
+// 97 characters at most, so that quarlow-disc's, its name and "warning: " before it, fits 120;
+// the manual pages say the rest (the text, its copyright line, how to cut a template right).
 std::string id_text_warning(std::span<const std::uint8_t, boot_area_size> boot_area) {
     if (holds_id_text(boot_area, id_text_offset)) {
         return {};
     }
     if (holds_id_text(boot_area, raw_dump_id_text_offset)) {
-        return format("the boot area has the system card's ID text at 0x%zX, not at 0x%zX: it was "
-                      "cut from a raw dump of 2352-byte sectors, whose sector 1 starts at 2352 and "
-                      "its data 16 bytes later; cut it from the data of the first two sectors, "
-                      "bytes 16 to 2063 and 2368 to 4415, and the boot loader finds the text",
+        return format("the ID text is at 0x%zX, not 0x%zX, as cut from a raw dump: no disc boots "
+                      "(man quarlow)",
                       raw_dump_id_text_offset, id_text_offset);
     }
     std::size_t differs = 0;
     while (boot_area[id_text_offset + differs] == std::uint8_t(id_text[differs])) {
         ++differs;
     }
-    return format("the boot area's 74 bytes at 0x%zX are not the system card's ID text (\"PC "
-                  "Engine CD-ROM SYSTEM\" and its copyright line) from 0x%zX on: the boot loader "
-                  "compares them with it and returns at the first that differs, so no disc "
-                  "boots from it",
+    return format("the ID text at 0x%zX is not the system card's, from byte 0x%zX on: no disc "
+                  "boots (man quarlow)",
                   id_text_offset, id_text_offset + differs);
 }
 
@@ -147,6 +145,14 @@ void add_bank_warnings(const BootParameters& p, std::vector<std::string>& found)
             found.push_back(format("MPR%d is %u, bank $%02X of the Super System Card's RAM: the "
                                    "disc needs System Card 3.0, which alone has it",
                                    i + 2, mprs[i], (mprs[i] + first_cd_ram_bank) & 0xFF));
+        } else if (mprs[i] >= first_cd_ram_bank &&
+                   mprs[i] <= first_cd_ram_bank + highest_mpr_value) {
+            // A CD-ROM RAM bank written as itself: the loader adds $80 to that too.
+            found.push_back(format("MPR%d is %u, the bank $%02X written as a bank: the boot loader "
+                                   "adds $80 and maps bank $%02X, the system card's ROM; write %u "
+                                   "for bank $%02X",
+                                   i + 2, mprs[i], mprs[i], mprs[i] - first_cd_ram_bank,
+                                   mprs[i] - first_cd_ram_bank, mprs[i]));
         } else if (mprs[i] > highest_mpr_value) {
             found.push_back(format("MPR%d is %u; the boot loader takes 0 to 7, the CD-ROM RAM "
                                    "banks $80 to $87",
@@ -173,6 +179,11 @@ void add_opening_warnings(const BootRecord& record, std::uint64_t blocks,
         }
     }
     if (const auto& adpcm = opening.adpcm) {
+        if (adpcm->rate > highest_adpcm_rate) {
+            found.push_back(format("the mode byte loads opening ADPCM, and ADPRATE is %u: the "
+                                   "chip's rate codes are 0 to %u",
+                                   adpcm->rate, highest_adpcm_rate));
+        }
         if (adpcm->blocks == 0 || adpcm->blocks > most_adpcm_blocks) {
             found.push_back(format("the mode byte loads opening ADPCM, and ADPBLN is %u: the boot "
                                    "loader takes 1 to %u blocks",

@@ -1,33 +1,10 @@
 #include "image/boot_parameters.hpp"
 
+#include "image/field_bytes.hpp"
+
 #include <algorithm>
 
 namespace quarlow::image {
-
-namespace {
-
-// Three-byte block numbers, most significant byte first.
-void put_block_number(std::span<std::uint8_t> at, std::uint32_t block) {
-    at[0] = static_cast<std::uint8_t>(block >> 16);
-    at[1] = static_cast<std::uint8_t>(block >> 8);
-    at[2] = static_cast<std::uint8_t>(block);
-}
-
-std::uint32_t block_number(std::span<const std::uint8_t> at) {
-    return (std::uint32_t{at[0]} << 16) | (std::uint32_t{at[1]} << 8) | at[2];
-}
-
-// Sixteen-bit values, least significant byte first.
-void put_little_endian(std::span<std::uint8_t> at, std::uint16_t value) {
-    at[0] = static_cast<std::uint8_t>(value);
-    at[1] = static_cast<std::uint8_t>(value >> 8);
-}
-
-std::uint16_t little_endian(std::span<const std::uint8_t> at) {
-    return static_cast<std::uint16_t>(at[0] | (at[1] << 8));
-}
-
-} // namespace
 
 void write_boot_parameters(std::span<std::uint8_t, boot_area_size> boot_area,
                            const BootParameters& parameters) {
@@ -48,7 +25,7 @@ void write_boot_parameters(std::span<std::uint8_t, boot_area_size> boot_area,
     block[10] = parameters.MPR4;
     block[11] = parameters.MPR5;
     block[12] = parameters.MPR6;
-    block[13] = mode_byte;
+    block[mode_byte_offset] = mode_byte;
 }
 
 BootRecord read_boot_parameters(std::span<const std::uint8_t, boot_area_size> boot_area) {
@@ -64,13 +41,13 @@ BootRecord read_boot_parameters(std::span<const std::uint8_t, boot_area_size> bo
     record.Parameters.MPR4 = block[10];
     record.Parameters.MPR5 = block[11];
     record.Parameters.MPR6 = block[12];
-    record.ModeByte = block[13];
-    record.OpeningPictureBlock = block_number(block.subspan<14, 3>());
-    record.OpeningPictureLength = block[17];
-    record.OpeningPictureAddress = little_endian(block.subspan<18, 2>());
-    record.OpeningSoundBlock = block_number(block.subspan<20, 3>());
-    record.OpeningSoundLength = block[23];
-    record.OpeningSoundRate = block[24];
+    record.ModeByte = block[mode_byte_offset];
+    record.OpeningPictureBlock = block_number(block.subspan<picture_block_offset, 3>());
+    record.OpeningPictureLength = block[picture_blocks_offset];
+    record.OpeningPictureAddress = little_endian(block.subspan<picture_address_offset, 2>());
+    record.OpeningSoundBlock = block_number(block.subspan<sound_block_offset, 3>());
+    record.OpeningSoundLength = block[sound_blocks_offset];
+    record.OpeningSoundRate = block[sound_rate_offset];
     std::ranges::copy(block.subspan<25, 7>(), record.Reserved.begin());
     std::ranges::copy(name, record.NameField.begin());
 

@@ -39,6 +39,18 @@ static_assert(id_text_offset + id_text.size() == program_name_offset);
 // the sync and the header, so the text is at 2352 + 16 + 32.
 inline constexpr std::size_t raw_dump_id_text_offset = 0x960;
 
+// Where the opening's fields stand in the parameter block: the mode byte (OPENMODE), the picture's
+// first block (GRPBLK, three bytes), its blocks (GRPBLN) and its address in video memory (GRPADR,
+// two bytes), the sound's first block (ADPBLK, three bytes), its blocks (ADPBLN) and its rate code
+// (ADPRATE). Bytes 25 to 31 are reserved.
+inline constexpr std::size_t mode_byte_offset = 13;
+inline constexpr std::size_t picture_block_offset = 14;
+inline constexpr std::size_t picture_blocks_offset = 17;
+inline constexpr std::size_t picture_address_offset = 18;
+inline constexpr std::size_t sound_block_offset = 20;
+inline constexpr std::size_t sound_blocks_offset = 23;
+inline constexpr std::size_t sound_rate_offset = 24;
+
 // The bits of the mode byte.
 inline constexpr std::uint8_t mode_loads_opening_picture = 0x01;
 inline constexpr std::uint8_t mode_loads_opening_sound = 0x02;

@@ -4,6 +4,22 @@
 
 namespace quarlow::image {
 
+bool is_symbol(std::string_view name) {
+    const auto letter = [](char c) {
+        return (c >= 'A' && c <= 'Z') || (c >= 'a' && c <= 'z') || c == '_';
+    };
+    const auto digit = [](char c) { return c >= '0' && c <= '9'; };
+    if (name.empty() || !letter(name.front())) {
+        return false;
+    }
+    for (const char c : name) {
+        if (!letter(c) && !digit(c)) {
+            return false;
+        }
+    }
+    return true;
+}
+
 std::string table_symbol(std::string_view path) {
     std::string_view name = path.substr(path.find_last_of("/\\") + 1);
     if (const std::size_t dot = name.rfind('.'); dot != name.npos && dot > 0) {
@@ -48,6 +64,9 @@ std::vector<text::TableEntry> track_entries(std::span<const std::string> symbols
         entries.push_back({symbols[i] + "_SECTOR", file.sector});
         entries.push_back({symbols[i] + "_SECTORS", file.sectors});
         entries.push_back({symbols[i] + "_BYTES", file.bytes});
+        if (i > 0) {
+            entries.push_back({symbols[i] + "_INDEX", i - 1});
+        }
     }
     entries.push_back({std::string(track_total_name), layout.sectors});
     return entries;

@@ -5,6 +5,7 @@
 #include "system/output_set.hpp"
 #include "text/shell_word.hpp"
 #include "text/table_text.hpp"
+#include "track_making/opening_files.hpp"
 #include "track_making/table_areas.hpp"
 #include "track_making/track_image.hpp"
 #include "track_making/track_inputs.hpp"
@@ -37,6 +38,11 @@ Result read_unsized(TrackInputs& inputs) {
     return {};
 }
 
+// What a file over its reservation asks for: the tables that a program was built with change too.
+constexpr std::string_view larger_reservation =
+    "a larger --reserve moves every file after it, and the same call with --table remakes the "
+    "tables";
+
 // The layout, and the checks that stop a track that cannot be written or listed as asked.
 Result lay_out(const TrackRequest& request, TrackInputs& inputs, image::TrackLayout& layout,
                std::vector<std::string>& symbols) {
@@ -47,7 +53,7 @@ Result lay_out(const TrackRequest& request, TrackInputs& inputs, image::TrackLay
         return failed(Failure::cannot_place, !source.path.empty() ? source.path : "the ROM",
                       system::own_reason("its " + std::to_string(file.sectors) +
                                          " blocks are more than the " + std::to_string(file.room) +
-                                         " reserved for it"));
+                                         " reserved for it: " + std::string(larger_reservation)));
     }
     if (!request.tables.empty()) {
         if (const Result named = track_symbols(request, symbols); !named.ok()) {
@@ -60,10 +66,12 @@ Result lay_out(const TrackRequest& request, TrackInputs& inputs, image::TrackLay
 // Opens every table, its text made: the first outputs, named before the image.
 Result open_tables(const TrackRequest& request, const TrackInputs& inputs,
                    const image::TrackLayout& layout, const std::vector<std::string>& symbols,
-                   system::OutputSet& outputs, std::vector<std::string>& texts) {
+                   const OpeningFiles& opening, system::OutputSet& outputs,
+                   std::vector<std::string>& texts) {
     const auto refused = track_inputs_refused(request, inputs, "table");
     for (const char* path : request.tables) {
-        texts.push_back(track_table_text(*text::table_kind(path), request, symbols, layout));
+        texts.push_back(
+            track_table_text(*text::table_kind(path), request, symbols, layout, opening));
         if (const Result opened = work::open_output(outputs, path, refused, texts.back().size());
             !opened.ok()) {
             return opened;
@@ -168,15 +176,19 @@ Result check_not_swapped(const TrackRequest& request, TrackInputs& inputs,
 // a file with a size is copied as it comes; a stream, and a file that says it is empty (as those
 // in /proc do), is read whole before anything is opened to write, so that its size is known to
 // the layout and the warnings and a file that cannot be read is told of first.
+// The files of the opening are found among them once they are laid out.
 Result place_files(const TrackRequest& request, TrackInputs& inputs, image::TrackLayout& layout,
-                   std::vector<std::string>& symbols) {
+                   std::vector<std::string>& symbols, OpeningFiles& opening) {
     if (const Result opened = open_added_files(request, inputs); !opened.ok()) {
         return opened;
     }
     if (const Result read = read_unsized(inputs); !read.ok()) {
         return read;
     }
-    return lay_out(request, inputs, layout, symbols);
+    if (const Result laid = lay_out(request, inputs, layout, symbols); !laid.ok()) {
+        return laid;
+    }
+    return find_opening_files(request, inputs, layout, opening);
 }
 
 // In place, nothing may change before every byte is at hand: every source is read whole first.
@@ -203,12 +215,15 @@ Result make_image(const TrackRequest& request, work::Warnings& warnings) {
     }
     image::TrackLayout layout;
     std::vector<std::string> symbols;
-    if (const Result placed = place_files(request, inputs, layout, symbols); !placed.ok()) {
+    OpeningFiles opening;
+    if (const Result placed = place_files(request, inputs, layout, symbols, opening);
+        !placed.ok()) {
         return placed;
     }
     if (const Result prepared = prepare_table_areas(request, inputs, layout); !prepared.ok()) {
         return prepared;
     }
+    write_opening_fields(request, layout, opening, inputs.boot_area);
     warn_of_track(request, inputs, layout, warnings);
     if (const Result swapped = check_not_swapped(request, inputs, warnings); !swapped.ok()) {
         return swapped;
@@ -218,7 +233,8 @@ Result make_image(const TrackRequest& request, work::Warnings& warnings) {
     }
     system::OutputSet outputs(request.tables.size() + 1);
     std::vector<std::string> texts;
-    if (const Result opened = open_tables(request, inputs, layout, symbols, outputs, texts);
+    if (const Result opened =
+            open_tables(request, inputs, layout, symbols, opening, outputs, texts);
         !opened.ok()) {
         return opened;
     }
@@ -252,7 +268,9 @@ Result make_tables_alone(const TrackRequest& request, work::Warnings& warnings) 
     TrackInputs inputs;
     image::TrackLayout layout;
     std::vector<std::string> symbols;
-    if (const Result placed = place_files(request, inputs, layout, symbols); !placed.ok()) {
+    OpeningFiles opening;
+    if (const Result placed = place_files(request, inputs, layout, symbols, opening);
+        !placed.ok()) {
         return placed;
     }
     if (auto too_large = image::disc_size_warning(layout.sectors)) {
@@ -263,7 +281,8 @@ Result make_tables_alone(const TrackRequest& request, work::Warnings& warnings) 
     }
     system::OutputSet outputs(request.tables.size());
     std::vector<std::string> texts;
-    if (const Result opened = open_tables(request, inputs, layout, symbols, outputs, texts);
+    if (const Result opened =
+            open_tables(request, inputs, layout, symbols, opening, outputs, texts);
         !opened.ok()) {
         return opened;
     }

@@ -1,7 +1,6 @@
 #include "track_making/table_areas.hpp"
 
 #include "image/table_area.hpp"
-#include "system/path.hpp"
 
 #include <algorithm>
 #include <array>
@@ -22,52 +21,6 @@ constexpr std::size_t search_piece_size = std::size_t{128} << 10;
 
 std::string at_byte(std::uint64_t offset) {
     return "its QRLTABLE area at byte " + std::to_string(offset);
-}
-
-// Whether path and the source's path name one file by their names: one folder, and names that are
-// one there (the same but for case, where it ignores case). exfat-fuse gives each case of a name
-// an identity of its own.
-bool one_name(const char* path, const TrackSource& source) {
-    file_system::Folder folder;
-    std::string name;
-    file_system::Identity identity;
-    file_system::Identity source_folder;
-    return !file_system::open_folder_of(path, folder, name).failed() &&
-           !file_system::identify(folder, identity).failed() &&
-           !file_system::folder_identity(source.path, source_folder).failed() &&
-           identity == source_folder &&
-           file_system::same_name(folder, name,
-                                  source.path.substr(system::path::folder_length(source.path)));
-}
-
-// The source the call means by path: the ROM or an added file by the same words, else by the
-// file it opens or by one name in a folder; none where it is neither.
-Result find_source(const char* path, TrackInputs& inputs, TrackSource*& found) {
-    found = nullptr;
-    for (TrackSource& source : inputs.sources) {
-        if (!source.path.empty() && source.path == path) {
-            found = &source;
-            return {};
-        }
-    }
-    work::Source named;
-    if (const Result opened = work::open_input(path, named); !opened.ok()) {
-        return opened;
-    }
-    for (TrackSource& source : inputs.sources) {
-        if (!source.path.empty() && source.entry.identity == named.entry.identity) {
-            found = &source;
-            return {};
-        }
-    }
-    for (TrackSource& source : inputs.sources) {
-        if (!source.path.empty() && one_name(path, source)) {
-            found = &source;
-            return {};
-        }
-    }
-    return failed(Failure::cannot_fill, path,
-                  system::own_reason("it is neither the ROM nor a file added with --add"));
 }
 
 // The offsets of every mark in the source's bytes.
@@ -186,10 +139,15 @@ Result prepare_table_areas(const TrackRequest& request, TrackInputs& inputs,
                           std::to_string(image::table_area_most_sectors) + " sectors at most)"));
     }
     for (const char* path : request.tables_in) {
-        TrackSource* source = nullptr;
-        if (const Result found = find_source(path, inputs, source); !found.ok()) {
+        std::optional<std::size_t> place;
+        if (const Result found = find_named_source(path, inputs, place); !found.ok()) {
             return found;
         }
+        if (!place) {
+            return failed(Failure::cannot_fill, path,
+                          system::own_reason("it is neither the ROM nor a file added with --add"));
+        }
+        TrackSource* source = &inputs.sources[*place];
         if (source->area_offset) {
             continue; // named twice
         }

@@ -1,9 +1,12 @@
 #include "track_making/track_inputs.hpp"
 
 #include "image/boot_parameters.hpp"
+#include "system/path.hpp"
 
 #include <algorithm>
+#include <cerrno>
 #include <string>
+#include <string_view>
 
 namespace quarlow::track_making {
 
@@ -37,6 +40,18 @@ Result read_boot_area(work::Source& boot_area_template,
     return {};
 }
 
+// The template that a call without --ipl does not find: where it was looked for, and how to name
+// another.
+Result not_in_working_folder(Result missing) {
+    std::string folder;
+    const bool known = !file_system::current_folder(folder).failed();
+    missing.reason = system::own_reason(
+        system::reason_text(missing.reason) +
+        ": without --ipl FILE, the boot-area template is read from the working folder" +
+        (known ? ", " + folder : std::string()));
+    return missing;
+}
+
 Result open_track_file(const char* path, TrackSource& source) {
     if (const Result opened = work::open_input(path, source); !opened.ok()) {
         return opened;
@@ -50,6 +65,22 @@ Result open_track_file(const char* path, TrackSource& source) {
     return {};
 }
 
+// Whether path and the source's path name one file by their names: one folder, and names that are
+// one there (the same but for case, where it ignores case). exfat-fuse gives each case of a name
+// an identity of its own.
+bool one_name(const char* path, const TrackSource& source) {
+    file_system::Folder folder;
+    std::string name;
+    file_system::Identity identity;
+    file_system::Identity source_folder;
+    return !file_system::open_folder_of(path, folder, name).failed() &&
+           !file_system::identify(folder, identity).failed() &&
+           !file_system::folder_identity(source.path, source_folder).failed() &&
+           identity == source_folder &&
+           file_system::same_name(folder, name,
+                                  source.path.substr(system::path::folder_length(source.path)));
+}
+
 } // namespace
 
 Result read_rom_and_boot_area(const TrackRequest& request, TrackInputs& inputs,
@@ -58,9 +89,12 @@ Result read_rom_and_boot_area(const TrackRequest& request, TrackInputs& inputs,
     if (const Result opened = open_track_file(request.rom, rom); !opened.ok()) {
         return opened;
     }
-    if (const Result opened = work::open_input(request.boot_area_file, inputs.boot_area_template);
+    if (Result opened = work::open_input(request.boot_area_file, inputs.boot_area_template);
         !opened.ok()) {
-        return opened;
+        return opened.reason.number == ENOENT &&
+                       std::string_view(request.boot_area_file) == default_boot_area_file
+                   ? not_in_working_folder(std::move(opened))
+                   : opened;
     }
     if (const Result read = read_boot_area(inputs.boot_area_template, inputs.boot_area, warnings);
         !read.ok()) {
@@ -99,6 +133,35 @@ std::vector<image::TrackFile> track_files(const TrackInputs& inputs) {
         files.push_back({source.size, source.reserved});
     }
     return files;
+}
+
+Result find_named_source(const char* path, const TrackInputs& inputs,
+                         std::optional<std::size_t>& found) {
+    found.reset();
+    const auto given = [&](std::size_t i) { return !inputs.sources[i].path.empty(); };
+    for (std::size_t i = 0; i < inputs.sources.size(); ++i) {
+        if (given(i) && inputs.sources[i].path == path) {
+            found = i;
+            return {};
+        }
+    }
+    work::Source named;
+    if (const Result opened = work::open_input(path, named); !opened.ok()) {
+        return opened;
+    }
+    for (std::size_t i = 0; i < inputs.sources.size(); ++i) {
+        if (given(i) && inputs.sources[i].entry.identity == named.entry.identity) {
+            found = i;
+            return {};
+        }
+    }
+    for (std::size_t i = 0; i < inputs.sources.size(); ++i) {
+        if (given(i) && one_name(path, inputs.sources[i])) {
+            found = i;
+            return {};
+        }
+    }
+    return {};
 }
 
 std::vector<system::Input> track_inputs_refused(const TrackRequest& request,

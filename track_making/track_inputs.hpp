@@ -61,6 +61,13 @@ work::Result hold_whole(TrackSource& source, std::uint64_t size_guess);
 // What the layout is made from: each source's bytes and reservation.
 std::vector<image::TrackFile> track_files(const TrackInputs& inputs);
 
+// The source a call means by path, as --table-in and the opening options name a file: the ROM or
+// an added file by the same words, else by the file that path opens ("PATH not found" where it
+// opens none), else by a name that is one with its name in their folder, where the folder ignores
+// case; found is its place among the sources, none where path names none of them.
+work::Result find_named_source(const char* path, const TrackInputs& inputs,
+                               std::optional<std::size_t>& found);
+
 // What no output may be written into, told as "the WHAT would go into ...": every file the track
 // is made from (the image into its own ROM, as that), and the lists the call was read from.
 std::vector<system::Input> track_inputs_refused(const TrackRequest& request,

@@ -1,11 +1,35 @@
 #include "work/outputs.hpp"
 
+#include "system/path.hpp"
+
+#include <cerrno>
+
 namespace quarlow::work {
+
+namespace {
+
+// Why an output could not be made where the system found no such file: its folder, where that is
+// what is missing, else the system's reason.
+system::Error missing_folder_or(const std::string& path, system::Error error) {
+    const std::size_t length = system::path::folder_length(path);
+    if (error.number != ENOENT || length == 0) {
+        return error;
+    }
+    system::file_system::Identity folder;
+    if (system::file_system::folder_identity(path, folder).number != ENOENT) {
+        return error;
+    }
+    // The folder as the call names it, without the separator after it, unless it is the root.
+    const std::string named = path.substr(0, length > 1 ? length - 1 : length);
+    return system::own_reason("the folder " + named + " does not exist");
+}
+
+} // namespace
 
 Result open_output(system::OutputSet& outputs, const std::string& path,
                    std::span<const system::Input> inputs, std::uint64_t size) {
     if (const system::Error error = outputs.open(path.c_str(), inputs, size); error.failed()) {
-        return failed(Failure::cannot_create, path, error);
+        return failed(Failure::cannot_create, path, missing_folder_or(path, error));
     }
     return {};
 }

@@ -14,7 +14,8 @@
 namespace quarlow::work {
 
 // Opens the next output, of size bytes (0 where not known), refusing the inputs and the outputs
-// opened before it: a failure is "can't create PATH".
+// opened before it: a failure is "can't create PATH", and its reason names the folder where that
+// does not exist.
 Result open_output(system::OutputSet& outputs, const std::string& path,
                    std::span<const system::Input> inputs, std::uint64_t size);
 

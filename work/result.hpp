@@ -24,6 +24,9 @@ enum class Failure {
     cannot_make,   // "can't make <subject>"
     cannot_place,  // "can't place <subject>": a file on the track, and why in the reason
     cannot_fill,   // "can't fill the table in <subject>"
+    no_sound,      // "<subject> holds no sound"
+    cannot_play,   // "can't play <subject> as the opening sound"
+    cannot_show,   // "can't show <subject> as the opening picture"
     stopped,       // no line: the strict mode stopped the run before anything was written
 };
 

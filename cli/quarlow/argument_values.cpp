@@ -127,4 +127,28 @@ std::optional<std::uint64_t> parse_block_count(const char* text, std::uint64_t m
     return digits.empty() ? std::nullopt : std::optional(value);
 }
 
+std::optional<std::uint16_t> parse_address(const char* text) {
+    std::string_view digits = text;
+    if (digits.starts_with("0x") || digits.starts_with("0X")) {
+        digits.remove_prefix(2);
+    } else if (digits.starts_with('$')) {
+        digits.remove_prefix(1);
+    }
+    if (digits.empty() || digits.size() > 4) {
+        return std::nullopt;
+    }
+    unsigned value = 0;
+    for (const char c : digits) {
+        const int digit = c >= '0' && c <= '9'   ? c - '0'
+                          : c >= 'a' && c <= 'f' ? c - 'a' + 10
+                          : c >= 'A' && c <= 'F' ? c - 'A' + 10
+                                                 : -1;
+        if (digit < 0) {
+            return std::nullopt;
+        }
+        value = value * 16 + static_cast<unsigned>(digit);
+    }
+    return static_cast<std::uint16_t>(value);
+}
+
 } // namespace quarlow::cli

@@ -29,4 +29,8 @@ std::string check_hex_text(std::string_view label, const char* text);
 // where the text is not such a number.
 std::optional<std::uint64_t> parse_block_count(const char* text, std::uint64_t most);
 
+// A 16-bit address: 1 to 4 hexadecimal digits in either case, after one leading 0x or $ at most,
+// nothing else; none where the text is not such an address.
+std::optional<std::uint16_t> parse_address(const char* text);
+
 } // namespace quarlow::cli

@@ -2,6 +2,8 @@
 
 #include "cli/quarlow/argument_values.hpp"
 #include "image/layout.hpp"
+#include "image/track_table.hpp"
+#include "sound/adpcm.hpp"
 #include "text/shell_word.hpp"
 
 #include <string_view>
@@ -19,8 +21,8 @@ void refuse(Arguments& arguments, const char* word, std::string why) {
     }
 }
 
-// The files in the order given, each --reserve for the file added before it, or for the ROM
-// before any.
+// The files in the order given, each --reserve and --symbol for the file added before it, or for
+// the ROM before any.
 void read_files(Arguments& arguments, track_making::TrackRequest& request) {
     for (const Arguments::Given& given : arguments.options) {
         if (given.name == "--add") {
@@ -34,7 +36,59 @@ void read_files(Arguments& arguments, track_making::TrackRequest& request) {
                 continue;
             }
             (request.added.empty() ? request.rom_reserved : request.added.back().reserved) = blocks;
+        } else if (given.name == "--symbol") {
+            if (!image::is_symbol(given.value)) {
+                refuse(arguments, "--symbol",
+                       text::shell_word(given.value) + " for " +
+                           (request.added.empty() ? std::string("the ROM")
+                                                  : std::string(request.added.back().path)) +
+                           " is no symbol: " + std::string(image::symbol_rule));
+                continue;
+            }
+            (request.added.empty() ? request.rom_symbol : request.added.back().symbol) =
+                given.value;
         }
+    }
+}
+
+// The opening sound and picture, each an added file; the options that go with each are refused
+// without it.
+void read_opening(Arguments& arguments, track_making::OpeningRequest& opening) {
+    opening.sound = arguments.last("--opening-sound");
+    opening.picture = arguments.last("--opening-picture");
+    opening.repeated = arguments.given("--opening-repeat");
+    if (const char* rate = arguments.last("--opening-rate")) {
+        if (const auto code = parse_block_count(rate, sound::highest_rate_code)) {
+            opening.rate = static_cast<std::uint8_t>(*code);
+        } else {
+            refuse(arguments, "--opening-rate",
+                   text::shell_word(rate) +
+                       " is no rate code: the chip's are 0 to 15, for 32000 / (16 - N) samples a "
+                       "second");
+        }
+    }
+    if (const char* address = arguments.last("--opening-picture-address")) {
+        if (const auto value = parse_address(address)) {
+            opening.picture_address = *value;
+        } else {
+            refuse(arguments, "--opening-picture-address",
+                   text::shell_word(address) +
+                       " is no address in video memory: 1 to 4 hexadecimal digits, 0 to FFFF");
+        }
+    }
+    for (const char* name : {"--opening-rate", "--opening-repeat"}) {
+        if (opening.sound == nullptr && arguments.given(name)) {
+            refuse(arguments, name, "it goes with --opening-sound FILE, which the call lacks");
+        }
+    }
+    if (opening.picture == nullptr && arguments.given("--opening-picture-address")) {
+        refuse(arguments, "--opening-picture-address",
+               "it goes with --opening-picture FILE, which the call lacks");
+    }
+    if (opening.picture != nullptr && !arguments.given("--opening-picture-address")) {
+        refuse(arguments, "--opening-picture",
+               "the picture's tiles need their address in video memory, "
+               "--opening-picture-address HEX");
     }
 }
 
@@ -50,6 +104,7 @@ QuarlowCall read_quarlow_call(Arguments& arguments, std::span<const Option> opti
         request.boot_area_file = file;
     }
     read_files(arguments, request);
+    read_opening(arguments, request.opening);
     request.tables = read.all("--table");
     request.tables_in = read.all("--table-in");
     request.lists = read.lists;

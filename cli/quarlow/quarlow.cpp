@@ -35,17 +35,29 @@ constexpr std::string_view help_text =
     "  --add FILE        put FILE on the track after the ROM and the files added before it\n"
     "  --reserve BLOCKS  give the file added just before it, or the ROM before any --add,\n"
     "                    that many blocks, so that the files after it keep their sectors\n"
+    "  --symbol NAME     the tables name the file added just before it, or the ROM before any\n"
+    "                    --add, NAME (NAME_SECTOR, ...) instead of after its file\n"
     "  --table FILE      write the sectors of every file: .inc, .s or .asm for an assembler,\n"
     "                    .h for C, .json; without the eleven arguments, the tables alone\n"
     "  --table-in FILE   fill the QRLTABLE area in the image's copy of FILE\n"
+    "  --opening-sound FILE\n"
+    "                    have the boot loader play FILE, an added file of ADPCM, while it loads\n"
+    "  --opening-rate N  the sound's rate code, 0 to 15: 32000 / (16 - N) samples a second\n"
+    "                    (default 14, 16000)\n"
+    "  --opening-repeat  play it again and again\n"
+    "  --opening-picture FILE\n"
+    "                    have it show FILE, an added file: the palettes, the background\n"
+    "                    attribute table, then the tiles, which go to\n"
+    "  --opening-picture-address HEX\n"
+    "                    this address in video memory\n"
     "  @LIST             the words of the file LIST, one a line, in its place\n"
     "  --NAME=VALUE      an option and its value in one word\n"
     "  --                the end of the options, for a ROM whose name begins with - or @\n"
     "  --help, -h        this text\n"
     "  --version         the title line and an empty line\n"
     "\n"
-    "quarlow-info IMAGE reads an image back and prints the command that makes it again.\n"
-    "More in man quarlow.\n";
+    "quarlow-info IMAGE reads an image back and prints the command that makes it "
+    "again.\n" QUARLOW_GUIDE_PLACES;
 
 // The options, as the call reader takes them.
 constexpr Option options_table[] = {
@@ -54,8 +66,14 @@ constexpr Option options_table[] = {
     {"--ipl", "the option needs a file"},
     {"--add", "the option needs a file"},
     {"--reserve", "the option needs a number of blocks"},
+    {"--symbol", "the option needs a name"},
     {"--table", "the option needs a file"},
     {"--table-in", "the option needs a file"},
+    {"--opening-sound", "the option needs a file"},
+    {"--opening-rate", "the option needs a rate code"},
+    {"--opening-repeat", ""},
+    {"--opening-picture", "the option needs a file"},
+    {"--opening-picture-address", "the option needs an address"},
 };
 
 // The words after the eleventh are ignored, each with a warning, but for one of the options,

@@ -9,9 +9,11 @@
 #include "disc_reading/describe_disc.hpp"
 #include "disc_reading/player_check.hpp"
 #include "disc_reading/read_image.hpp"
+#include "disc_reading/track_table_file.hpp"
 #include "system/console.hpp"
 
 #include <cstdlib>
+#include <optional>
 #include <string>
 #include <string_view>
 #include <vector>
@@ -24,11 +26,13 @@ constexpr std::string_view program = "quarlow-info";
 constexpr std::string_view version_line =
     "quarlow-info (Quarlow " QUARLOW_VERSION ") - reads PC Engine CD-ROM images\n";
 constexpr std::string_view usage_text =
-    "usage: quarlow-info [--strict] [--json] [--for PLAYER] IMAGE\n"
+    "usage: quarlow-info [--strict] [--json] [--table FILE] [--for PLAYER] IMAGE\n"
     "IMAGE is a data image, a track file of raw sectors, or a CUE sheet or cdrdao TOC whose\n"
     "first data track is read.\n"
     "  --strict       end with status 1 on a warning too\n"
     "  --json         one JSON object instead of lines\n"
+    "  --table FILE   the .json table quarlow --table wrote of the track, which names the\n"
+    "                 files that the opening sound and picture are read from\n"
     "  --for PLAYER   check the disc against what PLAYER takes instead (mednafen, mister,\n"
     "                 pocket, cdrdao, ... or all), status 1 where it lists anything\n"
     "  --             the end of the options, for an image whose name begins with -\n"
@@ -38,6 +42,7 @@ constexpr std::string_view usage_text =
 constexpr Option options_table[] = {
     {"--strict", ""},
     {"--json", ""},
+    {"--table", "the option needs a file"},
     {"--for", "the option needs a player"},
 };
 
@@ -104,8 +109,15 @@ int run_quarlow_info(int argc, char** argv) {
         !result.ok()) {
         return report_failure(program, system::Stream::output, result);
     }
-    const auto report =
-        report_image(reading, call.given("--json") ? ReportFormat::json : ReportFormat::text);
+    std::optional<disc_reading::TrackTable> table;
+    if (const char* path = call.last("--table")) {
+        if (const work::Result result = disc_reading::read_track_table(path, table.emplace());
+            !result.ok()) {
+            return report_failure(program, system::Stream::output, result);
+        }
+    }
+    const auto report = report_image(
+        reading, call.given("--json") ? ReportFormat::json : ReportFormat::text, table);
     if (say_answer(program, report.text) != EXIT_SUCCESS) {
         return EXIT_FAILURE;
     }

@@ -5,6 +5,7 @@
 #include "image/boot_parameters.hpp"
 #include "image/layout.hpp"
 #include "image/opening.hpp"
+#include "sound/adpcm.hpp"
 #include "text/format.hpp"
 #include "text/json_text.hpp"
 #include "text/shell_word.hpp"
@@ -17,6 +18,7 @@ namespace quarlow::cli {
 
 using disc_reading::FoundTableArea;
 using disc_reading::ImageReading;
+using disc_reading::TrackTable;
 using image::block_size;
 using image::BootRecord;
 using text::format;
@@ -55,6 +57,108 @@ std::string between_quotes(std::string_view bytes) {
 
 std::string plural(std::uint64_t count, const char* one, const char* many) {
     return format("%llu %s", static_cast<unsigned long long>(count), count == 1 ? one : many);
+}
+
+// The files a report can name the opening's files by: those of the table given, else those the
+// table area lists, each as the lines name it and as the JSON does.
+struct Listing {
+    std::string by; // "game.json", "the table area"
+    std::vector<image::ListedFile> files;
+    std::vector<JsonDocument> json;
+};
+
+Listing listing_of(const ImageReading& reading, const std::optional<TrackTable>& table) {
+    Listing listing;
+    if (table) {
+        listing.by = table->path;
+        for (const auto& file : table->files) {
+            listing.files.push_back({file.path ? *file.path + " (" + file.name + ")" : file.name,
+                                     file.sector, file.sectors});
+            listing.json.push_back({{"path", file.path ? JsonDocument(*file.path) : nullptr},
+                                    {"symbol", file.name},
+                                    {"entry", nullptr}});
+        }
+    } else if (reading.table && reading.table->listing) {
+        listing.by = "the table area";
+        const auto& entries = reading.table->listing->entries;
+        for (std::size_t i = 0; i < entries.size(); ++i) {
+            listing.files.push_back({format("file %zu of the table area", i + 1), entries[i].sector,
+                                     entries[i].sectors});
+            listing.json.push_back({{"path", nullptr}, {"symbol", nullptr}, {"entry", i + 1}});
+        }
+    }
+    return listing;
+}
+
+// The bytes, samples a second and seconds of the sound the loader plays; none of the last two
+// where the rate is no rate code.
+struct SoundLength {
+    std::uint32_t bytes = 0;
+    std::optional<double> rate;
+    std::optional<double> seconds;
+};
+
+SoundLength sound_length(const image::OpeningAdpcm& adpcm) {
+    SoundLength length{image::adpcm_bytes_played(adpcm.blocks), {}, {}};
+    if (adpcm.rate <= sound::highest_rate_code) {
+        length.rate = sound::sample_rate(adpcm.rate);
+        length.seconds = length.bytes * 2.0 / *length.rate; // two samples a byte
+    }
+    return length;
+}
+
+std::string rate_text(double rate) {
+    return format(rate == static_cast<double>(static_cast<long long>(rate)) ? "%.0f Hz" : "%.2f Hz",
+                  rate);
+}
+
+constexpr const char* covers_names[] = {"all", "start", "past_end", "inside"};
+
+// The file that holds the first of count blocks from first, and how they lie in it.
+std::string file_line(const Listing& listing, std::uint64_t first, std::uint64_t count) {
+    const auto at = image::file_at(listing.files, first, count);
+    if (!at) {
+        return format("none that %s lists holds block %llu", listing.by.c_str(),
+                      static_cast<unsigned long long>(first));
+    }
+    const image::ListedFile& file = listing.files[at->file];
+    const std::uint64_t last = file.sector + file.sectors - 1;
+    std::string text =
+        file.name + format(", sectors %llu to %llu: ", static_cast<unsigned long long>(file.sector),
+                           static_cast<unsigned long long>(last));
+    switch (at->covers) {
+    case image::Covers::all:
+        return text + "all of it";
+    case image::Covers::start:
+        return text + "its first " + plural(count, "sector", "sectors");
+    case image::Covers::past_end:
+        return text + "all of it, and " +
+               plural(first + count - 1 - last, "block after it", "blocks after it");
+    case image::Covers::inside:
+        break;
+    }
+    return text + format("from its block %llu on", static_cast<unsigned long long>(first));
+}
+
+JsonDocument file_json(const Listing& listing, std::uint64_t first, std::uint64_t count) {
+    const auto at = image::file_at(listing.files, first, count);
+    if (!at) {
+        return nullptr;
+    }
+    JsonDocument file = listing.json[at->file];
+    file["sector"] = listing.files[at->file].sector;
+    file["sectors"] = listing.files[at->file].sectors;
+    file["covers"] = covers_names[static_cast<int>(at->covers)];
+    return file;
+}
+
+// The blocks the graphics read: the palettes', the background attribute table's, then GRPBLN.
+std::uint64_t graphics_blocks(const image::OpeningGraphics& graphics) {
+    return std::uint64_t{image::graphics_lead_blocks} + graphics.blocks;
+}
+
+bool sound_counted(const image::OpeningAdpcm& adpcm) {
+    return adpcm.blocks >= 1 && adpcm.blocks <= image::most_adpcm_blocks;
 }
 
 std::string size_line(std::uint64_t size) {
@@ -127,7 +231,7 @@ void add_mode_lines(std::string& out, const BootRecord& record) {
 }
 
 // What the loader shows and plays before the program, where the mode byte asks for it.
-void add_opening_loads(std::string& out, const BootRecord& record) {
+void add_opening_loads(std::string& out, const BootRecord& record, const Listing& listing) {
     const image::Opening opening = image::opening_of(record);
     if (const auto& g = opening.graphics) {
         add_line(out, "graphics",
@@ -135,6 +239,9 @@ void add_opening_loads(std::string& out, const BootRecord& record) {
                         "block%s to video memory $%04X",
                         g->palettes_block, g->palettes_block + 1, g->blocks,
                         g->blocks == 1 ? "" : "s", g->address));
+        if (!listing.files.empty()) {
+            add_line(out, "  file", file_line(listing, g->palettes_block, graphics_blocks(*g)));
+        }
     }
     if (const auto& a = opening.adpcm) {
         add_line(out, "ADPCM",
@@ -143,6 +250,16 @@ void add_opening_loads(std::string& out, const BootRecord& record) {
                         !a->played    ? "not played"
                         : a->repeated ? "played again and again"
                                       : "played once"));
+        if (sound_counted(*a)) {
+            const SoundLength length = sound_length(*a);
+            add_line(out, "  length",
+                     length.seconds ? format("%u bytes, %.3f seconds at %s", length.bytes,
+                                             *length.seconds, rate_text(*length.rate).c_str())
+                                    : format("%u bytes, at no rate of the chip's", length.bytes));
+            if (!listing.files.empty()) {
+                add_line(out, "  file", file_line(listing, a->block, a->blocks));
+            }
+        }
     }
 }
 
@@ -173,6 +290,48 @@ void add_opening_lines(std::string& out, const BootRecord& record) {
     add_line(out, "  reserved", reserved);
 }
 
+// Where the table given lists a track of another length than the image's: the files it names
+// may lie elsewhere. A disc's track may hold its zeros after the image's own blocks.
+std::optional<std::string> other_track_warning(const std::optional<TrackTable>& table,
+                                               std::uint64_t size, std::uint64_t zeros_after) {
+    const std::uint64_t blocks = image::blocks_of(size);
+    if (!table ||
+        (table->track_sectors >= blocks && table->track_sectors <= blocks + zeros_after)) {
+        return std::nullopt;
+    }
+    return format("%s lists a track of %llu sectors, and the image holds %llu blocks: it is "
+                  "another track's table, and the files it names may lie elsewhere",
+                  table->path.c_str(), static_cast<unsigned long long>(table->track_sectors),
+                  static_cast<unsigned long long>(blocks));
+}
+
+// Whether the mode byte and bytes 14 to 31 are as quarlow writes them for an opening sound or
+// picture: the mode byte it writes but for the bits of what is set, nothing in the fields of what
+// is not, nothing reserved.
+bool opening_of_quarlow(const BootRecord& record) {
+    const std::uint8_t set =
+        record.ModeByte & (image::mode_loads_opening_picture | image::mode_loads_opening_sound);
+    if (set == 0 || !std::ranges::all_of(record.Reserved, [](std::uint8_t b) { return b == 0; })) {
+        return false;
+    }
+    const bool picture = (set & image::mode_loads_opening_picture) != 0;
+    const bool sound = (set & image::mode_loads_opening_sound) != 0;
+    std::uint8_t expected = image::mode_byte | set;
+    if (picture) {
+        expected &= static_cast<std::uint8_t>(~image::mode_background_display_off);
+    }
+    if (sound) {
+        expected &= static_cast<std::uint8_t>(~image::mode_sound_not_played);
+    }
+    const std::uint8_t mode =
+        record.ModeByte & static_cast<std::uint8_t>(~(sound ? image::mode_sound_repeated : 0));
+    const bool picture_zero = record.OpeningPictureBlock == 0 && record.OpeningPictureLength == 0 &&
+                              record.OpeningPictureAddress == 0;
+    const bool sound_zero = record.OpeningSoundBlock == 0 && record.OpeningSoundLength == 0 &&
+                            record.OpeningSoundRate == 0;
+    return mode == expected && (picture || picture_zero) && (sound || sound_zero);
+}
+
 // Whether the name field is what this tool writes: the name's bytes, then zeros.
 bool name_field_is_plain(const BootRecord& record) {
     const auto name_end = record.NameField.begin() +
@@ -186,11 +345,17 @@ std::vector<std::string> not_rebuildable(std::uint64_t size, const BootRecord& r
     if (record.FirstBlock != image::first_block) {
         why.push_back(format("FirstBlock is %u, not %u", record.FirstBlock, image::first_block));
     }
-    if (record.ModeByte != image::mode_byte) {
-        why.push_back(format("ModeByte is 0x%02X, not 0x%02X", record.ModeByte, image::mode_byte));
-    }
-    if (!opening_is_zero(record)) {
-        why.push_back("bytes 14 to 31 of the boot parameter block are not zero");
+    if (opening_of_quarlow(record)) {
+        why.push_back("it has an opening picture or sound, which quarlow takes only from a file "
+                      "added with --add, and rom.raw is one file");
+    } else {
+        if (record.ModeByte != image::mode_byte) {
+            why.push_back(
+                format("ModeByte is 0x%02X, not 0x%02X", record.ModeByte, image::mode_byte));
+        }
+        if (!opening_is_zero(record)) {
+            why.push_back("bytes 14 to 31 of the boot parameter block are not zero");
+        }
     }
     if (!name_field_is_plain(record)) {
         why.push_back("the name field holds more than a name and zeros");
@@ -327,27 +492,40 @@ void add_fields_json(JsonDocument& report, const BootRecord& record) {
 }
 
 // What the loader shows and plays first, as it takes the mode byte.
-void add_opening_json(JsonDocument& report, const BootRecord& record) {
+void add_opening_json(JsonDocument& report, const BootRecord& record, const Listing& listing) {
     const image::Opening opening = image::opening_of(record);
     report["OpenMode"] = opening.mode;
     report["background_display"] = opening.background_display;
     report["opening_graphics"] = nullptr;
     if (const auto& g = opening.graphics) {
         report["opening_graphics"] = {
-            {"palettes_block", g->palettes_block}, {"blocks", g->blocks}, {"address", g->address}};
+            {"palettes_block", g->palettes_block},
+            {"blocks", g->blocks},
+            {"address", g->address},
+            {"file", file_json(listing, g->palettes_block, graphics_blocks(*g))}};
     }
     report["opening_adpcm"] = nullptr;
     if (const auto& a = opening.adpcm) {
-        report["opening_adpcm"] = {{"block", a->block},
-                                   {"blocks", a->blocks},
-                                   {"rate", a->rate},
-                                   {"played", a->played},
-                                   {"repeated", a->repeated}};
+        JsonDocument adpcm = {
+            {"block", a->block},      {"blocks", a->blocks},     {"rate", a->rate},
+            {"played", a->played},    {"repeated", a->repeated}, {"bytes", nullptr},
+            {"sample_rate", nullptr}, {"seconds", nullptr},      {"file", nullptr}};
+        if (sound_counted(*a)) {
+            const SoundLength length = sound_length(*a);
+            adpcm["bytes"] = length.bytes;
+            if (length.seconds) {
+                adpcm["sample_rate"] = *length.rate;
+                adpcm["seconds"] = *length.seconds;
+            }
+            adpcm["file"] = file_json(listing, a->block, a->blocks);
+        }
+        report["opening_adpcm"] = std::move(adpcm);
     }
 }
 
 // The report as one JSON document; its keys are those the manual page lists, in its order.
 std::string json_report(const ImageReading& reading, const BootRecord& record,
+                        const Listing& listing, const std::optional<TrackTable>& table,
                         const std::vector<std::string>& warnings,
                         const std::vector<std::string>& why) {
     JsonDocument report;
@@ -357,11 +535,12 @@ std::string json_report(const ImageReading& reading, const BootRecord& record,
     report["blocks"] = reading.size / block_size;
     report["short_block"] = reading.size % block_size;
     add_fields_json(report, record);
-    add_opening_json(report, record);
+    add_opening_json(report, record, listing);
     report["Reserved"] = hex_bytes(record.Reserved);
     report["ProgramName"] = text::valid_utf8(record.Parameters.ProgramName);
     report["NameField"] = hex_bytes(record.NameField);
     report["table_area"] = table_json(reading.table, reading.boot_area);
+    report["table_file"] = table ? JsonDocument(text::valid_utf8(table->path)) : nullptr;
     report["warnings"] = warnings;
     report["rebuildable"] = why.empty();
     report["not_rebuildable"] = why;
@@ -400,7 +579,7 @@ void add_source_lines(std::string& out, const ImageReading& reading) {
 }
 
 // Every field of the boot area, as the loader takes it.
-void add_field_lines(std::string& out, const BootRecord& record) {
+void add_field_lines(std::string& out, const BootRecord& record, const Listing& listing) {
     const auto& p = record.Parameters;
     add_line(out, "FirstBlock", format("%u", record.FirstBlock));
     add_line(out, "BlockToLoad", loaded_blocks(record));
@@ -412,7 +591,7 @@ void add_field_lines(std::string& out, const BootRecord& record) {
     add_line(out, "MPR5", bank(p.MPR5));
     add_line(out, "MPR6", bank(p.MPR6));
     add_mode_lines(out, record);
-    add_opening_loads(out, record);
+    add_opening_loads(out, record, listing);
     add_opening_lines(out, record);
     add_line(out, "ProgramName", between_quotes(p.ProgramName));
     if (!name_field_is_plain(record)) {
@@ -446,21 +625,29 @@ void add_closing_lines(std::string& out, const ImageReading& reading, const Boot
 
 } // namespace
 
-ImageReport report_image(const ImageReading& reading, ReportFormat report_format) {
+ImageReport report_image(const ImageReading& reading, ReportFormat report_format,
+                         const std::optional<TrackTable>& table) {
     const BootRecord record = image::read_boot_parameters(reading.boot_area);
     // On a disc, the zeros after the image's blocks are there to be read too.
-    const std::uint64_t readable =
-        reading.size + (reading.track ? reading.track->zeros_after * block_size : 0);
-    const auto warnings = image::boot_warnings(reading.boot_area, readable);
+    const std::uint64_t zeros_after = reading.track ? reading.track->zeros_after : 0;
+    const std::uint64_t readable = reading.size + zeros_after * block_size;
+    const Listing listing = listing_of(reading, table);
+    auto warnings = image::boot_warnings(reading.boot_area, readable);
+    if (auto other = other_track_warning(table, reading.size, zeros_after)) {
+        warnings.push_back(std::move(*other));
+    }
+    for (auto& warning : image::opening_file_warnings(record, listing.files)) {
+        warnings.push_back(std::move(warning));
+    }
     const auto why = not_rebuildable(reading.size, record);
     ImageReport report;
     report.warned = !warnings.empty();
     if (report_format == ReportFormat::json) {
-        report.text = json_report(reading, record, warnings, why);
+        report.text = json_report(reading, record, listing, table, warnings, why);
         return report;
     }
     add_source_lines(report.text, reading);
-    add_field_lines(report.text, record);
+    add_field_lines(report.text, record, listing);
     if (reading.table) {
         add_table_lines(report.text, *reading.table,
                         table_area_loaded(reading.boot_area, *reading.table));

@@ -5,7 +5,9 @@
 #pragma once
 
 #include "disc_reading/read_image.hpp"
+#include "disc_reading/track_table_file.hpp"
 
+#include <optional>
 #include <string>
 
 namespace quarlow::cli {
@@ -18,8 +20,10 @@ struct ImageReport {
 };
 
 // The report on what was read: for a disc, its data track's own blocks, the zeros after them
-// beside.
+// beside. The files the opening's fields point at are named by the table where one is given,
+// else by the table area where the image holds one.
 ImageReport report_image(const disc_reading::ImageReading& reading,
-                         ReportFormat report_format = ReportFormat::text);
+                         ReportFormat report_format = ReportFormat::text,
+                         const std::optional<disc_reading::TrackTable>& table = std::nullopt);
 
 } // namespace quarlow::cli

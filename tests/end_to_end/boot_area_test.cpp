@@ -90,11 +90,8 @@ protected:
 };
 
 const std::vector<std::string> usual = {"16", "4000", "4070", "0", "1", "2", "3", "4", "GAME"};
-const std::string compares = " on: the boot loader compares them with it and returns at the "
-                             "first that differs, so no disc boots from it";
-const std::string no_id_text_from = "the boot area's 74 bytes at 0x820 are not the system card's "
-                                    "ID text (\"PC Engine CD-ROM SYSTEM\" and its copyright line) "
-                                    "from ";
+const std::string no_id_text_from = "the ID text at 0x820 is not the system card's, from byte ";
+const std::string no_boot = " on: no disc boots (man quarlow)";
 
 TEST_F(BootAreas, EachTemplateIsToldAlikeByTheThreePrograms) {
     std::string raw_dump = test_bytes(4096, 73);
@@ -102,16 +99,39 @@ TEST_F(BootAreas, EachTemplateIsToldAlikeByTheThreePrograms) {
     std::string one_wrong = ipl;
     one_wrong[0x820 + 30] = 'h'; // "Copyright HUDSON" with a small h
     expect_warnings("the ID text in place", ipl, usual, {});
-    expect_warnings("a filler", test_bytes(4096, 74), usual,
-                    {no_id_text_from + "0x820" + compares});
-    expect_warnings(
-        "cut from a raw dump", raw_dump, usual,
-        {"the boot area has the system card's ID text at 0x960, not at 0x820: it was cut from a "
-         "raw dump of 2352-byte sectors, whose sector 1 starts at 2352 and its data 16 bytes "
-         "later; cut it from the data of the first two sectors, bytes 16 to 2063 and 2368 to "
-         "4415, and the boot loader finds the text"});
+    expect_warnings("a filler", test_bytes(4096, 74), usual, {no_id_text_from + "0x820" + no_boot});
+    expect_warnings("cut from a raw dump", raw_dump, usual,
+                    {"the ID text is at 0x960, not 0x820, as cut from a raw dump: no disc boots "
+                     "(man quarlow)"});
     expect_warnings("the text one byte wrong", one_wrong, usual,
-                    {no_id_text_from + "0x83E" + compares});
+                    {no_id_text_from + "0x83E" + no_boot});
+}
+
+TEST_F(BootAreas, TellOfTheIdTextInALineOfAtMost120Characters) {
+    // A build with a template without the text, as the example's, warns on every run: one line
+    // each, the manual pages say the rest. The line of the last byte's place is the longest.
+    std::string last_wrong = ipl;
+    last_wrong[0x820 + id_text.size() - 1] ^= 1;
+    std::string raw_dump = test_bytes(4096, 73);
+    raw_dump.replace(0x960, id_text.size(), id_text);
+    for (const std::string& boot_template : {test_bytes(4096, 74), last_wrong, raw_dump}) {
+        write_file(scratch / "case.bin", boot_template);
+        auto arguments = with_paths("rom.raw", "game.iso", usual);
+        arguments.insert(arguments.begin(), {"--ipl", "case.bin"});
+        const auto made = run_tool(scratch.path(), arguments);
+        const auto disc = run_disc_tool(scratch.path(), {"d.cue", "game.iso"});
+        EXPECT_EQ(disc.errors.rfind("quarlow-disc: warning: the ID text ", 0), 0u) << disc.errors;
+        for (const std::string& errors : {made.errors, disc.errors}) {
+            EXPECT_EQ(std::count(errors.begin(), errors.end(), '\n'), 1) << errors;
+            EXPECT_LE(errors.size(), 121u) << errors;
+            EXPECT_NE(errors.find("man quarlow"), std::string::npos) << errors;
+        }
+        for (const auto& name : list_folder(scratch.path())) {
+            if (name.rfind("d", 0) == 0) {
+                fs::remove(scratch / name);
+            }
+        }
+    }
 }
 
 TEST_F(BootAreas, EachValueIsToldAsTheLoaderTakesIt) {
@@ -174,7 +194,7 @@ TEST_F(BootAreas, ADiscIsMadeOfADataImageOnlyAndItsBootAreaIsTold) {
          warning +
              "the first block of the boot area, which the system card checks, is all zero: no "
              "disc boots from it\n" +
-             warning + no_id_text_from + "0x820" + compares + "\n" + warning +
+             warning + no_id_text_from + "0x820" + no_boot + "\n" + warning +
              "BlockToLoad is 0: the boot loader loads nothing and jumps to StartAddress + $3000, "
              "$3000, the boot area's own code at image offset 0x800\n"},
         {"the ROM given instead of the image", "rom.raw", 0, "",

@@ -30,18 +30,6 @@ TEST_F(Destinations, StandardOutputAndAFileWithoutANameAreWrittenDirectly) {
     }
 }
 
-// What a folder holds: each name and its bytes, or what it is where it is no regular file.
-std::map<std::string, std::string> files_in(const fs::path& folder) {
-    std::map<std::string, std::string> files;
-    for (const auto& name : list_folder(folder)) {
-        const auto path = folder / name;
-        files[name] = fs::is_symlink(path)        ? "a link to " + fs::read_symlink(path).string()
-                      : fs::is_regular_file(path) ? read_file(path)
-                                                  : "no regular file";
-    }
-    return files;
-}
-
 TEST_F(Destinations, AnImageWithTablesGoesIntoNoFifoNorDeviceAsAnImageAloneDoes) {
     // The image and its tables are written whole beside their names and named together: a FIFO,
     // a device or a link to one at any of their names would take its bytes before the others

@@ -27,20 +27,6 @@ namespace quarlow_test {
 
 namespace fs = std::filesystem;
 
-// What a folder holds: each name and its bytes, or for a link, where it leads.
-using Files = std::map<std::string, std::string>;
-
-inline Files files_in(const fs::path& folder) {
-    Files files;
-    for (const auto& name : list_folder(folder)) {
-        const auto path = folder / name;
-        files[name] = fs::is_symlink(path)        ? "a link to " + fs::read_symlink(path).string()
-                      : fs::is_regular_file(path) ? read_file(path)
-                                                  : "no regular file";
-    }
-    return files;
-}
-
 // Two folders' files the same, and where not, which names differ.
 inline void expect_files(const Files& found, const Files& expected) {
     std::string differing;

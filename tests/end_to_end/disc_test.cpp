@@ -393,6 +393,16 @@ TEST_F(Discs, RefusesWhatNoDiscHoldsAndWritesNothing) {
         {{"missing.cue", "missing.iso"},
          "missing.iso not found\n",
          "quarlow-disc: missing.iso: No such file or directory\n"},
+        // An output in a folder that does not exist: the reason names the folder.
+        {{"nowhere/d.cue", "game.iso"},
+         "can't create nowhere/d (Track 01).bin\n",
+         "quarlow-disc: nowhere/d (Track 01).bin: the folder nowhere does not exist\n"},
+        {{"--table", "no/where/t.inc", "d.cue", "game.iso"},
+         "can't create no/where/t.inc\n",
+         "quarlow-disc: no/where/t.inc: the folder no/where does not exist\n"},
+        {{"--chd", "discs/d.chd", "d.cue", "game.iso"},
+         "can't create discs/d.chd\n",
+         "quarlow-disc: discs/d.chd: the folder discs does not exist\n"},
     };
     const auto before = list_folder(scratch.path());
     for (const auto& c : cases) {
@@ -672,8 +682,11 @@ TEST_F(Discs, AChdIsAllOrNothingWithTheDiscAndSaysWhatItNeeds) {
                 disc({"--chd", chd, "d.cue", "game.iso", "t3.pcm"}, {.environment = environment});
             EXPECT_EQ(special.status, 1);
             EXPECT_EQ(special.output, "can't create " + chd + "\n");
+            // The older CHD at the sheet's name stays, and is told of.
             EXPECT_EQ(special.errors,
-                      "quarlow-disc: " + chd +
+                      "quarlow-disc: warning: d.chd stays as it was, with an older disc: this run "
+                      "writes its CHD as " +
+                          chd + "\nquarlow-disc: " + chd +
                           ": it is no regular file, and chdman writes a CHD only as a "
                           "file of its own, which it removes where it fails\n");
             EXPECT_FALSE(fs::is_regular_file(scratch / chd));
@@ -833,5 +846,62 @@ TEST_F(Discs, TheParityIsThatOfAnotherProgramsSectors) {
 }
 
 #endif
+
+TEST_F(Discs, AChdOfTheSheetsNameThatTheRunDoesNotWriteIsToldOf) {
+    // A disc without a CHD beside it: nothing to tell.
+    EXPECT_EQ(disc({"d.cue", "game.iso"}).errors, "");
+    fs::create_directory(scratch / "d.chd");
+    EXPECT_EQ(disc({"d.cue", "game.iso"}).errors, "") << "a folder is no CHD";
+    fs::remove(scratch / "d.chd");
+    // The older disc's CHD, as a run with --chd d.chd left it.
+    write_file(scratch / "d.chd", "an older CHD");
+    const auto without = disc({"d.cue", "game.iso"});
+    EXPECT_EQ(without.status, 0);
+    EXPECT_EQ(without.errors, "quarlow-disc: warning: d.chd stays as it was, with an older disc: "
+                              "this run writes no CHD (--chd 'd.chd' makes one of this disc)\n");
+    EXPECT_EQ(read_file(scratch / "d.chd"), "an older CHD");
+    // --strict stops there, the older disc as it was.
+    const std::string sheet = read_file(scratch / "d.cue");
+    write_file(scratch / "t3.pcm", ramp(5 * 44100));
+    const auto strict = disc({"--strict", "d.cue", "game.iso", "t3.pcm"});
+    EXPECT_EQ(strict.status, 1);
+    EXPECT_EQ(strict.errors, "quarlow-disc: warning: d.chd stays as it was, with an older disc: "
+                             "this run writes no CHD (--chd 'd.chd' makes one of this disc)\n"
+                             "quarlow-disc: the strict mode stopped the run at 1 warning; nothing "
+                             "was written\n");
+    EXPECT_EQ(read_file(scratch / "d.cue"), sheet);
+#if !defined(_WIN32)
+    // With --chd: no chdman, as the warnings come before it is looked for, and no CHD is made.
+    fs::create_directory(scratch / "bin");
+    const ToolLimits no_chdman = {.environment = {"PATH=" + (scratch / "bin").string()}};
+    const std::string no_chdman_reason =
+        "chdman, which makes a CHD, is not on the PATH: it is in Debian's and Ubuntu's mame-tools "
+        "(apt-get install mame-tools), and comes with MAME elsewhere\n";
+    // A CHD written elsewhere leaves this one as old.
+    fs::create_directory(scratch / "chd");
+    const auto elsewhere = disc({"--chd", "chd/e.chd", "d.cue", "game.iso"}, no_chdman);
+    EXPECT_EQ(elsewhere.status, 1);
+    EXPECT_EQ(elsewhere.errors, "quarlow-disc: warning: d.chd stays as it was, with an older "
+                                "disc: this run writes its CHD as chd/e.chd\nquarlow-disc: "
+                                "chd/e.chd: " +
+                                    no_chdman_reason);
+    // The same file by another name is the one written: nothing to tell.
+    for (const char* same : {"d.chd", "./d.chd"}) {
+        SCOPED_TRACE(same);
+        EXPECT_EQ(disc({"--chd", same, "d.cue", "game.iso"}, no_chdman).errors,
+                  "quarlow-disc: " + std::string(same) + ": " + no_chdman_reason);
+    }
+    fs::create_symlink("d.chd", scratch / "link.chd");
+    EXPECT_EQ(disc({"--chd", "link.chd", "d.cue", "game.iso"}, no_chdman).errors,
+              "quarlow-disc: link.chd: " + no_chdman_reason);
+#endif
+    // The sheet in a folder: its CHD is beside it there, and named so.
+    fs::create_directory(scratch / "sub");
+    write_file(scratch / "sub" / "s p.chd", "another older CHD");
+    EXPECT_EQ(disc({"sub/s p.cue", "game.iso"}).errors,
+              "quarlow-disc: warning: sub/s p.chd stays as it was, with an older disc: this run "
+              "writes no CHD (--chd 'sub/s p.chd' makes one of this disc)\n");
+    EXPECT_EQ(read_file(scratch / "sub" / "s p.chd"), "another older CHD");
+}
 
 } // namespace

@@ -62,8 +62,8 @@ TEST_F(Folder, WritesTheImageTheArgumentsDescribe) {
          "quarlow: warning: StartAddress $0700 lies outside what is loaded, $4000 to $19FFF\n"
          "quarlow: warning: MPR2 is 255, bank $7F of the Super System Card's RAM: the disc "
          "needs System Card 3.0, which alone has it\n"
-         "quarlow: warning: MPR5 is 128; the boot loader takes 0 to 7, the CD-ROM RAM banks $80 "
-         "to $87\n"},
+         "quarlow: warning: MPR5 is 128, the bank $80 written as a bank: the boot loader adds $80 "
+         "and maps bank $00, the system card's ROM; write 0 for bank $80\n"},
         {"a cut inside a UTF-8 character",
          {"5", "4000", "4070", "0", "1", "2", "3", "4", "NAME-OF-15-BYTE\xc3\x89"},
          example_block,
@@ -292,9 +292,19 @@ TEST_F(Folder, PrintsUsageAndFailsUnlessTheUsageWasAskedFor) {
             EXPECT_EQ(text.rfind(usage_text, 0), 0u) << text;
             for (const char* told :
                  {"decimal", "hexadecimal", "ipl.bin", "working folder", "16 bytes", "--strict",
-                  "--ipl FILE", "--quiet", "--version", "quarlow-info", "man quarlow"}) {
+                  "--ipl FILE", "--quiet", "--symbol NAME", "--version", "quarlow-info"}) {
                 EXPECT_NE(text.find(told, usage_text.size()), std::string::npos) << told;
             }
+            // It ends with where to read more: the manual page and the guide.
+#if defined(_WIN32)
+            const std::string more = "More in the guide, doc\\guide.md beside quarlow.exe.\n";
+#else
+            const std::string more =
+                "More in man quarlow, and in the guide: doc/guide.md in the source, which the .deb "
+                "installs\nas /usr/share/doc/quarlow/doc/guide.md (cmake --install: "
+                "PREFIX/share/doc/quarlow/doc/).\n";
+#endif
+            EXPECT_TRUE(text.ends_with(more)) << text;
         }
         EXPECT_EQ(result.errors, c.errors);
         EXPECT_EQ(list_folder(scratch.path()), (std::vector<std::string>{"ipl.bin", "rom.raw"}));
@@ -330,13 +340,21 @@ TEST_F(Folder, ReportsMissingFilesAndLeavesTheOutputAlone) {
          "rom.raw",
          "out.iso",
          "ipl.bin not found\n",
-         "quarlow: ipl.bin: " + missing},
+         "quarlow: ipl.bin: No such file or directory: without --ipl FILE, the boot-area template "
+         "is read from the working folder, " +
+             scratch.path().string() + "\n"},
         {"folder that does not exist",
          {},
          "rom.raw",
          "nowhere/out.iso",
          "can't create nowhere/out.iso\n",
-         "quarlow: nowhere/out.iso: " + missing},
+         "quarlow: nowhere/out.iso: the folder nowhere does not exist\n"},
+        {"folders that do not exist",
+         {},
+         "rom.raw",
+         "nowhere/at/all/out.iso",
+         "can't create nowhere/at/all/out.iso\n",
+         "quarlow: nowhere/at/all/out.iso: the folder nowhere/at/all does not exist\n"},
         {"empty image path", {}, "rom.raw", "", "can't create \n", "quarlow: : " + missing},
         {"the ROM as the image",
          {},
@@ -376,9 +394,18 @@ TEST_F(Folder, ReportsMissingFilesAndLeavesTheOutputAlone) {
 
 TEST_F(Folder, LooksForTheTemplateInTheWorkingFolderOnly) {
     const Scratch work;
+    // The reason says where it looked, and how to name another template.
     expect_failure(run_tool(work.path(), with_paths((scratch / "rom.raw").string(), "out.iso")),
-                   "ipl.bin not found\n", "quarlow: ipl.bin: No such file or directory\n");
+                   "ipl.bin not found\n",
+                   "quarlow: ipl.bin: No such file or directory: without --ipl FILE, the boot-area "
+                   "template is read from the working folder, " +
+                       work.path().string() + "\n");
     EXPECT_TRUE(list_folder(work.path()).empty());
+    // A template named is told of as any input.
+    auto named = with_paths((scratch / "rom.raw").string(), "out.iso");
+    named.insert(named.begin(), {"--ipl", "boot.bin"});
+    expect_failure(run_tool(work.path(), named), "boot.bin not found\n",
+                   "quarlow: boot.bin: No such file or directory\n");
 }
 
 TEST_F(Folder, NeverWritesTheImageIntoAnInputByAnyName) {
@@ -401,10 +428,8 @@ TEST_F(Folder, NeverWritesTheImageIntoAnInputByAnyName) {
 #endif
 }
 
-const std::string no_id_text =
-    "quarlow: warning: the boot area's 74 bytes at 0x820 are not the system card's ID text (\"PC "
-    "Engine CD-ROM SYSTEM\" and its copyright line) from 0x820 on: the boot loader compares them "
-    "with it and returns at the first that differs, so no disc boots from it\n";
+const std::string no_id_text = "quarlow: warning: the ID text at 0x820 is not the system card's, "
+                               "from byte 0x820 on: no disc boots (man quarlow)\n";
 
 TEST_F(Folder, HandlesEmptyRomsAndShortTemplates) {
     struct SizeCase {

@@ -170,6 +170,7 @@ TEST_F(Info, SaysWhyNoCommandRebuildsAnImageMadeOtherwise) {
             "graphics      palettes from block 4660, block 4661 to video memory $0000, then 5 "
             "blocks to video memory $1000\n"
             "ADPCM         6 blocks from block 8192 at rate 14, not played\n"
+            "  length      12288 bytes, 1.536 seconds at 16000 Hz\n"
             "bytes 14-31   in use:\n"
             "  picture     block 4660, 5 blocks, to video memory address 0x1000\n"
             "  sound       block 8192, 6 blocks, sampling rate 14\n"
@@ -234,6 +235,7 @@ const std::vector<std::string> report_keys = {
     "ProgramName",
     "NameField",
     "table_area",
+    "table_file",
     "warnings",
     "rebuildable",
     "not_rebuildable",
@@ -466,11 +468,13 @@ TEST_F(Info, SaysWhyItCannotReadASheetOrACompressedDisc) {
 
 TEST_F(Info, ReportsWhatItCannotReadAndHowItIsCalled) {
     const std::string usage =
-        "usage: quarlow-info [--strict] [--json] [--for PLAYER] IMAGE\n"
+        "usage: quarlow-info [--strict] [--json] [--table FILE] [--for PLAYER] IMAGE\n"
         "IMAGE is a data image, a track file of raw sectors, or a CUE sheet or cdrdao TOC whose\n"
         "first data track is read.\n"
         "  --strict       end with status 1 on a warning too\n"
         "  --json         one JSON object instead of lines\n"
+        "  --table FILE   the .json table quarlow --table wrote of the track, which names the\n"
+        "                 files that the opening sound and picture are read from\n"
         "  --for PLAYER   check the disc against what PLAYER takes instead (mednafen, mister,\n"
         "                 pocket, cdrdao, ... or all), status 1 where it lists anything\n"
         "  --             the end of the options, for an image whose name begins with -\n"

@@ -98,7 +98,8 @@ TEST_F(Tracks, NameTheFileThatTheBlocksToLoadReachInto) {
               "begins at block 7\n");
 }
 
-// The values of the table of a track, in order: name and value.
+// The values of the table of a track, in order: name and value; an added file's index after its
+// other entries, the ROM, which has no entry in the program's own table, without one.
 std::vector<std::pair<std::string, std::uint64_t>> table_values(const Json& table) {
     std::vector<std::pair<std::string, std::uint64_t>> values;
     for (const Json& file : table["files"]) {
@@ -106,6 +107,9 @@ std::vector<std::pair<std::string, std::uint64_t>> table_values(const Json& tabl
         values.emplace_back(name + "_SECTOR", file["sector"]);
         values.emplace_back(name + "_SECTORS", file["sectors"]);
         values.emplace_back(name + "_BYTES", file["bytes"]);
+        if (!file["index"].is_null()) {
+            values.emplace_back(name + "_INDEX", file["index"]);
+        }
     }
     values.emplace_back("TRACK_SECTORS", table["track_sectors"]);
     return values;
@@ -115,18 +119,29 @@ TEST_F(Tracks, GiveTheSameValuesToAnAssemblerACompilerAndAJsonReader) {
 #if defined(_WIN32)
     GTEST_SKIP() << "ca65 and gcc run where a POSIX shell does";
 #endif
-    const std::vector<Added> added = {
-        {"overlay.bin", 70000, 40}, {"gfx/title-screen.pal", 512}, {"2nd map.bin", 3000}};
+    const std::vector<Added> added = {{"overlay.bin", 70000, 40},
+                                      {"gfx/title-screen.pal", 512},
+                                      {"2nd map.bin", 3000},
+                                      {"data/v01-final.adp", 5000}};
     const auto contents = write_added(added);
+    // The ROM and the last file take the symbols the call gives them, the others their names'.
     auto options = placing(added, 20);
-    options.insert(options.end(),
-                   {"--table", "game.inc", "--table", "game.h", "--table", "game.json"});
+    options.insert(options.begin(), {"--symbol", "GAME"});
+    options.insert(options.end(), {"--symbol", "VOICE", "--table", "game.inc", "--table", "game.h",
+                                   "--table", "game.json"});
     ASSERT_EQ(run(call_of(options)).status, 0);
     const Json table = Json::parse(read_file(scratch / "game.json"));
     const auto values = table_values(table);
-    ASSERT_EQ(values.size(), 13u);
-    EXPECT_EQ(values[3], (std::pair<std::string, std::uint64_t>{"OVERLAY_SECTOR", 22}));
-    EXPECT_EQ(values[9], (std::pair<std::string, std::uint64_t>{"_2ND_MAP_SECTOR", 63}));
+    using Value = std::pair<std::string, std::uint64_t>;
+    ASSERT_EQ(values.size(), 20u);
+    EXPECT_EQ(values[0], (Value{"GAME_SECTOR", 2}));
+    EXPECT_EQ(values[3], (Value{"OVERLAY_SECTOR", 22}));
+    EXPECT_EQ(values[6], (Value{"OVERLAY_INDEX", 0}));
+    EXPECT_EQ(values[11], (Value{"_2ND_MAP_SECTOR", 63}));
+    EXPECT_EQ(values[15], (Value{"VOICE_SECTOR", 65}));
+    EXPECT_EQ(values[18], (Value{"VOICE_INDEX", 3}));
+    EXPECT_EQ(table["files"][0]["index"], nullptr);
+    EXPECT_EQ(table["files"][4]["path"], "data/v01-final.adp");
 
     // ca65 asserts every value; a wrong one stops the assembly.
     const auto assembled = [&](std::uint64_t off_by) {
@@ -154,11 +169,13 @@ TEST_F(Tracks, GiveTheSameValuesToAnAssemblerACompilerAndAJsonReader) {
     }
     program += "    return 0;\n}\n";
     write_file(scratch / "show.c", program);
-    const int shown = run_shell(scratch.path(), "gcc -o show show.c && ./show > values.txt");
-    if (shown < 0 || (shown != 0 && run_program({"gcc", "--version"}) < 0)) {
-        std::cout << "gcc is not installed; the header is not compiled\n";
+    if (const auto why = missing({debian::gcc}); !why.empty()) {
+        std::cout << why << ": the header is not compiled\n";
     } else {
-        ASSERT_EQ(shown, 0);
+        // A name defined twice, or defined otherwise, is a warning that fails the build.
+        ASSERT_EQ(
+            run_shell(scratch.path(), "gcc -Wall -Werror -o show show.c && ./show > values.txt"),
+            0);
         std::string expected;
         for (const auto& [name, value] : values) {
             expected += name + " " + std::to_string(value) + "\n";
@@ -190,8 +207,9 @@ TEST_F(Tracks, WriteTheirTablesAloneBeforeTheProgramIsBuilt) {
               "start. */\n"
               "#define ROM_SECTOR 2\n#define ROM_SECTORS 16\n#define ROM_BYTES 32768\n"
               "#define OVERLAY_SECTOR 18\n#define OVERLAY_SECTORS 3\n#define OVERLAY_BYTES 5000\n"
+              "#define OVERLAY_INDEX 0\n"
               "#define TITLE_SECTOR 26\n#define TITLE_SECTORS 1\n#define TITLE_BYTES 2048\n"
-              "#define TRACK_SECTORS 27\n");
+              "#define TITLE_INDEX 1\n#define TRACK_SECTORS 27\n");
     const Json alone = Json::parse(read_file(scratch / "alone.json"));
     EXPECT_EQ(alone["files"][0]["path"], nullptr);
 
@@ -224,7 +242,8 @@ TEST_F(Tracks, WriteTheirTablesAloneBeforeTheProgramIsBuilt) {
                                       {"path", "rom.raw"},
                                       {"sector", 2},
                                       {"sectors", 5},
-                                      {"bytes", 10000}}));
+                                      {"bytes", 10000},
+                                      {"index", nullptr}}));
     with["files"][0] = alone["files"][0];
     EXPECT_EQ(with, alone);
     EXPECT_EQ(list_folder(scratch.path()),
@@ -294,6 +313,76 @@ TEST_F(Tracks, FillTheTableAreaInTheImageAndNeverInTheFile) {
                               R"("entries": [{"sector": 7, "sectors": 3}, )"
                               R"({"sector": 11, "sectors": 1}]})"));
     }
+}
+
+TEST_F(Tracks, KeepTheSymbolsGivenTheTablesAndTheAreasOneSet) {
+    // The ROM carries an area in the blocks the boot loader loads, the voice one past them.
+    const std::string program = rom_with_area(10000, 91);
+    write_file(scratch / "game.raw", program);
+    fs::create_directories(scratch / "data");
+    write_file(scratch / "data/v01-final.adp", rom_with_area(5000, 92, 4096 + 7, 2));
+    write_file(scratch / "title.pal", test_bytes(300, 93));
+    const std::vector<std::string> placed = {
+        "--reserve", "8",      "--symbol",  "GAME", "--add", "data/v01-final.adp",
+        "--symbol",  "VOICE",  "--reserve", "4",    "--add", "title.pal",
+        "--symbol",  "PALETTE"};
+    auto options = placed;
+    options.insert(options.end(), {"--table-in", "game.raw", "--table-in", "data/v01-final.adp",
+                                   "--table", "game.json", "--table", "game.inc"});
+    const auto result = run_tool(scratch.path(), call_of(options, "game.raw"));
+    EXPECT_EQ(result.status, 0);
+    // The warning names the file by its path, not by its symbol.
+    EXPECT_EQ(result.errors,
+              "quarlow: warning: the QRLTABLE area in data/v01-final.adp, at byte 4103, lies in "
+              "block 12 of the track, past the 5 blocks that the boot loader loads from block 2: "
+              "the program will not find it in memory after the boot unless it reads that block "
+              "itself\n");
+    const Json table = Json::parse(read_file(scratch / "game.json"));
+    EXPECT_EQ(read_file(scratch / "game.inc"),
+              "; The files of the data track, by quarlow: sectors of 2048 bytes from the track's "
+              "start.\nGAME_SECTOR = $2\nGAME_SECTORS = $5\nGAME_BYTES = $2710\n"
+              "VOICE_SECTOR = $A\nVOICE_SECTORS = $3\nVOICE_BYTES = $1388\nVOICE_INDEX = $0\n"
+              "PALETTE_SECTOR = $E\nPALETTE_SECTORS = $1\nPALETTE_BYTES = $12C\n"
+              "PALETTE_INDEX = $1\nTRACK_SECTORS = $F\n");
+
+    // Each area's entry at a file's index is that file's sector and sectors in the table.
+    const std::string image = read_file(scratch / "out.iso");
+    const auto check_area = [&](std::size_t at, std::size_t room) {
+        const std::string area = image.substr(at, 10 + 5 * room);
+        ASSERT_EQ(area.substr(0, 8), "QRLTABLE");
+        EXPECT_EQ(static_cast<unsigned char>(area[9]), 2u) << "the files added";
+        const auto byte = [&](std::size_t i) { return std::uint64_t(std::uint8_t(area[10 + i])); };
+        for (const Json& file : table["files"]) {
+            if (file["index"].is_null()) {
+                continue;
+            }
+            const std::size_t i = file["index"];
+            SCOPED_TRACE(file["name"].get<std::string>());
+            EXPECT_EQ(byte(i) << 16 | byte(room + i) << 8 | byte(2 * room + i), file["sector"]);
+            EXPECT_EQ(byte(3 * room + i) | byte(4 * room + i) << 8, file["sectors"]);
+        }
+    };
+    check_area(4096 + 1000, 4);
+    check_area(10 * block + 4096 + 7, 2);
+    // quarlow-info reads the ROM's area the same.
+    const Json info = Json::parse(run_info_tool(scratch.path(), {"--json", "out.iso"}).output);
+    EXPECT_EQ(info["table_area"]["entries"],
+              Json::parse(R"([{"sector": 10, "sectors": 3}, {"sector": 14, "sectors": 1}])"));
+
+    // The tables written alone, before the program is built, are the same but for the ROM's
+    // entries, which count its reservation.
+    options = placed;
+    options.insert(options.end(), {"--table", "alone.json"});
+    ASSERT_EQ(run(options).status, 0);
+    Json alone = Json::parse(read_file(scratch / "alone.json"));
+    EXPECT_EQ(alone["files"][0], (Json{{"name", "GAME"},
+                                       {"path", nullptr},
+                                       {"sector", 2},
+                                       {"sectors", 8},
+                                       {"bytes", 8 * block},
+                                       {"index", nullptr}}));
+    alone["files"][0] = table["files"][0];
+    EXPECT_EQ(alone, table);
 }
 
 TEST_F(Tracks, WarnOfATableAreaThatTheBootLoaderDoesNotLoadAndListItAllTheSame) {
@@ -414,22 +503,43 @@ TEST_F(Tracks, RefuseWhatTheyCannotPlaceOrListAndWriteNothing) {
     const ErrorCase cases[] = {
         {"a file past its reservation", call_of({"--add", "a.bin", "--reserve", "2"}),
          "can't place a.bin\n",
-         "quarlow: a.bin: its 3 blocks are more than the 2 reserved for it\n"},
+         "quarlow: a.bin: its 3 blocks are more than the 2 reserved for it: a larger --reserve "
+         "moves every file after it, and the same call with --table remakes the tables\n"},
         {"the ROM past its reservation", call_of({"--reserve", "4", "--add", "a.bin"}),
          "can't place rom.raw\n",
-         "quarlow: rom.raw: its 5 blocks are more than the 4 reserved for it\n"},
+         "quarlow: rom.raw: its 5 blocks are more than the 4 reserved for it: a larger --reserve "
+         "moves every file after it, and the same call with --table remakes the tables\n"},
         {"two files of one symbol",
          call_of({"--add", "a.bin", "--add", "b/a.pal", "--table", "t.inc"}),
-         "can't place b/a.pal\n", "quarlow: b/a.pal: its symbol, A, is a.bin's too\n"},
+         "can't place b/a.pal\n",
+         "quarlow: b/a.pal: its symbol, A, is a.bin's too; --symbol NAME gives one of them "
+         "another\n"},
+        {"two files of one symbol given",
+         call_of({"--add", "a.bin", "--symbol", "VOICE", "--add", "b/a.pal", "--symbol=VOICE",
+                  "--table", "t.inc"}),
+         "can't place b/a.pal\n",
+         "quarlow: b/a.pal: its symbol, VOICE, is a.bin's too; --symbol NAME gives one of them "
+         "another\n"},
         {"a file of the ROM's symbol", call_of({"--add", "rom.bin", "--table", "t.h"}),
-         "can't place rom.bin\n", "quarlow: rom.bin: its symbol, ROM, is the ROM's too\n"},
+         "can't place rom.bin\n",
+         "quarlow: rom.bin: its symbol, ROM, is the ROM's too; --symbol NAME gives one of them "
+         "another\n"},
+        {"a file of the symbol given to the ROM",
+         call_of({"--symbol", "A", "--add", "a.bin", "--table", "t.h"}), "can't place a.bin\n",
+         "quarlow: a.bin: its symbol, A, is the ROM's too; --symbol NAME gives one of them "
+         "another\n"},
         {"a file of the total's symbol", call_of({"--add", "track.bin", "--table", "t.json"}),
          "can't place track.bin\n",
-         "quarlow: track.bin: its symbol, TRACK, would give TRACK_SECTORS, the track's total\n"},
+         "quarlow: track.bin: its symbol, TRACK, would give TRACK_SECTORS, the track's total; "
+         "--symbol NAME gives it another\n"},
         {"a file of a disc track's symbol", call_of({"--add", "track_02.wav", "--table", "t.inc"}),
          "can't place track_02.wav\n",
          "quarlow: track_02.wav: its symbol, TRACK_02, would give TRACK_02_SECTORS, a track of "
-         "quarlow-disc's table\n"},
+         "quarlow-disc's table; --symbol NAME gives it another\n"},
+        {"the ROM given a disc track's symbol",
+         call_of({"--symbol", "TRACK_02", "--table", "t.inc"}), "can't place rom.raw\n",
+         "quarlow: rom.raw: its symbol, TRACK_02, would give TRACK_02_SECTORS, a track of "
+         "quarlow-disc's table; --symbol NAME gives it another\n"},
         {"a table of no kind", call_of({"--table", "t.txt"}), "can't create t.txt\n",
          "quarlow: t.txt: no kind of table ends so: .inc, .s or .asm for an assembler, .h for C, "
          ".json for a listing\n"},
@@ -534,6 +644,21 @@ TEST_F(Tracks, RefuseACallTheyCannotRun) {
         {"a switch with a value", call_of({"--strict=yes"}), usage_text,
          "quarlow: --strict=yes: the option takes no value\n"},
         {"no value", {"--table"}, usage_text, "quarlow: --table: the option needs a file\n"},
+        {"a symbol for the ROM that is none", call_of({"--symbol", "2ND", "--table", "t.inc"}),
+         usage_text,
+         "quarlow: --symbol: '2ND' for the ROM is no symbol: a letter or _, then letters, digits "
+         "and _, the characters of a name that ca65, PCEAS and C all take\n"},
+        {"a symbol for a file that is none",
+         call_of({"--add", "data/v01-final.adp", "--symbol=v01-final"}), usage_text,
+         "quarlow: --symbol: 'v01-final' for data/v01-final.adp is no symbol: a letter or _, "
+         "then letters, digits and _, the characters of a name that ca65, PCEAS and C all "
+         "take\n"},
+        {"an empty symbol",
+         {"--reserve", "2", "--symbol=", "--table", "t.inc"},
+         usage_text,
+         "quarlow: --symbol: '' for the ROM is no symbol: a letter or _, then letters, digits "
+         "and _, the characters of a name that ca65, PCEAS and C all take\n"},
+        {"no symbol", {"--symbol"}, usage_text, "quarlow: --symbol: the option needs a name\n"},
     };
     for (const auto& c : cases) {
         SCOPED_TRACE(c.what);

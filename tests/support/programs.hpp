@@ -25,6 +25,7 @@ inline constexpr Program vcdimager{"vcdimager", "vcdimager"};
 inline constexpr Program sox{"sox", "sox"};
 inline constexpr Program ffmpeg{"ffmpeg", "ffmpeg"};
 inline constexpr Program ca65{"ca65", "cc65"};
+inline constexpr Program gcc{"gcc", "gcc"};
 inline constexpr Program bindfs{"bindfs", "bindfs"};
 inline constexpr Program mkfs_exfat{"mkfs.exfat", "exfatprogs"};
 inline constexpr Program mount_exfat{"mount.exfat-fuse", "exfat-fuse"};

@@ -1,5 +1,7 @@
 #include "support/special_file.hpp"
 
+#include "support/scratch.hpp"
+
 #include <chrono>
 #include <fcntl.h>
 #include <sys/stat.h>
@@ -9,6 +11,17 @@
 namespace quarlow_test {
 
 namespace fs = std::filesystem;
+
+Files files_in(const fs::path& folder) {
+    Files files;
+    for (const auto& name : list_folder(folder)) {
+        const auto path = folder / name;
+        files[name] = fs::is_symlink(path)        ? "a link to " + fs::read_symlink(path).string()
+                      : fs::is_regular_file(path) ? read_file(path)
+                                                  : "no regular file";
+    }
+    return files;
+}
 
 const char* special_case(Special special) {
     switch (special) {

@@ -5,10 +5,16 @@
 #include <atomic>
 #include <cstddef>
 #include <filesystem>
+#include <map>
 #include <string>
 #include <thread>
 
 namespace quarlow_test {
+
+// What a folder holds: each name and its bytes, or for a link, where it leads, or that it is no
+// regular file.
+using Files = std::map<std::string, std::string>;
+Files files_in(const std::filesystem::path& folder);
 
 enum class Special {
     fifo_with_reader, // a FIFO that a reader has open

@@ -55,6 +55,10 @@ ToolRun run_info_tool(const std::filesystem::path& folder,
 ToolRun run_disc_tool(const std::filesystem::path& folder,
                       const std::vector<std::string>& arguments, const ToolLimits& limits = {});
 
+// Runs quarlow-adpcm in folder, where the build has it.
+ToolRun run_adpcm_tool(const std::filesystem::path& folder,
+                       const std::vector<std::string>& arguments, const ToolLimits& limits = {});
+
 // Runs the tests' set writer (support/set_writer.cpp) in folder.
 ToolRun run_set_writer(const std::filesystem::path& folder,
                        const std::vector<std::string>& arguments, const ToolLimits& limits = {});

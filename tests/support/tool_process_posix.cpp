@@ -321,6 +321,15 @@ ToolRun run_disc_tool(const fs::path& folder, const std::vector<std::string>& ar
     return finish(child);
 }
 
+#if defined(QUARLOW_ADPCM_BINARY)
+ToolRun run_adpcm_tool(const fs::path& folder, const std::vector<std::string>& arguments,
+                       const ToolLimits& limits) {
+    Child child =
+        start(program_path(QUARLOW_ADPCM_BINARY, limits.unprivileged), folder, arguments, limits);
+    return finish(child);
+}
+#endif
+
 ToolRun run_info_tool(const fs::path& folder, const std::vector<std::string>& arguments,
                       const ToolLimits& limits) {
     Child child = start(QUARLOW_INFO_BINARY, folder, arguments, limits);

@@ -91,10 +91,14 @@ TEST(BootWarnings, NameEachValueTheBootLoaderCannotUse) {
          3 * blocks,
          {"StartAddress $3FFF lies outside what is loaded, $4000 to $47FF"}},
         {"registers written as banks",
-         {1, 0x4000, 0x4000, 0x80, 7, 8, 3, 4, ""},
+         {1, 0x4000, 0x4000, 0x80, 7, 8, 0x87, 0x88, ""},
          3 * blocks,
-         {"MPR2 is 128; the boot loader takes 0 to 7, the CD-ROM RAM banks $80 to $87",
-          "MPR4 is 8; the boot loader takes 0 to 7, the CD-ROM RAM banks $80 to $87"}},
+         {"MPR2 is 128, the bank $80 written as a bank: the boot loader adds $80 and maps bank "
+          "$00, the system card's ROM; write 0 for bank $80",
+          "MPR4 is 8; the boot loader takes 0 to 7, the CD-ROM RAM banks $80 to $87",
+          "MPR5 is 135, the bank $87 written as a bank: the boot loader adds $80 and maps bank "
+          "$07, the system card's ROM; write 7 for bank $87",
+          "MPR6 is 136; the boot loader takes 0 to 7, the CD-ROM RAM banks $80 to $87"}},
         {"the Super System Card's RAM, and the value before it",
          {1, 0x4000, 0x4000, 232, 231, 255, 3, 4, ""},
          3 * blocks,
@@ -121,11 +125,8 @@ TEST(BootWarnings, NameEachValueTheBootLoaderCannotUse) {
     }
 }
 
-const std::string no_id_text_from =
-    "the boot area's 74 bytes at 0x820 are not the system card's ID text (\"PC Engine CD-ROM "
-    "SYSTEM\" and its copyright line) from ";
-const std::string compares = " on: the boot loader compares them with it and returns at the "
-                             "first that differs, so no disc boots from it";
+const std::string no_id_text_from = "the ID text at 0x820 is not the system card's, from byte ";
+const std::string compares = " on: no disc boots (man quarlow)";
 
 struct TemplateCase {
     const char* what;
@@ -142,10 +143,8 @@ TEST(BootWarnings, TellWhereTheBootAreaLacksTheIdTextTheLoaderComparesAndWhy) {
         {"a filler", boot_area_with(0), {no_id_text_from + "0x820" + compares}},
         {"a raw dump's",
          boot_area_with(raw_dump_id_text_offset),
-         {"the boot area has the system card's ID text at 0x960, not at 0x820: it was cut from a "
-          "raw dump of 2352-byte sectors, whose sector 1 starts at 2352 and its data 16 bytes "
-          "later; cut it from the data of the first two sectors, bytes 16 to 2063 and 2368 to "
-          "4415, and the boot loader finds the text"}},
+         {"the ID text is at 0x960, not 0x820, as cut from a raw dump: no disc boots (man "
+          "quarlow)"}},
         {"one byte wrong", one_wrong, {no_id_text_from + "0x82A" + compares}},
         {"all zero",
          zero,

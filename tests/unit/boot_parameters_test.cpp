@@ -1,11 +1,14 @@
 #include "image/boot_parameters.hpp"
+#include "image/opening.hpp"
 
 #include <gtest/gtest.h>
 
 #include <algorithm>
 #include <array>
 #include <cstdint>
+#include <optional>
 #include <string>
+#include <vector>
 
 namespace {
 
@@ -117,6 +120,98 @@ TEST(ReadBootParameters, ReadsWhatOtherDiscsKeepInTheRestOfTheBlock) {
     EXPECT_EQ(record.Reserved, (std::array<std::uint8_t, 7>{1, 0, 0, 0, 0, 0, 2}));
     EXPECT_EQ(record.Parameters.ProgramName, "NAME") << "the name ends at the first zero";
     EXPECT_EQ(std::string(record.NameField.begin(), record.NameField.end()), field);
+}
+
+} // namespace
+
+namespace {
+
+using quarlow::image::OpeningAdpcm;
+using quarlow::image::OpeningGraphics;
+
+// The 19 bytes of the parameter block from the mode byte on.
+std::vector<std::uint8_t> from_mode_byte(const BootArea& area) {
+    return {area.begin() + 2048 + 13, area.begin() + 2048 + 32};
+}
+
+TEST(WriteOpening, PutsEachFieldInItsOrderAndOnlyTheModeBitsOfWhatIsSet) {
+    struct Case {
+        const char* what;
+        std::optional<OpeningGraphics> graphics;
+        std::optional<OpeningAdpcm> adpcm;
+        std::vector<std::uint8_t> bytes;
+    };
+    const Case cases[] = {
+        {"nothing: as write_boot_parameters left it",
+         std::nullopt,
+         std::nullopt,
+         {0x40, 0, 0, 0, 0, 0, 0, 0, 0, 0, 0, 0, 0, 0, 0, 0, 0, 0, 0}},
+        {"graphics: blocks high byte first, the address low byte first",
+         OpeningGraphics{0x123456, 33, 0xBEEF},
+         std::nullopt,
+         {0x41, 0x12, 0x34, 0x56, 33, 0xEF, 0xBE, 0, 0, 0, 0, 0, 0, 0, 0, 0, 0, 0, 0}},
+        {"ADPCM, repeated",
+         std::nullopt,
+         OpeningAdpcm{0x012345, 32, 15, true, true},
+         {0x82, 0, 0, 0, 0, 0, 0, 0x01, 0x23, 0x45, 32, 15, 0, 0, 0, 0, 0, 0, 0}},
+        {"both, the ADPCM once",
+         OpeningGraphics{2, 1, 0x0400},
+         OpeningAdpcm{0xFFFFFF, 1, 0, true, false},
+         {0x03, 0, 0, 2, 1, 0x00, 0x04, 0xFF, 0xFF, 0xFF, 1, 0, 0, 0, 0, 0, 0, 0, 0}},
+    };
+    for (const auto& c : cases) {
+        SCOPED_TRACE(c.what);
+        BootArea area = patterned_boot_area();
+        quarlow::image::write_boot_parameters(area, sample_parameters("HELLO"));
+        BootArea written = area;
+        quarlow::image::write_opening(area, c.graphics, c.adpcm);
+        EXPECT_EQ(from_mode_byte(area), c.bytes);
+        // Every byte before the mode byte and after the block, as it was.
+        EXPECT_TRUE(std::equal(area.begin(), area.begin() + 2048 + 13, written.begin()));
+        EXPECT_TRUE(std::equal(area.begin() + 2048 + 32, area.end(), written.begin() + 2048 + 32));
+        const auto opening = quarlow::image::opening_of(quarlow::image::read_boot_parameters(area));
+        ASSERT_EQ(opening.graphics.has_value(), c.graphics.has_value());
+        if (c.graphics) {
+            EXPECT_EQ(opening.graphics->palettes_block, c.graphics->palettes_block);
+            EXPECT_EQ(opening.graphics->blocks, c.graphics->blocks);
+            EXPECT_EQ(opening.graphics->address, c.graphics->address);
+            EXPECT_TRUE(opening.background_display);
+        }
+        ASSERT_EQ(opening.adpcm.has_value(), c.adpcm.has_value());
+        if (c.adpcm) {
+            EXPECT_EQ(opening.adpcm->block, c.adpcm->block);
+            EXPECT_EQ(opening.adpcm->blocks, c.adpcm->blocks);
+            EXPECT_EQ(opening.adpcm->rate, c.adpcm->rate);
+            EXPECT_TRUE(opening.adpcm->played);
+            EXPECT_EQ(opening.adpcm->repeated, c.adpcm->repeated);
+        }
+    }
+}
+
+TEST(FileAt, TellsHowTheBlocksLieInTheFileThatHoldsTheFirst) {
+    using quarlow::image::Covers;
+    const std::vector<quarlow::image::ListedFile> files = {
+        {"a", 2, 5}, {"empty", 7, 0}, {"b", 7, 3}};
+    struct Case {
+        std::uint64_t first;
+        std::uint64_t count;
+        std::optional<std::size_t> file;
+        Covers covers;
+    };
+    const Case cases[] = {
+        {2, 5, 0, Covers::all},    {2, 4, 0, Covers::start}, {2, 6, 0, Covers::past_end},
+        {6, 1, 0, Covers::inside}, {7, 3, 2, Covers::all},   {9, 9, 2, Covers::inside},
+        {10, 1, std::nullopt, {}}, {1, 1, std::nullopt, {}}, {0, 40, std::nullopt, {}},
+    };
+    for (const auto& c : cases) {
+        SCOPED_TRACE(std::to_string(c.first) + " " + std::to_string(c.count));
+        const auto at = quarlow::image::file_at(files, c.first, c.count);
+        ASSERT_EQ(at.has_value(), c.file.has_value());
+        if (at) {
+            EXPECT_EQ(at->file, *c.file);
+            EXPECT_EQ(at->covers, c.covers);
+        }
+    }
 }
 
 } // namespace

@@ -78,8 +78,8 @@ TEST(ReportImage, WarnsOfWhatIsCertainAndSaysWhyNothingRebuildsIt) {
              "holds 0 blocks after block 2\n",
              "warning: the last block is short, 1904 of 2048 bytes, and software that counts "
              "whole blocks leaves it out\n",
-             "warning: MPR2 is 128; the boot loader takes 0 to 7, the CD-ROM RAM banks $80 to "
-             "$87\n",
+             "warning: MPR2 is 128, the bank $80 written as a bank: the boot loader adds $80 and "
+             "maps bank $00, the system card's ROM; write 0 for bank $80\n",
          }) {
         EXPECT_NE(text.find(warning), std::string::npos) << warning;
     }
@@ -138,6 +138,7 @@ TEST(ReportImage, WritesOneJsonObjectWithTheKeysInTheManualsOrder) {
               "  \"ProgramName\": \"\xef\xbf\xbd\xef\xbf\xbdZ\\u0001\",\n"
               "  \"NameField\": \"e2825a01000000000000000000000000000000000000\",\n"
               "  \"table_area\": null,\n"
+              "  \"table_file\": null,\n"
               "  \"warnings\": [\n"
               "    \"the blocks to load end at byte 36864, past the end of the image, which holds "
               "0 blocks after block 2\",\n"

@@ -77,6 +77,15 @@ TEST(TrackTable, ASymbolIsTheNameWithoutFolderAndEndingInCapitalsAndDigits) {
     }
 }
 
+TEST(TrackTable, ASymbolGivenIsANameThatTheAssemblersAndCTake) {
+    for (const char* symbol : {"VOICE", "voice_2", "_", "_2ND", "A", "z9"}) {
+        EXPECT_TRUE(is_symbol(symbol)) << symbol;
+    }
+    for (const char* none : {"", "2ND", "A-B", "A B", "A.B", "@A", "A$", "caf\xc3\xa9", "A\n"}) {
+        EXPECT_FALSE(is_symbol(none)) << none;
+    }
+}
+
 TEST(TrackTable, NamesTheFirstSharedSymbolAndListsEveryEntryInTrackOrder) {
     const std::vector<std::string> shared = {"ROM", "TITLE", "MAP", "TITLE", "MAP"};
     const auto clash = first_symbol_clash(shared);
@@ -91,12 +100,15 @@ TEST(TrackTable, NamesTheFirstSharedSymbolAndListsEveryEntryInTrackOrder) {
         EXPECT_EQ(name_taken_by(free), "") << free;
     }
 
-    const TrackFile files[] = {{10000, 16}, {5000, std::nullopt}};
-    const std::vector<std::string> symbols = {"ROM", "OVERLAY"};
+    // Each added file's index is its entry in the program's own table, in --add order; the ROM,
+    // which has none there, has no index.
+    const TrackFile files[] = {{10000, 16}, {5000, std::nullopt}, {0, std::nullopt}};
+    const std::vector<std::string> symbols = {"ROM", "OVERLAY", "EMPTY"};
     const std::vector<TableEntry> expected = {
         {"ROM_SECTOR", 2},      {"ROM_SECTORS", 5},     {"ROM_BYTES", 10000},
         {"OVERLAY_SECTOR", 18}, {"OVERLAY_SECTORS", 3}, {"OVERLAY_BYTES", 5000},
-        {"TRACK_SECTORS", 21},
+        {"OVERLAY_INDEX", 0},   {"EMPTY_SECTOR", 21},   {"EMPTY_SECTORS", 0},
+        {"EMPTY_BYTES", 0},     {"EMPTY_INDEX", 1},     {"TRACK_SECTORS", 21},
     };
     EXPECT_EQ(track_entries(symbols, lay_out_track(files)), expected);
 }

@@ -46,8 +46,9 @@ protected:
     const char* keep(const std::string& name) {
         return words.emplace_back((scratch / name).string()).c_str();
     }
-    void add(const std::string& name, std::optional<std::uint64_t> reserved = std::nullopt) {
-        request.added.push_back({keep(name), reserved});
+    void add(const std::string& name, std::optional<std::uint64_t> reserved = std::nullopt,
+             const char* symbol = nullptr) {
+        request.added.push_back({keep(name), reserved, symbol});
     }
 
     // The run's result, its warnings kept.
@@ -110,8 +111,8 @@ TEST_F(TrackWork, PlacesTheAddedFilesAfterTheRomAndItsReservation) {
     EXPECT_EQ(read_file(scratch / "t.inc"),
               "; The files of the data track, by quarlow: sectors of 2048 bytes from the track's "
               "start.\nROM_SECTOR = $2\nROM_SECTORS = $2\nROM_BYTES = $BB8\nA_SECTOR = $6\n"
-              "A_SECTORS = $1\nA_BYTES = $64\nB_SECTOR = $8\nB_SECTORS = $1\nB_BYTES = $800\n"
-              "TRACK_SECTORS = $9\n");
+              "A_SECTORS = $1\nA_BYTES = $64\nA_INDEX = $0\nB_SECTOR = $8\nB_SECTORS = $1\n"
+              "B_BYTES = $800\nB_INDEX = $1\nTRACK_SECTORS = $9\n");
 }
 
 TEST_F(TrackWork, RefusesAFileLargerThanItsReservationAndWritesNothing) {
@@ -120,7 +121,9 @@ TEST_F(TrackWork, RefusesAFileLargerThanItsReservationAndWritesNothing) {
     const auto made = make();
     EXPECT_EQ(made.failure, Failure::cannot_place);
     EXPECT_EQ(made.subject, request.rom);
-    EXPECT_EQ(made.reason.own, "its 3 blocks are more than the 2 reserved for it");
+    EXPECT_EQ(made.reason.own, "its 3 blocks are more than the 2 reserved for it: a larger "
+                               "--reserve moves every file after it, and the same call with "
+                               "--table remakes the tables");
     EXPECT_FALSE(fs::exists(scratch / "out.iso"));
     request.rom_reserved = 3;
     EXPECT_TRUE(make().ok());
@@ -297,36 +300,76 @@ TEST_F(TrackWork, RefusesSymbolsThatClashOrNameATotal) {
         write_file(scratch / name, "x");
     }
     request.tables = {keep("t.h")};
+    // A file, and the symbol the call gives it (--symbol), where it gives one.
+    struct Added {
+        std::string name;
+        const char* symbol = nullptr;
+    };
     struct Case {
-        std::vector<std::string> added;
+        std::vector<Added> added;
         std::string subject;
         std::string reason;
+        const char* rom_symbol = nullptr;
     };
+    const std::string another = "; --symbol NAME gives one of them another";
     const Case cases[] = {
-        {{"a.bin", "sub/a.bin"},
+        {{{"a.bin"}, {"sub/a.bin"}},
          "sub/a.bin",
-         "its symbol, A, is " + (scratch / "a.bin").string() + "'s too"},
-        {{"track.bin"},
+         "its symbol, A, is " + (scratch / "a.bin").string() + "'s too" + another},
+        {{{"track.bin"}},
          "track.bin",
-         "its symbol, TRACK, would give TRACK_SECTORS, the track's "
-         "total"},
-        {{"TRACK_01.bin"},
+         "its symbol, TRACK, would give TRACK_SECTORS, the track's total; --symbol NAME gives it "
+         "another"},
+        {{{"TRACK_01.bin"}},
          "TRACK_01.bin",
-         "its symbol, TRACK_01, would give TRACK_01_SECTORS, a "
-         "track of quarlow-disc's table"},
-        {{"b.bin", "rom.raw"}, "rom.raw", "its symbol, ROM, is the ROM's too"},
+         "its symbol, TRACK_01, would give TRACK_01_SECTORS, a track of quarlow-disc's table; "
+         "--symbol NAME gives it another"},
+        {{{"b.bin"}, {"rom.raw"}}, "rom.raw", "its symbol, ROM, is the ROM's too" + another},
+        // A symbol given clashes as one of a name does, with a name's or another given one.
+        {{{"a.bin", "VOICE"}, {"b.bin", "VOICE"}},
+         "b.bin",
+         "its symbol, VOICE, is " + (scratch / "a.bin").string() + "'s too" + another},
+        {{{"b.bin", "A"}, {"a.bin"}},
+         "a.bin",
+         "its symbol, A, is " + (scratch / "b.bin").string() + "'s too" + another},
+        {{{"a.bin"}}, "a.bin", "its symbol, A, is the ROM's too" + another, "A"},
+        {{{"b.bin", "ROM"}}, "b.bin", "its symbol, ROM, is the ROM's too" + another},
+        {{},
+         "rom.raw",
+         "its symbol, TRACK_99, would give TRACK_99_SECTORS, a track of quarlow-disc's table; "
+         "--symbol NAME gives it another",
+         "TRACK_99"},
     };
     for (const Case& c : cases) {
-        SCOPED_TRACE(c.subject);
+        SCOPED_TRACE(c.reason);
         request.added.clear();
-        for (const std::string& name : c.added) {
-            add(name);
+        for (const Added& added : c.added) {
+            add(added.name, std::nullopt, added.symbol);
         }
+        request.rom_symbol = c.rom_symbol;
         const auto made = make();
         EXPECT_EQ(made.failure, Failure::cannot_place);
         EXPECT_EQ(made.subject, (scratch / c.subject).string());
         EXPECT_EQ(made.reason.own, c.reason);
+        EXPECT_FALSE(fs::exists(scratch / "t.h"));
+        EXPECT_FALSE(fs::exists(scratch / "out.iso"));
     }
+    // Given symbols that make every symbol its own: the track.bin and the ROM take others, and
+    // the two a.bin files are told apart.
+    request.added.clear();
+    add("a.bin");
+    add("sub/a.bin", std::nullopt, "A2");
+    add("track.bin", std::nullopt, "_track");
+    request.rom_symbol = "TRACK_1";
+    ASSERT_TRUE(make().ok());
+    EXPECT_EQ(read_file(scratch / "t.h"),
+              "/* The files of the data track, by quarlow: sectors of 2048 bytes from the track's "
+              "start. */\n#define TRACK_1_SECTOR 2\n#define TRACK_1_SECTORS 1\n"
+              "#define TRACK_1_BYTES 1\n#define A_SECTOR 3\n#define A_SECTORS 1\n"
+              "#define A_BYTES 1\n#define A_INDEX 0\n#define A2_SECTOR 4\n#define A2_SECTORS 1\n"
+              "#define A2_BYTES 1\n#define A2_INDEX 1\n#define _track_SECTOR 5\n"
+              "#define _track_SECTORS 1\n#define _track_BYTES 1\n#define _track_INDEX 2\n"
+              "#define TRACK_SECTORS 6\n");
 }
 
 TEST_F(TrackWork, WritesTheTablesAloneForTheRomsReservation) {
@@ -341,11 +384,12 @@ TEST_F(TrackWork, WritesTheTablesAloneForTheRomsReservation) {
     EXPECT_EQ(warnings, std::vector<std::string>{});
     EXPECT_EQ(read_file(scratch / "t.json"),
               "{\n  \"files\": [\n    {\n      \"name\": \"ROM\",\n      \"path\": null,\n"
-              "      \"sector\": 2,\n      \"sectors\": 10,\n      \"bytes\": 20480\n    },\n"
+              "      \"sector\": 2,\n      \"sectors\": 10,\n      \"bytes\": 20480,\n"
+              "      \"index\": null\n    },\n"
               "    {\n      \"name\": \"A\",\n      \"path\": " +
                   nlohmann::json(request.added[0].path).dump() +
-                  ",\n      \"sector\": 12,\n      \"sectors\": 3,\n      \"bytes\": 5000\n"
-                  "    }\n  ],\n  \"track_sectors\": 15\n}\n");
+                  ",\n      \"sector\": 12,\n      \"sectors\": 3,\n      \"bytes\": 5000,\n"
+                  "      \"index\": 0\n    }\n  ],\n  \"track_sectors\": 15\n}\n");
     // A track that no 80-minute disc holds is warned of, and the strict mode stops there.
     request.rom_reserved = 360000 - 5;
     ASSERT_TRUE(make_tables().ok());
