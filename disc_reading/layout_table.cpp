@@ -204,12 +204,15 @@ std::string player_rules_roff() {
         text += ".It Cm " + std::string(subject.word) + "\n";
         std::string about(subject.about);
         about[0] = static_cast<char>(std::toupper(static_cast<unsigned char>(about[0])));
-        text += roff_text(about + ". A player with no rule of them: " +
+        // A sentence a line.
+        text += roff_text(about + ".") + "\n";
+        text += roff_text("A player with no rule of them: " +
                           std::string(disc::verdict_word(subject.usual)) +
                           (subject.usual_why.empty() ? std::string()
                                                      : ", as " + std::string(subject.usual_why)) +
-                          ". To do: " + std::string(subject.advice) + ".") +
+                          ".") +
                 "\n";
+        text += roff_text("To do: " + std::string(subject.advice) + ".") + "\n";
     }
     text += ".El\n";
     for (const disc::PlayerRules& player : disc::players()) {
