@@ -340,7 +340,8 @@ void describe_toc_track(Describer& d, const TocTrack& track, const TocTrackLines
 } // namespace
 
 DiscDescription describe_sheet(const CueSheet& sheet, const CueLines& lines,
-                               std::uint64_t text_bytes, std::span<const FileFacts> files) {
+                               std::uint64_t text_bytes, std::span<const FileFacts> files,
+                               std::span<const std::string> folder_sheets) {
     Describer d(DiscForm::cue_sheet);
     d.description().file_lines = lines.files;
     d.add(cue_sheet, 0, 0, "a CUE sheet");
@@ -351,6 +352,15 @@ DiscDescription describe_sheet(const CueSheet& sheet, const CueLines& lines,
     d.add(sheet_bytes, 0, 0,
           format("a sheet of %llu bytes", static_cast<unsigned long long>(text_bytes)), {},
           text_bytes);
+    std::string names;
+    for (const std::string& name : folder_sheets) {
+        names += (names.empty() ? ": " : ", ") + name;
+    }
+    d.add(sheets_in_folder, 0, 0,
+          format("%zu CUE sheet%s in its folder", folder_sheets.size(),
+                 folder_sheets.size() == 1 ? "" : "s") +
+              names,
+          {}, folder_sheets.size());
     describe_sheet_files(d, sheet, lines, files);
     describe_numbers(d, sheet, lines);
     describe_sheet_tracks(d, sheet, lines, files);
@@ -454,7 +464,10 @@ DiscDescription describe_plan(const DiscPlan& plan, GivenFile given) {
     if (given == GivenFile::chd) {
         return describe_chd(*reading.sheet, facts);
     }
-    return describe_sheet(*reading.sheet, reading.lines, text.size(), facts);
+    // The disc's sheet, alone in the folder as far as the plan knows.
+    const std::string sheet_name = plan.files.back().name;
+    return describe_sheet(*reading.sheet, reading.lines, text.size(), facts,
+                          std::span(&sheet_name, 1));
 }
 
 } // namespace quarlow::disc

@@ -58,9 +58,11 @@ struct FileFacts {
 // The words for a file that is not there, as the facts give them.
 inline constexpr std::string_view not_there = "it is not there";
 
-// A sheet of text_bytes, read with Numbering::as_written, its files' facts as CueSheet::files.
+// A sheet of text_bytes, read with Numbering::as_written, its files' facts as CueSheet::files,
+// and the names of the CUE sheets in its folder, its own among them.
 DiscDescription describe_sheet(const CueSheet& sheet, const CueLines& lines,
-                               std::uint64_t text_bytes, std::span<const FileFacts> files);
+                               std::uint64_t text_bytes, std::span<const FileFacts> files,
+                               std::span<const std::string> folder_sheets);
 
 // A TOC, its files' facts as Toc::files.
 DiscDescription describe_toc(const Toc& toc, std::span<const TocTrackLines> lines,

@@ -64,6 +64,12 @@ constexpr std::array subject_table = {
                  takes,
                  {},
                  "shorten the sheet: leave out its REM, TITLE and PERFORMER lines"},
+    SubjectFacts{sheets_in_folder,
+                 "sheets_in_folder",
+                 "CUE sheets in one folder",
+                 takes,
+                 {},
+                 "give each disc a folder of its own"},
     SubjectFacts{file_type,
                  "file_type",
                  "FILE types other than BINARY",
@@ -474,7 +480,14 @@ constexpr Rule pocket_rules[] = {
 
 constexpr std::string_view duo_source = "its users' notes";
 constexpr Rule duo_rules[] = {
-    {cue_sheet, takes, {}, 0, "reads a CUE sheet, one a folder", duo_source, "a sheet a folder"},
+    {cue_sheet, takes, {}, 0, "reads a CUE sheet", duo_source},
+    {sheets_in_folder,
+     refuses,
+     {},
+     1,
+     "takes one CUE sheet a folder",
+     duo_source,
+     "a sheet a folder"},
     {file_type, takes, "WAVE", 0, "reads WAVE files of a 44-byte header", duo_source},
     {wave_header, refuses, {}, 0, "takes WAVE files with a 44-byte header only", duo_source},
     {wave_sectors, refuses, {}, 0, "takes WAVE files of whole 2352-byte sectors only", duo_source},

@@ -47,6 +47,7 @@ enum class Subject {
     // A sheet's lines.
     several_files,     // more FILE lines than one, counted
     sheet_bytes,       // the sheet's size, counted
+    sheets_in_folder,  // the CUE sheets in the sheet's folder, itself among them, counted
     file_type,         // a FILE type other than BINARY, named in the rule's `what`
     track_mode,        // a mode other than AUDIO and MODE1/2352, named in the rule's `what`
     pregap_line,       // a PREGAP line: sectors that no file holds
@@ -99,7 +100,7 @@ struct Rule {
     Verdict verdict;
     // The FILE type or the mode of a file_type or track_mode rule; empty for any other of them.
     std::string_view what = {};
-    // For several_files and sheet_bytes: the most it takes.
+    // For several_files, sheet_bytes and sheets_in_folder: the most it takes.
     std::uint64_t most = 0;
     // What the player does, said after its name: "gives LOAD ERROR on a PREGAP line".
     std::string_view does = {};

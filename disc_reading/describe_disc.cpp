@@ -1,11 +1,13 @@
 #include "disc_reading/describe_disc.hpp"
 
 #include "disc/cue_sheet.hpp"
+#include "disc/disc_plan.hpp"
 #include "disc/toc_reader.hpp"
 #include "disc/wav.hpp"
 #include "disc_reading/data_track_reader.hpp"
 #include "system/file_system.hpp"
 
+#include <algorithm>
 #include <vector>
 
 namespace quarlow::disc_reading {
@@ -62,6 +64,29 @@ disc::FileFacts facts_of(const DataTrackReader& reader, const std::string& name,
     return facts;
 }
 
+// The CUE sheets in the folder of the sheet at path, by their names' ending, its own among them;
+// the sheet alone where the folder cannot be listed.
+std::vector<std::string> sheets_beside(const std::string& path) {
+    file_system::Folder folder;
+    std::string name;
+    std::vector<std::string> names;
+    if (file_system::open_folder_of(path, folder, name).failed() ||
+        file_system::folder_names(folder, names).failed()) {
+        return {name.empty() ? path : name};
+    }
+    std::vector<std::string> sheets;
+    for (const std::string& listed : names) {
+        if (disc::named_as_sheet(listed) || listed == name) {
+            sheets.push_back(listed);
+        }
+    }
+    std::ranges::sort(sheets);
+    if (std::ranges::find(sheets, name) == sheets.end()) {
+        sheets.insert(sheets.begin(), name);
+    }
+    return sheets;
+}
+
 Result describe_sheet_at(DataTrackReader& reader, disc::DiscDescription& description) {
     std::string text;
     if (const Result read = reader.read_text(text); !read.ok()) {
@@ -76,7 +101,8 @@ Result describe_sheet_at(DataTrackReader& reader, disc::DiscDescription& descrip
     for (const disc::CueFile& file : reading.sheet->files) {
         files.push_back(facts_of(reader, file.name, file.type == "WAVE"));
     }
-    description = disc::describe_sheet(*reading.sheet, reading.lines, text.size(), files);
+    description = disc::describe_sheet(*reading.sheet, reading.lines, text.size(), files,
+                                       sheets_beside(reader.source().path));
     return {};
 }
 

@@ -31,8 +31,9 @@ std::string about(const disc::Feature& feature) {
 
 // Whether a count is within the rule's most: a limit's rule holds only past it.
 bool within_limit(const disc::Feature& feature, const disc::Rule* rule) {
-    const bool limit =
-        feature.subject == Subject::several_files || feature.subject == Subject::sheet_bytes;
+    const bool limit = feature.subject == Subject::several_files ||
+                       feature.subject == Subject::sheet_bytes ||
+                       feature.subject == Subject::sheets_in_folder;
     return limit && (rule == nullptr || feature.count <= rule->most);
 }
 

@@ -196,6 +196,8 @@ TEST_F(Players, TheLayoutsOfQuarlowDiscAsEachPlayerTakesThem) {
 
 TEST_F(Players, NameEachLineOfASheetThatAnotherToolWroteAndThatAPlayerDoesNotTake) {
     make_disc({"d.cue", "game.iso", "t3.pcm"});
+    // Its tracks, for the sheets of the cases, each alone in the folder.
+    fs::remove(scratch / "d.cue");
     // Track 3 as other tools keep audio.
     // Track 3 from its INDEX 00: 2 seconds of silence, then the samples.
     const std::string samples = read_file(scratch / "d (Track 03).bin");
@@ -329,6 +331,17 @@ TEST_F(Players, NameEachLineOfASheetThatAnotherToolWroteAndThatAPlayerDoesNotTak
         write_file(scratch / "hand.cue", c.sheet);
         EXPECT_EQ(found(c.player, "hand.cue"), c.findings);
     }
+    // The Duo takes one sheet a folder: another beside it is told of, with its name.
+    write_file(scratch / "hand.cue", track1 + track2);
+    write_file(scratch / "Other.CUE", track1);
+    EXPECT_EQ(found("duo", "hand.cue"), std::vector<std::string>{"- sheets_in_folder refuses"});
+    const ToolRun two = info({"--for", "duo", "hand.cue"});
+    EXPECT_EQ(two.output, "image         hand.cue\n"
+                          "player        duo, the Analogue Duo\n"
+                          "the disc      refused: 2 CUE sheets in its folder: Other.CUE, hand.cue\n"
+                          "  why         the Analogue Duo takes one CUE sheet a folder (its users' "
+                          "notes)\n"
+                          "  to do       give each disc a folder of its own\n");
 }
 
 TEST_F(Players, NameEachStatementOfATocByHandAndTakeTheFilesAlone) {
