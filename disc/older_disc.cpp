@@ -25,6 +25,14 @@ bool contains(const std::vector<std::string>& names, const std::string& name) {
     return std::ranges::find(names, name) != names.end();
 }
 
+// The name as it is in the sheet's folder: "./d.bin" is "d.bin".
+std::string local_name(std::string_view name) {
+    while (name.starts_with("./")) {
+        name.remove_prefix(2);
+    }
+    return std::string(name);
+}
+
 } // namespace
 
 bool in_disc_naming(std::string_view disc_name, std::string_view name, bool ignore_case) {
@@ -186,6 +194,56 @@ std::optional<Lengths> lengths_of(const Toc& toc, const CueSheet& sheet, Layout 
     return lengths;
 }
 
+// What the sheet's track files hold of each track, where they are there: a file of one track
+// all of it, a disc in one file its last track from where it begins; of whole raw sectors alone.
+// Never a data image the sheet reads as anything but raw sectors, which is the user's, and may
+// have changed since.
+std::vector<std::optional<std::uint32_t>> file_frames(std::string_view disc_name,
+                                                      const CueSheet& sheet, bool ignore_case,
+                                                      const FileSize& file_size) {
+    std::vector<std::optional<std::uint32_t>> frames(sheet.tracks.size());
+    if (!file_size) {
+        return frames;
+    }
+    for (std::size_t i = 0; i < sheet.tracks.size(); ++i) {
+        const CueTrack& track = sheet.tracks[i];
+        const std::string& name = sheet.files[track.file].name;
+        const bool last_of_file =
+            i + 1 == sheet.tracks.size() || sheet.tracks[i + 1].file != track.file;
+        const bool first_of_file = i == 0 || sheet.tracks[i - 1].file != track.file;
+        if (!last_of_file || sector_size(track.mode) != raw_sector_size ||
+            !in_disc_naming(disc_name, local_name(name), ignore_case)) {
+            continue;
+        }
+        const auto size = file_size(local_name(name));
+        if (!size || *size % raw_sector_size != 0 || *size / raw_sector_size > UINT32_MAX) {
+            continue;
+        }
+        const auto sectors = static_cast<std::uint32_t>(*size / raw_sector_size);
+        const std::uint32_t start =
+            first_of_file ? 0 : track.index0.value_or(track.index1.value_or(0));
+        if (sectors >= start) {
+            frames[i] = sectors - start;
+        }
+    }
+    return frames;
+}
+
+// Why the TOC's tracks are not the lengths that the sheet's files hold: the first that differs.
+std::string file_length_difference(const Lengths& lengths,
+                                   const std::vector<std::optional<std::uint32_t>>& in_files,
+                                   const CueSheet& sheet) {
+    for (std::size_t i = 0; i < in_files.size() && i < lengths.frames.size(); ++i) {
+        if (in_files[i] && lengths.frames[i] && *in_files[i] != *lengths.frames[i]) {
+            return "its " + track_text(i) + " lasts " + seconds_text(*lengths.frames[i]) +
+                   " with its gaps, where the sheet's " +
+                   local_name(sheet.files[sheet.tracks[i].file].name) + " holds " +
+                   seconds_text(*in_files[i]) + " of it";
+        }
+    }
+    return {};
+}
+
 // The disc of the shape and lengths: the sizes of its inputs found from each track's frames and
 // the gaps that the plan gives it, where they are known; a track of 4 seconds where not.
 std::optional<DiscPlan> plan_of(const Shape& shape, const CueSheet& sheet, const Lengths& lengths,
@@ -269,7 +327,7 @@ std::string toc_difference(const Toc& toc, const CueSheet& sheet,
     for (std::size_t i = 0; i < toc.tracks.size(); ++i) {
         for (const TocPart& part : toc.tracks[i].parts) {
             if (toc.tracks[i].mode != TrackMode::audio && part.source == TocPart::Source::file &&
-                !in_sheet(part.file)) {
+                !in_sheet(local_name(part.file))) {
                 return "its " + track_text(i) + " reads its data from " + part.file +
                        ", which the sheet does not name";
             }
@@ -278,8 +336,28 @@ std::string toc_difference(const Toc& toc, const CueSheet& sheet,
     const TocReading planned = plan ? read_toc(toc_text(*plan)) : TocReading{};
     if (planned.toc) {
         for (const std::string& name : toc.files) {
-            if (!contains(planned.toc->files, name)) {
+            if (!contains(planned.toc->files, local_name(name)) && !in_sheet(local_name(name))) {
                 return "it names " + name + ", which is no file of the sheet's disc";
+            }
+        }
+        // A track that reads another of the disc's files than its own, or its own by another name.
+        const auto files_of = [](const TocTrack& track) {
+            std::vector<std::string> files;
+            for (const TocPart& part : track.parts) {
+                if (part.source == TocPart::Source::file) {
+                    files.push_back(part.file);
+                }
+            }
+            return files;
+        };
+        for (std::size_t i = 0; i < toc.tracks.size(); ++i) {
+            const auto read = files_of(toc.tracks[i]);
+            const auto own = files_of(planned.toc->tracks[i]);
+            for (std::size_t j = 0; j < std::min(read.size(), own.size()); ++j) {
+                if (read[j] != own[j]) {
+                    return "its " + track_text(i) + " reads " + read[j] +
+                           " where the TOC of the sheet's disc reads " + own[j];
+                }
             }
         }
         // Its lengths are a disc's whose tracks lie elsewhere than the sheet's.
@@ -300,7 +378,8 @@ std::string toc_difference(const Toc& toc, const CueSheet& sheet,
 } // namespace
 
 OlderDiscNames older_disc_names(std::string_view disc_name, std::string_view sheet_text,
-                                std::optional<std::string_view> toc_text_read, bool ignore_case) {
+                                std::optional<std::string_view> toc_text_read, bool ignore_case,
+                                const FileSize& file_size) {
     const CueReading cue = read_cue_sheet(sheet_text);
     OlderDiscNames names;
     if (!cue.sheet) {
@@ -309,8 +388,8 @@ OlderDiscNames older_disc_names(std::string_view disc_name, std::string_view she
             OlderDiscDoubt doubt{OlderDiscDoubt::Text::toc, "the sheet is none it writes", {}};
             if (const TocReading reading = read_toc(*toc_text_read); reading.toc) {
                 for (const std::string& name : reading.toc->files) {
-                    if (in_disc_naming(disc_name, name, ignore_case)) {
-                        add(doubt.names, name);
+                    if (in_disc_naming(disc_name, local_name(name), ignore_case)) {
+                        add(doubt.names, local_name(name));
                     }
                 }
             }
@@ -321,7 +400,8 @@ OlderDiscNames older_disc_names(std::string_view disc_name, std::string_view she
     const CueSheet& sheet = *cue.sheet;
     names.images = images_of(sheet);
     const auto in_naming = [&](const std::string& name) {
-        return in_disc_naming(disc_name, name, ignore_case) && !contains(names.images, name);
+        return in_disc_naming(disc_name, local_name(name), ignore_case) &&
+               !contains(names.images, name);
     };
     // The sheet: one of this program's where a plan of its shape, at the lengths it gives, writes
     // it as it is.
@@ -344,7 +424,7 @@ OlderDiscNames older_disc_names(std::string_view disc_name, std::string_view she
         OlderDiscDoubt doubt{OlderDiscDoubt::Text::sheet, why, {}};
         for (const CueFile& file : sheet.files) {
             if (in_naming(file.name)) {
-                add(doubt.names, file.name);
+                add(doubt.names, local_name(file.name));
             }
         }
         names.doubts.push_back(std::move(doubt));
@@ -364,7 +444,9 @@ OlderDiscNames older_disc_names(std::string_view disc_name, std::string_view she
         toc_plan = plan_of(shape, sheet, *lengths, true);
         const bool same = toc_plan && toc_plan->sheet == sheet &&
                           read_toc(toc_text(*toc_plan)).toc == reading.toc;
-        toc_why = same ? std::string() : toc_difference(*reading.toc, sheet, toc_plan);
+        toc_why = same ? file_length_difference(
+                             *lengths, file_frames(disc_name, sheet, ignore_case, file_size), sheet)
+                       : toc_difference(*reading.toc, sheet, toc_plan);
     } else {
         toc_why = toc_difference(*reading.toc, sheet, std::nullopt);
     }
@@ -385,8 +467,20 @@ OlderDiscNames older_disc_names(std::string_view disc_name, std::string_view she
     };
     if (reading.toc) {
         for (const std::string& name : reading.toc->files) {
-            if (in_naming(name) && !told(name)) {
-                add(doubt.names, name);
+            if (in_naming(name) && !told(local_name(name))) {
+                add(doubt.names, local_name(name));
+            }
+        }
+    }
+    if (why.empty()) {
+        // Beside a sheet of this program's: the copies of the audio that its TOC names stay too.
+        doubt.written_over = true;
+        if (const auto own = plan_of(shape, sheet, lengths_of(sheet, shape.inputs.layout), true)) {
+            for (const PlannedFile& file : own->files) {
+                if (file.role == FileRole::toc_audio && !told(file.name) &&
+                    !contains(doubt.names, file.name)) {
+                    add(doubt.beside, file.name);
+                }
             }
         }
     }

@@ -3,6 +3,8 @@
 // file of a sheet or a TOC made otherwise, which stays, with why. Pure code over their texts.
 #pragma once
 
+#include <cstdint>
+#include <functional>
 #include <optional>
 #include <string>
 #include <string_view>
@@ -17,12 +19,22 @@ bool in_disc_naming(std::string_view disc_name, std::string_view name, bool igno
 
 // A sheet or a TOC beside it that is none this program writes for the sheet: why, and the files
 // it names in the disc's naming that are no file of the older disc, which stay (the TOC itself
-// stays too); a TOC's leave out those that the sheet's doubt names.
+// stays too); a TOC's leave out those that the sheet's doubt names. A name is as it is in the
+// sheet's folder: "./d (Track 01).bin" is "d (Track 01).bin".
 struct OlderDiscDoubt {
     enum class Text { sheet, toc };
     Text text = Text::sheet;
     std::string why;                // "it has no data track"
     std::vector<std::string> names; // in the order it names them
+    // For a TOC beside a sheet of this program's, the copies of the audio that the TOC of the
+    // sheet's disc names and this one does not: this program's, which stay with it.
+    std::vector<std::string> beside = {};
+    // Whether its files, and the TOC itself, are perhaps the older disc's all the same, which a
+    // new disc writes over where it writes those names: a TOC beside a sheet of this program's,
+    // as an older version's TOC of that disc, or the program's own TOC edited, is. The files of a
+    // sheet made otherwise, and of a TOC beside one, may be the user's own: no new disc writes
+    // over them.
+    bool written_over = false;
     bool operator==(const OlderDiscDoubt&) const = default;
 };
 
@@ -39,9 +51,17 @@ struct OlderDiscNames {
     std::vector<OlderDiscDoubt> doubts;
 };
 
+// The size of a file that the sheet names in the disc's naming, in the sheet's folder, where a
+// regular file is there.
+using FileSize = std::function<std::optional<std::uint64_t>(const std::string& name)>;
+
 // The files of the older disc named disc_name whose sheet's text is sheet and whose TOC's text,
 // where it has one, is toc. None where the sheet cannot be read, and no doubt but of the TOC.
+// The TOC's tracks are held to the lengths of the sheet's track files that file_size finds (a
+// split disc's files, the last track of a disc in one file): a TOC of other lengths is another
+// disc's.
 OlderDiscNames older_disc_names(std::string_view disc_name, std::string_view sheet,
-                                std::optional<std::string_view> toc, bool ignore_case = false);
+                                std::optional<std::string_view> toc, bool ignore_case = false,
+                                const FileSize& file_size = {});
 
 } // namespace quarlow::disc

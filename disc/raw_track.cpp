@@ -75,4 +75,18 @@ std::optional<DataTrackPlace> find_raw_data_track(const ReadAt& read_at, std::ui
     return std::nullopt;
 }
 
+bool begins_as_raw_data_track(const ReadAt& read_at, std::uint64_t file_size) {
+    std::array<std::uint8_t, raw_sector_size> sector;
+    const std::uint64_t sectors = file_size / raw_sector_size;
+    for (std::uint64_t i = 0; i < sectors && i <= longest_pregap; ++i) {
+        if (read_at(i * raw_sector_size, sector) != sector.size()) {
+            return false;
+        }
+        if (std::ranges::any_of(sector, [](std::uint8_t b) { return b != 0; })) {
+            return mode1_user_data(sector).has_value();
+        }
+    }
+    return false;
+}
+
 } // namespace quarlow::disc

@@ -25,4 +25,9 @@ inline constexpr std::uint64_t longest_pregap = 10 * frames_per_second;
 std::optional<DataTrackPlace> find_raw_data_track(const ReadAt& read_at, std::uint64_t file_size,
                                                   std::string path);
 
+// Whether the file begins as a track of raw sectors of data does, after its pregap: its first
+// sector that is not all zero, among those a pregap may hold, is a Mode 1 sector. No audio begins
+// so; unlike find_raw_data_track, it reads no further than that sector.
+bool begins_as_raw_data_track(const ReadAt& read_at, std::uint64_t file_size);
+
 } // namespace quarlow::disc

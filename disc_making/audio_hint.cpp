@@ -31,6 +31,11 @@ Parts parts_of(const std::string& path) {
     return {path.substr(0, dot), path.substr(dot + 1)};
 }
 
+// The path as a command's word that no program takes for an option: "./-x.mp3" for "-x.mp3".
+std::string as_operand(const std::string& path) {
+    return path.starts_with('-') ? "./" + path : path;
+}
+
 } // namespace
 
 AudioKind audio_kind(std::span<const std::uint8_t> start) {
@@ -97,8 +102,8 @@ std::string conversion_command(std::span<const std::string> inputs, std::size_t 
     for (unsigned n = 2; std::ranges::find(inputs, output) != inputs.end() || taken(output); ++n) {
         output = base + "-" + std::to_string(n) + ".wav";
     }
-    const std::string from = text::shell_word(inputs[which]);
-    const std::string to = text::shell_word(output);
+    const std::string from = text::shell_word(as_operand(inputs[which]));
+    const std::string to = text::shell_word(as_operand(output));
     const bool sox = kind == AudioKind::wav || kind == AudioKind::flac || kind == AudioKind::aiff;
     return sox ? "sox " + from + " -r 44100 -b 16 -c 2 " + to
                : "ffmpeg -i " + from + " -ar 44100 -ac 2 -c:a pcm_s16le " + to;

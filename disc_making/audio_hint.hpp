@@ -32,7 +32,8 @@ using PathTaken = std::function<bool(const std::string& path)>;
 // The command that makes CD audio of the input at inputs[which], a POSIX shell's line. Its WAV is
 // named after the input, "song-cd.wav" for "song.flac", or "song-flac-cd.wav" where another of
 // inputs has the same name but for its ending; where that is one of inputs or taken, "-2", "-3"
-// and so on go before ".wav", up to the first that is neither.
+// and so on go before ".wav", up to the first that is neither. A path that begins with '-' is
+// written from its folder, "./-song.flac", so that neither program takes it for an option.
 std::string conversion_command(std::span<const std::string> inputs, std::size_t which,
                                AudioKind kind, const PathTaken& taken);
 

@@ -52,31 +52,35 @@ Result open_audio_file(const std::string& path, AudioInput& source) {
     return {};
 }
 
-// Whether anything is at path, a link as itself: a file there, or a link to nothing, is the
-// user's, and no command this program suggests writes there.
-bool something_at(const std::string& path) {
-    file_system::Folder folder;
-    std::string name;
-    file_system::Entry entry;
-    return !file_system::open_folder_of(path, folder, name).failed() &&
-           !file_system::look_at(folder, name, entry).failed();
-}
-
-// Why raw audio of a length that is no whole number of samples is refused, and what it looks like:
-// where its first block is that of the data image's program, from block 2, that program.
-std::string part_sample_reason(const AudioInput& source, std::span<const std::uint8_t> start,
-                               const disc_reading::DataTrackReader& data) {
-    std::string reason = "it has " + std::to_string(source.size) +
-                         " bytes, no whole number of the " + std::to_string(cd_sample_size) +
-                         "-byte samples (16-bit stereo) that raw CD audio is made of; ";
+// Whether the raw audio that begins with start is the program that the data image holds from
+// block 2: its first block (the whole file, where it is shorter) is the same, and not all zero,
+// as silence is.
+bool is_the_program(std::span<const std::uint8_t> start,
+                    const disc_reading::DataTrackReader& data) {
     const auto first = start.first(std::min(start.size(), image::block_size));
     std::vector<std::uint8_t> program(first.size());
     std::size_t got = 0;
-    if (!first.empty() && std::ranges::any_of(first, [](std::uint8_t b) { return b != 0; }) &&
-        !file_system::read_at(data.source().file, image::rom_data_offset, program, got).failed() &&
-        got == program.size() && std::ranges::equal(first, program)) {
-        return reason + "it is the program that " + data.source().path +
-               " holds from block 2, which its data track carries already";
+    return !first.empty() && std::ranges::any_of(first, [](std::uint8_t b) { return b != 0; }) &&
+           !file_system::read_at(data.source().file, image::rom_data_offset, program, got)
+                .failed() &&
+           got == program.size() && std::ranges::equal(first, program);
+}
+
+// Why raw audio is refused where it is the program that the data image holds from block 2, or of a
+// length that is no whole number of samples, and then what it looks like.
+std::string raw_audio_refusal(const AudioInput& source, std::span<const std::uint8_t> start,
+                              const disc_reading::DataTrackReader& data) {
+    const std::string program = "it is the program that " + data.source().path +
+                                " holds from block 2, which its data track carries already";
+    const bool whole = source.size % cd_sample_size == 0;
+    if (whole) {
+        return is_the_program(start, data) ? program + ", not raw CD audio" : std::string();
+    }
+    const std::string reason = "it has " + std::to_string(source.size) +
+                               " bytes, no whole number of the " + std::to_string(cd_sample_size) +
+                               "-byte samples (16-bit stereo) that raw CD audio is made of; ";
+    if (is_the_program(start, data)) {
+        return reason + program;
     }
     return reason + "where it is a program or other data, it goes on the disc inside the data "
                     "image, by quarlow (as the ROM, or with --add)";
@@ -112,12 +116,22 @@ Result open_audio(std::span<const std::string> inputs, std::size_t which,
                       system::own_reason("it is a data image, not audio: a disc takes its data "
                                          "image once, as DATA.iso, before the audio"));
     }
+    // A disc's track of raw data sectors, as a split disc's data track file holds it: no audio
+    // begins with a Mode 1 sector.
+    if (!wav.is_wav && disc::begins_as_raw_data_track(reader_of(source, read_error), source.size)) {
+        return failed(Failure::not_audio, path,
+                      system::own_reason("it is a data track of raw 2352-byte sectors, not audio: "
+                                         "a disc takes its data image once, as DATA.iso, before "
+                                         "the audio"));
+    }
+    if (read_error.failed()) {
+        return failed(Failure::cannot_read, path, read_error);
+    }
     if (!wav.is_wav && std::ranges::any_of(raw_audio_endings, [&](std::string_view e) {
             return text::ends_in_any_case(path, e);
         })) {
-        if (source.size % cd_sample_size != 0) {
-            return failed(Failure::not_audio, path,
-                          system::own_reason(part_sample_reason(source, got, data)));
+        if (const std::string refusal = raw_audio_refusal(source, got, data); !refusal.empty()) {
+            return failed(Failure::not_audio, path, system::own_reason(refusal));
         }
         return {}; // the whole file is samples
     }
@@ -127,7 +141,7 @@ Result open_audio(std::span<const std::string> inputs, std::size_t which,
         Failure::not_audio, path,
         system::own_reason("it is " + (words.empty() ? wav.error : std::string(words)) +
                            "; CD audio is 16-bit stereo PCM at 44,100 Hz, as this makes it: " +
-                           conversion_command(inputs, which, kind, something_at)));
+                           conversion_command(inputs, which, kind, work::something_at)));
 }
 
 // The data image: a track of raw sectors is refused, as is one of no whole number of blocks; the

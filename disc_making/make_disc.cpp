@@ -37,21 +37,25 @@ Result plan(const DiscRequest& request, const disc::DiscInputs& sizes, disc::Pla
 
 // The older disc at the sheet, read before anything is written, while its sheet and TOC are there
 // as they were; what stays of it is told, a CHD of the sheet's name that this run does not write
-// too.
-OlderDisc read_older_disc(const DiscRequest& request, const Inputs& inputs,
-                          const disc::DiscPlan& plan, work::Warnings& warnings) {
+// too, unless the new disc would write over a file of the user's that it names, which refuses the
+// disc.
+Result read_older_disc(const DiscRequest& request, const Inputs& inputs, const disc::DiscPlan& plan,
+                       OlderDisc& older, work::Warnings& warnings) {
     std::vector<std::string> written;
     for (const disc::PlannedFile& file : plan.files) {
         written.push_back(file.name);
     }
-    OlderDisc older = older_disc_at(inputs.folder, request.sheet, inputs.disc_name, written);
+    older = older_disc_at(inputs.folder, request.sheet, inputs.disc_name, written);
+    if (!older.refusal.ok()) {
+        return older.refusal;
+    }
     for (const std::string& warning : older.warnings) {
         warnings.add(warning);
     }
     if (auto chd = older_chd_warning(inputs.folder, inputs.disc_name, request.chd)) {
         warnings.add(std::move(*chd));
     }
-    return older;
+    return {};
 }
 
 // The text of each table the request asks for, of the tracks' places on the disc.
@@ -118,7 +122,11 @@ Result make_disc(const DiscRequest& call, DiscProgress& progress, work::Warnings
     if (const Result taken = judge_for_player(request, *planning.plan); !taken.ok()) {
         return taken;
     }
-    const OlderDisc older = read_older_disc(request, inputs, *planning.plan, warnings);
+    OlderDisc older;
+    if (const Result read = read_older_disc(request, inputs, *planning.plan, older, warnings);
+        !read.ok()) {
+        return read;
+    }
     if (request.strict && warnings.count > 0) {
         return failed(Failure::stopped, {}, {});
     }

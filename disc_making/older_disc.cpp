@@ -52,38 +52,97 @@ std::string listed(const std::vector<std::string>& words) {
     return text;
 }
 
-// What stays of a sheet or a TOC that is none this program writes for the sheet, and why: the
-// files it names that are there and that the new disc does not write, and the TOC itself where
-// it is not written; nothing where none of them is there.
-std::string doubt_warning(const disc::OlderDiscDoubt& doubt, const std::string& folder,
-                          const file_system::Folder& opened, const std::string& sheet_path,
-                          const std::string& toc_name, std::span<const std::string> written) {
-    const auto stays = [&](const std::string& name) {
+// Whether something is at name in the folder, and whether the new disc writes a file of that
+// name.
+struct There {
+    const file_system::Folder& opened;
+    std::span<const std::string> written;
+
+    bool at(const std::string& name) const {
         file_system::Entry entry;
-        return !file_system::look_at(opened, name, entry).failed() &&
-               std::ranges::none_of(written, [&](const std::string& other) {
-                   return file_system::same_name(opened, name, other);
-               });
-    };
-    std::vector<std::string> staying;
-    for (const std::string& name : doubt.names) {
-        if (stays(name)) {
-            staying.push_back(folder + name);
+        return !file_system::look_at(opened, name, entry).failed();
+    }
+    bool written_at(const std::string& name) const {
+        return std::ranges::any_of(written, [&](const std::string& other) {
+            return file_system::same_name(opened, name, other);
+        });
+    }
+    bool stays(const std::string& name) const { return at(name) && !written_at(name); }
+};
+
+// What a sheet or a TOC is, that is none this program writes for the sheet, and why: "no sheet
+// that quarlow-disc writes, as ...".
+std::string doubt_words(const disc::OlderDiscDoubt& doubt, const std::string& sheet_path) {
+    return doubt.text == disc::OlderDiscDoubt::Text::toc
+               ? "no TOC that quarlow-disc writes for the sheet " + sheet_path + ", as " + doubt.why
+               : "no sheet that quarlow-disc writes, as " + doubt.why;
+}
+
+// What stays of a sheet or a TOC that is none this program writes for the sheet, and why: the
+// files it names that are there and that the new disc does not write, those of the program's
+// own beside a TOC, and the TOC itself where it is not written; nothing where none of them is
+// there.
+std::string doubt_warning(const disc::OlderDiscDoubt& doubt, const std::string& folder,
+                          const There& there, const std::string& sheet_path,
+                          const std::string& toc_name) {
+    const auto staying = [&](const std::vector<std::string>& names) {
+        std::vector<std::string> found;
+        for (const std::string& name : names) {
+            if (there.stays(name)) {
+                found.push_back(folder + name);
+            }
         }
-    }
+        return found;
+    };
+    const std::vector<std::string> named = staying(doubt.names);
+    const std::vector<std::string> beside = staying(doubt.beside);
     const bool toc = doubt.text == disc::OlderDiscDoubt::Text::toc;
-    const std::string what = toc ? "it is no TOC that quarlow-disc writes for the sheet " +
-                                       sheet_path + ", as " + doubt.why
-                                 : "it is no sheet that quarlow-disc writes, as " + doubt.why;
-    if (toc && stays(toc_name)) {
-        return folder + toc_name + " stays" +
-               (staying.empty() ? "" : ", and " + listed(staying) + " that it names") + ": " + what;
+    const std::string what = "it is " + doubt_words(doubt, sheet_path);
+    const std::string besides = beside.empty() ? "" : listed(beside) + " beside it";
+    if (toc && there.stays(toc_name)) {
+        const std::string named_part = named.empty() ? "" : listed(named) + " that it names";
+        const std::string both =
+            named_part + (!named_part.empty() && !besides.empty() ? " and " : "") + besides;
+        return folder + toc_name + " stays" + (both.empty() ? "" : ", and " + both) + ": " + what;
     }
-    if (staying.empty()) {
+    const std::string older = toc ? folder + toc_name : sheet_path;
+    if (!named.empty()) {
+        return listed(named) + (named.size() == 1 ? " stays" : " stay") + ", which the older " +
+               older + " names" + (besides.empty() ? "" : ", and " + besides) + ": " + what;
+    }
+    if (!beside.empty()) {
+        return listed(beside) + (beside.size() == 1 ? " stays" : " stay") + ", beside the older " +
+               older + ": " + what;
+    }
+    return {};
+}
+
+// The first file that the new disc would write over of those a sheet or a TOC made otherwise
+// names, or of that TOC itself, which may be the user's own: the disc is refused for it.
+work::Result doubt_refusal(const disc::OlderDiscDoubt& doubt, const std::string& folder,
+                           const There& there, const std::string& sheet_path,
+                           const std::string& toc_name) {
+    if (doubt.written_over) {
         return {};
     }
-    return listed(staying) + (staying.size() == 1 ? " stays" : " stay") + ", which the older " +
-           (toc ? folder + toc_name : sheet_path) + " names: " + what;
+    const bool toc = doubt.text == disc::OlderDiscDoubt::Text::toc;
+    const std::string older = toc ? folder + toc_name : sheet_path;
+    const std::string yours = "the new disc would write over it, and it may be a file of yours: ";
+    const std::string way_out = "; move it elsewhere, or name another sheet";
+    for (const std::string& name : doubt.names) {
+        if (there.at(name) && there.written_at(name)) {
+            return work::failed(work::Failure::cannot_create, folder + name,
+                                system::own_reason(yours + "the older " + older +
+                                                   ", which names it, is " +
+                                                   doubt_words(doubt, sheet_path) + way_out));
+        }
+    }
+    if (toc && there.at(toc_name) && there.written_at(toc_name)) {
+        return work::failed(
+            work::Failure::cannot_create, older,
+            system::own_reason(yours + "it is " + doubt_words(doubt, sheet_path) + way_out));
+    }
+    return {};
 }
 
 } // namespace
@@ -99,18 +158,29 @@ OlderDisc older_disc_at(const std::string& folder, const std::string& sheet_path
     }
     const std::string toc_name = disc_name + std::string(disc::toc_ending);
     const auto toc = older_text(folder + toc_name);
+    const auto file_size = [&](const std::string& name) -> std::optional<std::uint64_t> {
+        file_system::Entry entry;
+        if (file_system::look_at(opened, name, entry).failed() ||
+            entry.kind != file_system::Kind::regular) {
+            return std::nullopt;
+        }
+        return entry.size;
+    };
     const disc::OlderDiscNames names = disc::older_disc_names(
         disc_name, *sheet, toc ? std::optional<std::string_view>(*toc) : std::nullopt,
-        file_system::ignores_case(opened));
+        file_system::ignores_case(opened), file_size);
     for (const std::string& name : names.files) {
         older.files.push_back(folder + name);
     }
     for (const std::string& name : names.images) {
         refuse_image(system::path::is_absolute(name) ? name : folder + name, older.images);
     }
+    const There there{opened, written};
     for (const disc::OlderDiscDoubt& doubt : names.doubts) {
-        if (std::string warning =
-                doubt_warning(doubt, folder, opened, sheet_path, toc_name, written);
+        if (older.refusal.ok()) {
+            older.refusal = doubt_refusal(doubt, folder, there, sheet_path, toc_name);
+        }
+        if (std::string warning = doubt_warning(doubt, folder, there, sheet_path, toc_name);
             !warning.empty()) {
             older.warnings.push_back(std::move(warning));
         }

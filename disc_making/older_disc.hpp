@@ -6,6 +6,7 @@
 #pragma once
 
 #include "system/output_file.hpp"
+#include "work/result.hpp"
 
 #include <optional>
 #include <span>
@@ -20,11 +21,15 @@ namespace quarlow::disc_making {
 // file of the new disc may go into. None where no sheet is at sheet_path, or it cannot be read as
 // one. disc_name is the sheet's name without its .cue; written, the names in folder that the new
 // disc writes. The warnings name the files in the disc's naming that are there and stay, as the
-// sheet or the TOC that names them is none this program writes for the sheet, and why.
+// sheet or the TOC that names them is none this program writes for the sheet, and why. Where
+// the new disc would write over such a file that may be the user's (one that a sheet made
+// otherwise names, or a TOC beside it, or that TOC itself), refusal says which and why, and the
+// way out: the disc is then refused before anything is written.
 struct OlderDisc {
     std::vector<std::string> files;
     std::vector<system::Input> images;
     std::vector<std::string> warnings;
+    work::Result refusal;
 };
 OlderDisc older_disc_at(const std::string& folder, const std::string& sheet_path,
                         const std::string& disc_name, std::span<const std::string> written);

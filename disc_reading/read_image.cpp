@@ -2,6 +2,8 @@
 
 #include "disc_reading/data_track_reader.hpp"
 #include "image/boot_parameters.hpp"
+#include "system/path.hpp"
+#include "work/inputs.hpp"
 
 #include <algorithm>
 
@@ -194,10 +196,22 @@ Result read_data_image(DataTrackReader& reader, ImageReading& reading) {
     return {};
 }
 
+// The first of rebuilt.iso, rebuilt-2.iso, ... that is neither the image's own name, wherever it
+// lies, nor a name that something has in the working folder.
+std::string rebuilt_name(const std::string& path) {
+    const std::string own = path.substr(system::path::folder_length(path));
+    std::string name = "rebuilt.iso";
+    for (unsigned n = 2; name == own || work::something_at(name); ++n) {
+        name = "rebuilt-" + std::to_string(n) + ".iso";
+    }
+    return name;
+}
+
 } // namespace
 
 Result read_image(const std::string& path, ImageReading& reading) {
     reading.path = path;
+    reading.rebuilt = rebuilt_name(path);
     DataTrackReader reader;
     if (const Result opened = reader.open(path); !opened.ok()) {
         return opened;

@@ -32,6 +32,10 @@ struct ImageReading {
     // after the image's own to the track's end, in its file or made up by its container.
     std::optional<disc::DataTrackPlace> track;
     std::optional<FoundTableArea> table;
+    // The image that the command which rebuilds it writes: rebuilt.iso, or rebuilt-2.iso,
+    // rebuilt-3.iso and so on where that is the image's own name or something is at it in the
+    // working folder, where the command is printed and pasted.
+    std::string rebuilt = "rebuilt.iso";
 };
 
 // Reads the boot area and finds the size: a regular file's from the system, unless more was

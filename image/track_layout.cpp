@@ -17,6 +17,9 @@ TrackLayout lay_out_track(std::span<const TrackFile> files) {
             placed.room = *file.reserved;
         }
         next = placed.room <= UINT64_MAX - next ? next + placed.room : UINT64_MAX;
+        if (next > largest_disc_blocks && !layout.past_largest_disc) {
+            layout.past_largest_disc = i;
+        }
         layout.files.push_back(placed);
     }
     layout.sectors = next;

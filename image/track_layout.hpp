@@ -32,6 +32,9 @@ struct TrackLayout {
     // The first file whose bytes fill more blocks than its reservation; the layout is then no
     // track to write.
     std::optional<std::size_t> over_reservation;
+    // The first file whose blocks go on past the largest disc's: the layout is then no track that
+    // any disc holds.
+    std::optional<std::size_t> past_largest_disc;
 };
 
 // The blocks that bytes fill, the last one perhaps in part.

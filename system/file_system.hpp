@@ -176,6 +176,23 @@ Error create_unnamed(const Folder& folder, File& file);
 // final mode; EEXIST when the name is taken.
 Error create_new(const Folder& folder, const std::string& name, File& file);
 
+// The folder for the run's scratch files: TMPDIR where it is set and not empty, else the
+// system's own (/tmp; on Windows, GetTempPath's); path is as it was found.
+Error open_temporary_folder(Folder& folder, std::string& path);
+
+// Creates a scratch file with no name in folder, for reading and writing, readable by the user
+// alone; it is gone when closed, whatever ends the process. Fails where the system or the file
+// system has no such files.
+Error create_unnamed_scratch(const Folder& folder, File& file);
+
+// Creates a scratch file that did not exist under name in folder, for reading and writing,
+// readable by the user alone; EEXIST when the name is taken. On Windows the system removes it
+// when it is closed, whatever ends the process; elsewhere its name is to be removed.
+Error create_scratch(const Folder& folder, const std::string& name, File& file);
+
+// Moves the file to its start, for the reads that read on from where it stands.
+Error rewind(const File& file);
+
 // Gives a file made by create_unnamed a name in folder; EEXIST when the name is taken.
 Error name_unnamed(const File& file, const Folder& folder, const std::string& name);
 

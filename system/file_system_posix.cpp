@@ -29,6 +29,7 @@
 #include <sys/xattr.h>
 #endif
 
+#include <cstdlib>
 #include <vector>
 
 namespace quarlow::system::file_system {
@@ -609,6 +610,34 @@ Error create_unnamed(const Folder& folder, File& file) {
     static_cast<void>(file);
     return Error{EOPNOTSUPP};
 #endif
+}
+
+Error open_temporary_folder(Folder& folder, std::string& path) {
+    const char* chosen = std::getenv("TMPDIR");
+    path = chosen != nullptr && *chosen != '\0' ? chosen : "/tmp";
+    return open_folder(AT_FDCWD, path, folder);
+}
+
+Error create_unnamed_scratch(const Folder& folder, File& file) {
+#if defined(O_TMPFILE)
+    file =
+        File(open_at(folder.handle.descriptor(), ".", O_RDWR | O_TMPFILE | O_EXCL, private_mode));
+    return file.is_open() ? Error{} : last_error();
+#else
+    static_cast<void>(folder);
+    static_cast<void>(file);
+    return Error{EOPNOTSUPP};
+#endif
+}
+
+Error create_scratch(const Folder& folder, const std::string& name, File& file) {
+    file = File(open_at(folder.handle.descriptor(), name.c_str(),
+                        O_RDWR | O_CREAT | O_EXCL | O_NOFOLLOW, private_mode));
+    return file.is_open() ? Error{} : last_error();
+}
+
+Error rewind(const File& file) {
+    return ::lseek(file.descriptor(), 0, SEEK_SET) == 0 ? Error{} : last_error();
 }
 
 Error path_for_programs(const File& file, const Folder&, const std::string&, std::string& path) {

@@ -8,6 +8,7 @@
 #include <algorithm>
 #include <cerrno>
 #include <cstdint>
+#include <cstdlib>
 #include <fcntl.h>
 #include <io.h>
 #include <mutex>
@@ -339,6 +340,60 @@ Error create_new(const Folder& folder, const std::string& name, File& file) {
     }
     file = File(descriptor);
     return {};
+}
+
+Error open_temporary_folder(Folder& folder, std::string& path) {
+    const char* chosen = std::getenv("TMPDIR");
+    if (chosen != nullptr && *chosen != '\0') {
+        path = chosen;
+    } else {
+        char found[MAX_PATH + 1];
+        const DWORD length = ::GetTempPathA(sizeof found, found);
+        if (length == 0 || length > MAX_PATH) {
+            return windows_error();
+        }
+        path.assign(found, length);
+    }
+    folder.handle = File();
+    folder.path = path;
+    if (!folder.path.empty() && !path::is_separator(folder.path.back())) {
+        folder.path += '\\';
+    }
+    struct _stat64 status {};
+    if (::_stat64(path.c_str(), &status) != 0) {
+        return last_error();
+    }
+    return (status.st_mode & _S_IFMT) == _S_IFDIR ? Error{} : Error{ENOTDIR};
+}
+
+Error create_unnamed_scratch(const Folder&, File&) {
+    // Windows has no files without a name.
+    return Error{EOPNOTSUPP};
+}
+
+Error create_scratch(const Folder& folder, const std::string& name, File& file) {
+    const std::string path = path_in(folder, name);
+    // Removed by the system as the last handle closes, however the process ends; shared for
+    // deletion, so that its name can go at once.
+    const HANDLE handle =
+        ::CreateFileA(path.c_str(), GENERIC_READ | GENERIC_WRITE, FILE_SHARE_DELETE, nullptr,
+                      CREATE_NEW, FILE_ATTRIBUTE_TEMPORARY | FILE_FLAG_DELETE_ON_CLOSE, nullptr);
+    if (handle == INVALID_HANDLE_VALUE) {
+        return windows_error();
+    }
+    const int descriptor =
+        ::_open_osfhandle(reinterpret_cast<std::intptr_t>(handle), _O_RDWR | _O_BINARY);
+    if (descriptor < 0) {
+        const Error error = last_error();
+        (void)::CloseHandle(handle); // which removes it
+        return error;
+    }
+    file = File(descriptor);
+    return {};
+}
+
+Error rewind(const File& file) {
+    return ::_lseeki64(file.descriptor(), 0, SEEK_SET) == 0 ? Error{} : last_error();
 }
 
 Error create_unnamed(const Folder&, File&) {

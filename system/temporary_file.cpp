@@ -57,6 +57,28 @@ Error TemporaryName::remove(const file_system::Folder& folder) {
     return error;
 }
 
+Error create_scratch_file(file_system::File& file, std::string& folder) {
+    file_system::Folder opened;
+    if (const Error error = file_system::open_temporary_folder(opened, folder); error.failed()) {
+        return error;
+    }
+    if (!file_system::create_unnamed_scratch(opened, file).failed()) {
+        return {};
+    }
+    TemporaryName name;
+    const auto create = [&](const std::string& tried) {
+        return file_system::create_scratch(opened, tried, file);
+    };
+    if (const Error made = name.take(opened, create); made.failed()) {
+        return made;
+    }
+    if (const Error removed = name.remove(opened); removed.failed()) {
+        file = file_system::File();
+        return removed;
+    }
+    return {};
+}
+
 TemporaryFile::~TemporaryFile() {
     (void)remove(); // a failure here has no one to tell; the file then stays as a .quarlow- one
 }

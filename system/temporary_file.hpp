@@ -13,7 +13,8 @@
 //     temporary.remove(folder);            // or it goes
 //
 // A TemporaryFile is a file of given bytes under such a name, for another program to read. The
-// output file (system/output_file.hpp) writes a new file under one until it is whole.
+// output file (system/output_file.hpp) writes a new file under one until it is whole. A scratch
+// file (create_scratch_file) is the run's own, for its own bytes, and has no name for long.
 #pragma once
 
 #include "system/file_system.hpp"
@@ -108,5 +109,15 @@ private:
     TemporaryName name_;
     std::string path_;
 };
+
+// A scratch file of the run's own, for reading and writing, in the folder for scratch files
+// (file_system::open_temporary_folder, TMPDIR or the system's; folder is its path): a file with
+// no name where the file system there has such files; else one made under a temporary name and
+// the name removed at once, with the ending signals held in between and the name on the list
+// that they clear. Readable by the user alone, and gone when closed, whatever ends the process:
+// a signal, or a crash save one between the making and the removal of a name, which Windows
+// removes too (there the name may show until the file is closed, as Windows removes an open file
+// once it is closed).
+Error create_scratch_file(file_system::File& file, std::string& folder);
 
 } // namespace quarlow::system

@@ -29,7 +29,7 @@ namespace {
 // Reads whole the sources that have no size, so that their sizes are known before the layout.
 Result read_unsized(TrackInputs& inputs) {
     for (TrackSource& source : inputs.sources) {
-        if (!source.path.empty() && !source.held && !source.sized()) {
+        if (!source.path.empty() && !source.held && !source.in_scratch_file && !source.sized()) {
             if (const Result read = hold_whole(source, 0); !read.ok()) {
                 return read;
             }
@@ -54,6 +54,10 @@ Result lay_out(const TrackRequest& request, TrackInputs& inputs, image::TrackLay
                       system::own_reason("its " + std::to_string(file.sectors) +
                                          " blocks are more than the " + std::to_string(file.room) +
                                          " reserved for it: " + std::string(larger_reservation)));
+    }
+    if (const auto past = layout.past_largest_disc) {
+        const TrackSource& source = inputs.sources[*past];
+        return past_largest_disc(!source.path.empty() ? source.path : "the ROM", layout.sectors);
     }
     if (!request.tables.empty()) {
         if (const Result named = track_symbols(request, symbols); !named.ok()) {
@@ -174,9 +178,10 @@ Result check_not_swapped(const TrackRequest& request, TrackInputs& inputs,
 
 // Opens the added files, reads whole those without a size, and places every file of the track:
 // a file with a size is copied as it comes; a stream, and a file that says it is empty (as those
-// in /proc do), is read whole before anything is opened to write, so that its size is known to
-// the layout and the warnings and a file that cannot be read is told of first.
-// The files of the opening are found among them once they are laid out.
+// in /proc do), is read whole before anything is opened to write (into memory, or past a size
+// into a scratch file), so that its size is known to the layout and the warnings and a file that
+// cannot be read is told of first. The files of the opening are found among them once they are
+// laid out.
 Result place_files(const TrackRequest& request, TrackInputs& inputs, image::TrackLayout& layout,
                    std::vector<std::string>& symbols, OpeningFiles& opening) {
     if (const Result opened = open_added_files(request, inputs); !opened.ok()) {
@@ -191,10 +196,11 @@ Result place_files(const TrackRequest& request, TrackInputs& inputs, image::Trac
     return find_opening_files(request, inputs, layout, opening);
 }
 
-// In place, nothing may change before every byte is at hand: every source is read whole first.
+// In place, nothing may change before every byte is at hand: every source is read whole first,
+// into memory or a scratch file.
 Result hold_every_source(TrackInputs& inputs) {
     for (TrackSource& source : inputs.sources) {
-        if (!source.held) {
+        if (!source.held && !source.in_scratch_file) {
             if (const Result read = hold_whole(source, source.size); !read.ok()) {
                 return read;
             }

@@ -46,9 +46,10 @@ Result failed_copy(const system::transfer::Transfer& transfer, const TrackSource
 }
 
 // A streamed file: up to its table area, the area as filled, then the rest, to its end or one byte
-// past the largest disc, where a file that grows as it is copied is refused; copied counts the
-// bytes taken from it.
-Result copy_source(system::OutputFile& output, TrackSource& source, std::uint64_t& copied) {
+// past the largest disc, where a file that grows as it is copied is refused, as it is where it
+// passes most, the room the disc has left for it; copied counts the bytes taken from it.
+Result copy_source(system::OutputFile& output, TrackSource& source, std::uint64_t most,
+                   std::uint64_t& copied) {
     copied = 0;
     if (source.area_offset) {
         const auto before = output.write_part_from(source.file, *source.area_offset);
@@ -80,6 +81,9 @@ Result copy_source(system::OutputFile& output, TrackSource& source, std::uint64_
     if (copied > image::largest_disc_size) {
         return work::longer_than_any_disc(source.path);
     }
+    if (copied > most) {
+        return past_largest_disc(source.path, std::nullopt);
+    }
     return {};
 }
 
@@ -97,7 +101,11 @@ Result write_source(system::OutputFile& output, TrackSource& source, const image
         }
         bytes = source.size;
     } else {
-        if (const Result copied = copy_source(output, source, bytes); !copied.ok()) {
+        // The disc's room from the file's first block on.
+        const std::uint64_t room =
+            (image::largest_disc_blocks - std::min(place.sector, image::largest_disc_blocks)) *
+            image::block_size;
+        if (const Result copied = copy_source(output, source, room, bytes); !copied.ok()) {
             return copied;
         }
         if (const system::Error error = file_system::close(source.file); error.failed()) {
@@ -115,6 +123,18 @@ Result write_source(system::OutputFile& output, TrackSource& source, const image
 }
 
 } // namespace
+
+Result past_largest_disc(std::string subject, std::optional<std::uint64_t> track_blocks) {
+    const std::string largest = std::to_string(image::largest_disc_blocks);
+    return failed(
+        Failure::cannot_place, std::move(subject),
+        system::own_reason(track_blocks
+                               ? "with it the track takes " + std::to_string(*track_blocks) +
+                                     " blocks, more than the " + largest + " of the largest disc"
+                               : "it grew while it was copied, and with it the track takes "
+                                 "more than the " +
+                                     largest + " blocks of the largest disc"));
+}
 
 Result write_track(system::OutputFile& output, TrackInputs& inputs,
                    const image::TrackLayout& layout, bool layout_matters) {

@@ -122,8 +122,10 @@ Result open_added_files(const TrackRequest& request, TrackInputs& inputs) {
 }
 
 Result hold_whole(TrackSource& source, std::uint64_t size_guess) {
-    Result read = work::read_whole(source, source.whole, size_guess, source.size);
-    source.held = read.ok();
+    work::Kept kept = work::Kept::in_memory;
+    Result read = work::read_whole(source, source.whole, size_guess, source.size, kept);
+    source.held = read.ok() && kept == work::Kept::in_memory;
+    source.in_scratch_file = read.ok() && kept == work::Kept::in_scratch_file;
     return read;
 }
 

@@ -26,6 +26,9 @@ struct TrackSource : work::Source {
     // bytes of whole.
     bool held = false;
     system::Buffer whole;
+    // Whether its bytes were read whole into a scratch file of the run's own, which nothing else
+    // changes: file is then that file, standing at its start, and entry is still the source's.
+    bool in_scratch_file = false;
     std::uint64_t size = 0; // its bytes, as its entry says or as read
     // Where the call has its table filled in: the area's offset in its bytes, and the area as
     // the image holds it.
@@ -54,8 +57,9 @@ work::Result read_rom_and_boot_area(const TrackRequest& request, TrackInputs& in
 // it is larger than the largest disc is refused.
 work::Result open_added_files(const TrackRequest& request, TrackInputs& inputs);
 
-// Reads the source whole from where it stands; size_guess, where it has a size, is its size. A
-// source that goes on past the largest disc is refused there.
+// Reads the source whole from where it stands, into memory or, past work::most_in_memory bytes,
+// into a scratch file; size_guess, where it has a size, is its size. A source that goes on past
+// the largest disc is refused there.
 work::Result hold_whole(TrackSource& source, std::uint64_t size_guess);
 
 // What the layout is made from: each source's bytes and reservation.

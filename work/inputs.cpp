@@ -1,6 +1,7 @@
 #include "work/inputs.hpp"
 
 #include "disc/cd.hpp"
+#include "system/temporary_file.hpp"
 #include "system/transfer.hpp"
 
 #include <array>
@@ -49,18 +50,72 @@ Result open_regular_input(const std::string& path, Source& source, const Refusal
     return {};
 }
 
+namespace {
+
+// Why the scratch file for a source's bytes failed, with where it is.
+Result scratch_failed(const Source& source, const std::string& folder, const system::Error& error) {
+    return failed(Failure::cannot_read, source.path,
+                  system::own_reason("its bytes past " + std::to_string(most_in_memory >> 20) +
+                                     " MiB are kept in a scratch file in " + folder +
+                                     ", which failed: " + system::reason_text(error) +
+                                     " (TMPDIR chooses the folder)"));
+}
+
+// The source's bytes past those in whole, the first got of them, kept in a scratch file with
+// them: the scratch file then stands in the source's file's place, at its start.
+Result keep_in_scratch_file(Source& source, system::Buffer& whole, std::uint64_t got,
+                            std::uint64_t& bytes) {
+    file_system::File scratch;
+    std::string folder;
+    if (const system::Error error = system::create_scratch_file(scratch, folder); error.failed()) {
+        return scratch_failed(source, folder, error);
+    }
+    if (const system::Error error =
+            file_system::write_all(scratch, whole.bytes().first(static_cast<std::size_t>(got)));
+        error.failed()) {
+        return scratch_failed(source, folder, error);
+    }
+    whole = system::Buffer();
+    const auto rest =
+        system::transfer::copy_part(source.file, scratch, disc::largest_disc_size + 1 - got);
+    if (rest.side == system::transfer::Side::writing) {
+        return scratch_failed(source, folder, rest.error);
+    }
+    if (rest.failed()) {
+        return failed(rest.side == system::transfer::Side::memory ? Failure::no_memory
+                                                                  : Failure::cannot_read,
+                      source.path, rest.error);
+    }
+    if (got + rest.bytes > disc::largest_disc_size) {
+        return longer_than_any_disc(source.path);
+    }
+    if (const system::Error error = file_system::rewind(scratch); error.failed()) {
+        return scratch_failed(source, folder, error);
+    }
+    if (const system::Error error = file_system::close(source.file); error.failed()) {
+        return failed(Failure::cannot_read, source.path, error);
+    }
+    source.file = std::move(scratch);
+    bytes = got + rest.bytes;
+    return {};
+}
+
+} // namespace
+
 Result read_whole(Source& source, system::Buffer& whole, std::uint64_t size_guess,
-                  std::uint64_t& bytes) {
-    const auto read = system::transfer::read_to_end(source.file, whole, 0, size_guess, 0,
-                                                    disc::largest_disc_size);
+                  std::uint64_t& bytes, Kept& kept) {
+    const auto read =
+        system::transfer::read_to_end(source.file, whole, 0, size_guess, 0, most_in_memory);
     if (read.failed()) {
         return failed(read.side == system::transfer::Side::memory ? Failure::no_memory
                                                                   : Failure::cannot_read,
                       source.path, read.error);
     }
-    if (read.bytes > disc::largest_disc_size) {
-        return longer_than_any_disc(source.path);
+    if (read.bytes > most_in_memory) {
+        kept = Kept::in_scratch_file;
+        return keep_in_scratch_file(source, whole, read.bytes, bytes);
     }
+    kept = Kept::in_memory;
     bytes = read.bytes;
     if (const system::Error error = file_system::close(source.file); error.failed()) {
         return failed(Failure::cannot_read, source.path, error);
@@ -107,6 +162,14 @@ Result longer_than_any_disc(std::string subject) {
                   system::own_reason("it goes on past the " +
                                      std::to_string(disc::largest_disc_blocks) +
                                      " blocks of the largest disc"));
+}
+
+bool something_at(const std::string& path) {
+    file_system::Folder folder;
+    std::string name;
+    file_system::Entry entry;
+    return !file_system::open_folder_of(path, folder, name).failed() &&
+           !file_system::look_at(folder, name, entry).failed();
 }
 
 std::vector<system::Input> refused_inputs(std::string_view what,

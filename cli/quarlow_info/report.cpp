@@ -369,17 +369,10 @@ std::vector<std::string> not_rebuildable(std::uint64_t size, const BootRecord& r
     return why;
 }
 
-// A name for the rebuilt image that is never the one it was read from, so that the command,
-// pasted where it was printed, cannot overwrite that.
-std::string rebuilt_name(std::string_view path) {
-    const auto name = path.substr(path.find_last_of("/\\") + 1);
-    return name == "rebuilt.iso" ? "rebuilt-again.iso" : "rebuilt.iso";
-}
-
-std::string rebuild_command(std::string_view path, const BootRecord& record) {
+std::string rebuild_command(const std::string& rebuilt, const BootRecord& record) {
     const auto& p = record.Parameters;
     const std::string words[] = {"rom.raw",
-                                 rebuilt_name(path),
+                                 rebuilt,
                                  format("%u", p.BlockToLoad),
                                  format("%04X", p.LoadAddress),
                                  format("%04X", p.StartAddress),
@@ -546,7 +539,7 @@ std::string json_report(const ImageReading& reading, const BootRecord& record,
     report["not_rebuildable"] = why;
     report["rebuild"] = nullptr;
     if (why.empty()) {
-        report["rebuild"] = rebuild_command(reading.path, record);
+        report["rebuild"] = rebuild_command(reading.rebuilt, record);
     }
     return text::json_text(report);
 }
@@ -613,7 +606,7 @@ void add_closing_lines(std::string& out, const ImageReading& reading, const Boot
                                "bytes and rom.raw the rest:\n"
                              : "to rebuild it, with ipl.bin its first 4096 bytes and rom.raw the "
                                "rest:\n";
-        out += rebuild_command(reading.path, record) + "\n";
+        out += rebuild_command(reading.rebuilt, record) + "\n";
     } else {
         out += "no quarlow command rebuilds this image:";
         for (std::size_t i = 0; i < why.size(); ++i) {

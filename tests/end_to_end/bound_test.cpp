@@ -118,10 +118,12 @@ TEST_F(Bounds, AListIsRefusedWhereItStopsBeingOneAndItsMemoryStaysSmall) {
 TEST_F(Bounds, AFilePastTheLargestDiscIsRefusedThereWhateverItIs) {
     // One byte past the largest disc, in a file that holds none of them.
     make_sparse(scratch / "huge.bin", largest_disc + 1);
+    fs::create_directory(scratch / "tmp");
     const std::vector<std::string> before = list_folder(scratch.path());
-    // A stream is held in memory as it is read, the largest disc's bytes at most; a file that says
-    // its size is refused before a byte is read, in memory that it does not reach.
-    const std::uint64_t streams = memory_limit(std::uint64_t{2} << 30);
+    // A stream is held in memory as it is read up to 64 MiB, and past them in a scratch file in
+    // TMPDIR, which leaves nothing there; a file that says its size is refused before a byte is
+    // read. Either in memory that does not grow with it.
+    const std::uint64_t streams = memory_limit(std::uint64_t{256} << 20);
     const std::uint64_t sized = memory_limit(std::uint64_t{256} << 20);
     struct Case {
         const char* what;
@@ -142,33 +144,153 @@ TEST_F(Bounds, AFilePastTheLargestDiscIsRefusedThereWhateverItIs) {
     };
     for (const Case& c : cases) {
         SCOPED_TRACE(c.what);
-        expect_failure(shell(c.command, c.limit), c.file + endless_line,
+        expect_failure(shell("export TMPDIR=tmp; " + c.command, c.limit), c.file + endless_line,
                        "quarlow: " + c.file + endless_reason);
         EXPECT_EQ(list_folder(scratch.path()), before);
+        EXPECT_EQ(list_folder(scratch / "tmp"), std::vector<std::string>{});
     }
-    // The largest disc's bytes, no more, are taken.
+    // The largest disc's bytes, no more, are a file it takes; the track they are on is too long.
     fs::resize_file(scratch / "huge.bin", largest_disc);
     const auto taken = run_tool(scratch.path(), {"--add", "huge.bin", "rom.raw", "/dev/null", "5",
                                                  "4000", "4070", "0", "1", "2", "3", "4", "HELLO"});
-    EXPECT_EQ(taken.status, 0) << taken.errors;
-    EXPECT_EQ(taken.errors, "quarlow: warning: the image has 450007 blocks, more than the 360000 "
-                            "of data an 80-minute disc holds\n");
+    expect_failure(taken, "can't place huge.bin\n",
+                   "quarlow: huge.bin: with it the track takes 450007 blocks, more than the "
+                   "450000 of the largest disc\n");
+}
+
+TEST_F(Bounds, AStreamPastWhatMemoryKeepsMakesTheSameImageInMemoryThatDoesNotGrow) {
+    // A ROM of 100 MiB with its table area past the first 64 MiB, and an overlay of 70 MiB, read
+    // as streams: their bytes past 64 MiB in scratch files in TMPDIR, which leave nothing there.
+    std::string program = test_bytes(std::size_t{100} << 20, 94);
+    const std::string area = std::string("QRLTABLE\2") + std::string(11, '\0');
+    program.replace(std::size_t{70} << 20, area.size(), area);
+    write_file(scratch / "game.raw", program);
+    write_file(scratch / "overlay.bin", test_bytes(std::size_t{70} << 20, 95));
+    fs::create_directory(scratch / "tmp");
+    const std::string call = " 5 4000 4070 0 1 2 3 4 HELLO";
+    ASSERT_EQ(
+        shell("quarlow --add overlay.bin --table-in game.raw game.raw whole.iso" + call, 0).status,
+        0);
+    const std::string image = read_file(scratch / "whole.iso");
+    struct Case {
+        const char* what;
+        std::string command;
+    };
+    const Case cases[] = {
+        {"a ROM from a pipe",
+         "cat game.raw | quarlow --add overlay.bin --table-in /dev/stdin /dev/stdin out.iso" +
+             call},
+        {"an added file from a pipe, and the ROM from a FIFO",
+         "mkfifo rom.fifo && { cat game.raw > rom.fifo & } && cat overlay.bin | quarlow --add "
+         "/dev/stdin --table-in rom.fifo rom.fifo out.iso" +
+             call + " && rm rom.fifo"},
+        {"into a pipe",
+         "cat game.raw | quarlow --add overlay.bin --table-in /dev/stdin /dev/stdin /dev/stdout" +
+             call + " > out.iso"},
+    };
+    // Where no scratch file can be made, the stream is refused with where it was to be.
+    expect_failure(shell("cat game.raw | TMPDIR=missing quarlow /dev/stdin out.iso" + call, 0),
+                   "can't read /dev/stdin\n",
+                   "quarlow: /dev/stdin: its bytes past 64 MiB are kept in a scratch file in "
+                   "missing, which failed: No such file or directory (TMPDIR chooses the "
+                   "folder)\n");
+    EXPECT_FALSE(fs::exists(scratch / "out.iso"));
+    for (const Case& c : cases) {
+        SCOPED_TRACE(c.what);
+        const auto made =
+            shell("export TMPDIR=tmp; " + c.command, memory_limit(std::uint64_t{256} << 20));
+        EXPECT_EQ(made.status, 0) << made.errors;
+        EXPECT_TRUE(same_bytes(read_file(scratch / "out.iso"), image));
+        EXPECT_EQ(list_folder(scratch / "tmp"), std::vector<std::string>{});
+        fs::remove(scratch / "out.iso");
+    }
+}
+
+TEST_F(Bounds, ATrackPastTheLargestDiscIsRefusedAsEachFileIs) {
+    // Files that no disc takes together, all of them holes: a ROM of the largest disc's blocks,
+    // which the boot area's two take past it, and two added files whose sum passes it.
+    make_sparse(scratch / "whole.raw", largest_disc);
+    make_sparse(scratch / "first.bin", std::uint64_t{300000} * 2048);
+    make_sparse(scratch / "second.bin", std::uint64_t{150000} * 2048);
+    const std::vector<std::string> before = list_folder(scratch.path());
+    const std::string past = ": with it the track takes ";
+    const std::string largest = " blocks, more than the 450000 of the largest disc\n";
+    struct Case {
+        const char* what;
+        std::string command;
+        std::string file;
+        std::string blocks;
+    };
+    const Case cases[] = {
+        {"a ROM of the largest disc's blocks", "quarlow whole.raw x.iso" + values, "whole.raw",
+         "450002"},
+        {"the same into a device", "quarlow whole.raw /dev/null" + values, "whole.raw", "450002"},
+        {"two added files", "quarlow --add first.bin --add second.bin rom.raw x.iso" + values,
+         "second.bin", "450007"},
+        {"two added files, for tables alone",
+         "quarlow --reserve 5 --add first.bin --add second.bin --table x.inc", "second.bin",
+         "450007"},
+        {"a reservation", "quarlow --reserve 5 --add rom.raw --reserve 449994 --table x.inc",
+         "rom.raw", "450001"},
+        {"the ROM's reservation, for tables alone", "quarlow --reserve 449999 --table x.inc",
+         "the ROM", "450001"},
+    };
+    for (const Case& c : cases) {
+        SCOPED_TRACE(c.what);
+        expect_failure(shell(c.command, memory_limit(std::uint64_t{256} << 20)),
+                       "can't place " + c.file + "\n",
+                       "quarlow: " + c.file + past + c.blocks + largest);
+        EXPECT_EQ(list_folder(scratch.path()), before);
+    }
+    // A track of the largest disc's blocks, no more, is taken, with the warning of the 80-minute
+    // disc.
+    fs::resize_file(scratch / "second.bin", std::uint64_t{150000 - 7} * 2048);
+    for (const std::string output : {"/dev/null", "x.inc"}) {
+        SCOPED_TRACE(output);
+        const std::vector<std::string> call =
+            output == "x.inc"
+                ? std::vector<std::string>{"--reserve", "5",          "--add",   "first.bin",
+                                           "--add",     "second.bin", "--table", "x.inc"}
+                : std::vector<std::string>{"--add", "first.bin", "--add", "second.bin", "rom.raw",
+                                           output,  "5",         "4000",  "4070",       "0",
+                                           "1",     "2",         "3",     "4",          "HELLO"};
+        const auto taken = run_tool(scratch.path(), call);
+        EXPECT_EQ(taken.status, 0) << taken.errors;
+        EXPECT_EQ(taken.errors, "quarlow: warning: the image has 450000 blocks, more than the "
+                                "360000 of data an 80-minute disc holds\n");
+    }
 }
 
 TEST_F(Bounds, ARomThatGrowsPastTheLargestDiscWhileItIsCopiedIsRefusedThere) {
-    write_file(scratch / "growing.raw", test_bytes(100000, 93));
-    const Scratch held;
-    // Held in the system's copy of the ROM, which then has grown, all of it a hole.
-    auto tool =
-        start_tool(scratch.path(), with_paths("growing.raw", "/dev/null"),
-                   {.address_space = memory_limit(std::uint64_t{256} << 20),
-                    .environment = shim_environment({"QUARLOW_SHIM_WAIT=copy_file_range",
-                                                     "QUARLOW_SHIM_DIR=" + held.path().string()})});
-    ASSERT_TRUE(wait_for_shim(held.path()));
-    fs::resize_file(scratch / "growing.raw", std::uintmax_t{2} << 30);
-    write_file(held / "go", "");
-    const auto result = wait_for_tool(tool);
-    expect_failure(result, "growing.raw" + endless_line, "quarlow: growing.raw" + endless_reason);
+    // Grown past the largest disc, and to the largest disc's bytes, which the boot area's two
+    // blocks take past it.
+    struct Growth {
+        std::uint64_t size;
+        std::string line;
+        std::string reason;
+    };
+    const Growth growths[] = {
+        {std::uint64_t{2} << 30, "growing.raw" + endless_line,
+         "quarlow: growing.raw" + endless_reason},
+        {largest_disc, "can't place growing.raw\n",
+         "quarlow: growing.raw: it grew while it was copied, and with it the track takes more than "
+         "the 450000 blocks of the largest disc\n"},
+    };
+    for (const Growth& growth : growths) {
+        SCOPED_TRACE(growth.size);
+        write_file(scratch / "growing.raw", test_bytes(100000, 93));
+        const Scratch held;
+        // Held in the system's copy of the ROM, which then has grown, all of it a hole.
+        auto tool = start_tool(
+            scratch.path(), with_paths("growing.raw", "/dev/null"),
+            {.address_space = memory_limit(std::uint64_t{256} << 20),
+             .environment = shim_environment({"QUARLOW_SHIM_WAIT=copy_file_range",
+                                              "QUARLOW_SHIM_DIR=" + held.path().string()})});
+        ASSERT_TRUE(wait_for_shim(held.path()));
+        fs::resize_file(scratch / "growing.raw", growth.size);
+        write_file(held / "go", "");
+        expect_failure(wait_for_tool(tool), growth.line, growth.reason);
+    }
 }
 
 TEST_F(Bounds, QuarlowInfoLooksThroughNoTrackLongerThanTheLargestDisc) {

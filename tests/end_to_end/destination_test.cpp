@@ -93,6 +93,21 @@ TEST_F(Destinations, AnImageWithTablesGoesIntoNoFifoNorDeviceAsAnImageAloneDoes)
         EXPECT_TRUE(
             same_bytes(reader.finish(), read_file(scratch / (image ? "image.iso" : "table.inc"))));
     }
+    // A table alone to the standard output: its kind is its name's ending, which /dev/stdout has
+    // none of; a name with a table's ending that leads there takes it, as the manual page shows.
+    EXPECT_EQ(run_shell(scratch.path(), "quarlow --reserve 5 --table /dev/stdout >out.txt "
+                                        "2>messages"),
+              1);
+    EXPECT_NE(read_file(scratch / "messages")
+                  .find("quarlow: /dev/stdout: no kind of table ends so: .inc, .s or .asm for "
+                        "an assembler, .h for C, .json for a listing\n"),
+              std::string::npos)
+        << read_file(scratch / "messages");
+    EXPECT_EQ(run_shell(scratch.path(), "ln -s /dev/stdout out.inc && quarlow --reserve 5 --table "
+                                        "out.inc 2>messages | cat > piped.inc"),
+              0);
+    EXPECT_EQ(read_file(scratch / "piped.inc"), read_file(scratch / "table.inc"));
+    EXPECT_EQ(read_file(scratch / "messages").rfind("Quarlow ", 0), 0u);
 }
 
 TEST_F(Destinations, TheTitleComesBeforeTheWork) {

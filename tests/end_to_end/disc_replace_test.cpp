@@ -245,6 +245,20 @@ TEST_F(OlderDiscs, TheFilesOfAnOlderDiscThatTheNewOneHasNotGoWithIt) {
               (std::vector<std::string>{"a1.pcm", "a2.pcm", "a3.pcm", "g (Track 04).bin", "g.bin",
                                         "g.cue", "game.iso"}));
     EXPECT_TRUE(same_bytes(read_file(folder / "g (Track 04).bin"), track4));
+    // A TOC beside the program's own sheet, edited, as an older version's TOC differs too: the
+    // new disc's TOC takes its place, and its copies theirs, without a word.
+    for (const auto& name : list_folder(folder)) {
+        fs::remove(folder / name);
+    }
+    put_inputs(folder);
+    ASSERT_EQ(disc({"--toc", "g.cue", "game.iso", "a1.pcm"}).status, 0);
+    write_file(folder / "g.toc", "CD_ROM\nTRACK AUDIO\nFILE \"g (Track 01).bin\" 0\n"
+                                 "TRACK MODE1_RAW\nDATAFILE \"g (Track 02).bin\"\n"
+                                 "TRACK AUDIO\nFILE \"g (Track 03).cdr\" 0\n");
+    const auto again = disc({"--toc", "g.cue", "game.iso", "a2.pcm"});
+    EXPECT_EQ(again.status, 0) << again.errors;
+    EXPECT_EQ(again.errors, "");
+    expect_files(files_in(folder), made_by({"--toc", "g.cue", "game.iso", "a2.pcm"}));
 }
 
 TEST_F(OlderDiscs, SheetsAndTocsMadeOtherwiseKeepEveryFileTheyNameAndSayWhy) {
@@ -256,6 +270,17 @@ TEST_F(OlderDiscs, SheetsAndTocsMadeOtherwiseKeepEveryFileTheyNameAndSayWhy) {
         run_disc_tool(other.path(), {"--single", "--toc", "g.cue", "game.iso", "a1.pcm"}).status,
         0);
     const std::string single_toc = read_file(other / "g.toc");
+    // The TOC of the disc of 5 seconds of audio, and of 6 with its copy of the audio.
+    ASSERT_EQ(run_disc_tool(other.path(), {"--toc", "g.cue", "game.iso", "a1.pcm"}).status, 0);
+    const std::string five_toc = read_file(other / "g.toc");
+    ASSERT_EQ(run_disc_tool(other.path(), {"--toc", "g.cue", "game.iso", "a2.pcm"}).status, 0);
+    const std::string six_toc = read_file(other / "g.toc");
+    const std::string six_copy = read_file(other / "g (Track 03).cdr");
+    const auto edited = [](std::string text, const std::string& from, const std::string& to) {
+        const auto at = text.find(from);
+        EXPECT_NE(at, std::string::npos) << from;
+        return at == std::string::npos ? text : text.replace(at, from.size(), to);
+    };
     const std::string prefix = "quarlow-disc: warning: ";
     struct Case {
         const char* what;
@@ -321,13 +346,33 @@ TEST_F(OlderDiscs, SheetsAndTocsMadeOtherwiseKeepEveryFileTheyNameAndSayWhy) {
          "g (Track 01).bin and g (Track 03).bin stay, which the older g.cue names: it is no sheet "
          "that quarlow-disc writes, as it names mine.bin BINARY where the sheet of such a disc "
          "names g (Track 02).bin BINARY"},
-        {"an older disc's sheet with a track of the user's added",
-         {"g.cue", "game.iso", "a1.pcm", "a2.pcm"},
-         {{"g (Track 05).bin", audio}},
+        // TOCs beside the program's own sheet that are not its TOC: of a track longer than the
+        // sheet's file holds, or edited to read another file, or its own by another path; the
+        // copy of the audio they no longer read stays with them, and is told of.
+        {"a TOC of a track longer than the sheet's file",
          {"g.cue", "game.iso", "a1.pcm"},
-         "g (Track 04).bin and g (Track 05).bin stay, which the older g.cue names: it is no sheet "
-         "that quarlow-disc writes, as its track 5 is not as the sheet of such a disc has it",
-         {"g (Track 04).bin"}},
+         {{"g.toc", six_toc}, {"g (Track 03).cdr", six_copy}},
+         {"g.cue", "game.iso", "a1.pcm"},
+         "g.toc stays, and g (Track 03).cdr that it names: it is no TOC that quarlow-disc writes "
+         "for the sheet g.cue, as its track 3 lasts 8 seconds (600 frames) with its gaps, where "
+         "the sheet's g (Track 03).bin holds 7 seconds (525 frames) of it"},
+        {"a TOC edited to read the audio from the sheet's track file",
+         {"--toc", "g.cue", "game.iso", "a1.pcm"},
+         {{"g.toc", edited(five_toc, "FILE \"g (Track 03).cdr\" 00:00:00",
+                           "FILE \"g (Track 03).bin\" #352800")}},
+         {"g.cue", "game.iso", "a1.pcm"},
+         "g.toc stays, and g (Track 03).cdr beside it: it is no TOC that quarlow-disc writes for "
+         "the sheet g.cue, as its track 3 reads g (Track 03).bin where the TOC of the sheet's "
+         "disc reads g (Track 03).cdr",
+         {"g (Track 03).cdr"}},
+        {"a TOC edited to name the copy from the folder",
+         {"--toc", "g.cue", "game.iso", "a1.pcm"},
+         {{"g.toc", edited(five_toc, "FILE \"g (Track 03).cdr\"", "FILE \"./g (Track 03).cdr\"")}},
+         {"g.cue", "game.iso", "a1.pcm"},
+         "g.toc stays, and g (Track 03).cdr that it names: it is no TOC that quarlow-disc writes "
+         "for the sheet g.cue, as its track 3 reads ./g (Track 03).cdr where the TOC of the "
+         "sheet's disc reads g (Track 03).cdr",
+         {"g (Track 03).cdr"}},
     };
     for (const Case& c : cases) {
         SCOPED_TRACE(c.what);
@@ -340,12 +385,6 @@ TEST_F(OlderDiscs, SheetsAndTocsMadeOtherwiseKeepEveryFileTheyNameAndSayWhy) {
         }
         for (const auto& [name, bytes] : c.users) {
             write_file(folder / name, bytes);
-        }
-        if (c.older_kept.size() != 0) {
-            // The user's track, added by hand to the older disc's sheet.
-            write_file(folder / "g.cue", read_file(folder / "g.cue") +
-                                             "FILE \"g (Track 05).bin\" BINARY\n"
-                                             "  TRACK 05 AUDIO\n    INDEX 01 00:00:00\n");
         }
         Files kept;
         for (const auto& name : c.older_kept) {
@@ -366,6 +405,122 @@ TEST_F(OlderDiscs, SheetsAndTocsMadeOtherwiseKeepEveryFileTheyNameAndSayWhy) {
         EXPECT_EQ(result.errors, prefix + c.warnings + "\n");
         // The new disc whole, and every byte of every file of the user's but the sheet.
         expect_files(files_in(folder), with(with(made_by(c.after), c.users), kept));
+    }
+}
+
+TEST_F(OlderDiscs, AFileThatASheetMadeOtherwiseNamesIsNeverWrittenOver) {
+    // Files at names that the new disc writes, which a hand-made sheet, or a TOC beside it,
+    // names: the user's own, perhaps. The disc is refused before the first byte, for what it
+    // would write over, and why.
+    const std::string audio = test_bytes(2352000, 64);
+    const std::string audio_sheet =
+        "FILE \"g (Track 01).bin\" BINARY\n  TRACK 01 AUDIO\n    INDEX 01 00:00:00\n";
+    const std::string other_sheet =
+        "FILE \"song.bin\" BINARY\n  TRACK 01 AUDIO\n    INDEX 01 00:00:00\n";
+    const std::string yours = ": the new disc would write over it, and it may be a file of yours: ";
+    const std::string way_out = "; move it elsewhere, or name another sheet\n";
+    const std::string none = "is no TOC that quarlow-disc writes for the sheet g.cue, as the "
+                             "sheet is none it writes";
+    struct Case {
+        const char* what;
+        std::vector<std::string> before; // the older disc's call; none for no older disc
+        Files users;                     // then written beside it
+        std::vector<std::string> after;
+        std::string file;
+        std::string why;
+    };
+    const Case cases[] = {
+        {"a sheet of the user's audio, at a track's name",
+         {},
+         {{"g.cue", audio_sheet}, {"g (Track 01).bin", audio}},
+         {"g.cue", "game.iso"},
+         "g (Track 01).bin",
+         "the older g.cue, which names it, is no sheet that quarlow-disc writes, as it has 1 "
+         "track, and such a disc two at least"},
+        {"the same in a disc of one file",
+         {},
+         {{"g.cue", "FILE \"g.bin\" BINARY\n  TRACK 01 AUDIO\n    INDEX 01 00:00:00\n"},
+          {"g.bin", audio}},
+         {"--single", "g.cue", "game.iso"},
+         "g.bin",
+         "the older g.cue, which names it, is no sheet that quarlow-disc writes, as it has 1 "
+         "track, and such a disc two at least"},
+        {"a sheet that names it from the folder",
+         {},
+         {{"g.cue", "FILE \"./g (Track 02).bin\" BINARY\n  TRACK 01 AUDIO\n"
+                    "    INDEX 01 00:00:00\n"},
+          {"g (Track 02).bin", audio}},
+         {"g.cue", "game.iso"},
+         "g (Track 02).bin",
+         "the older g.cue, which names it, is no sheet that quarlow-disc writes, as it has 1 "
+         "track, and such a disc two at least"},
+        {"an older disc's sheet with a track of the user's added",
+         {"g.cue", "game.iso", "a1.pcm", "a2.pcm"},
+         {{"g (Track 05).bin", audio}},
+         {"g.cue", "game.iso", "a1.pcm"},
+         "g (Track 01).bin",
+         "the older g.cue, which names it, is no sheet that quarlow-disc writes, as its track 5 is "
+         "not as the sheet of such a disc has it"},
+        {"a TOC beside a sheet made otherwise",
+         {},
+         {{"g.cue", other_sheet},
+          {"g.toc", "CD_DA\nTRACK AUDIO\nFILE \"g (Track 03).cdr\" 0\n"},
+          {"g (Track 03).cdr", audio}},
+         {"--toc", "g.cue", "game.iso", "a1.pcm"},
+         "g (Track 03).cdr",
+         "the older g.toc, which names it, " + none},
+        {"that TOC itself",
+         {},
+         {{"g.cue", other_sheet}, {"g.toc", "CD_DA\nTRACK AUDIO\nFILE \"song.bin\" 0\n"}},
+         {"--toc", "g.cue", "game.iso"},
+         "g.toc",
+         "it " + none},
+    };
+    for (const Case& c : cases) {
+        SCOPED_TRACE(c.what);
+        for (const auto& name : list_folder(folder)) {
+            fs::remove(folder / name);
+        }
+        put_inputs(folder);
+        if (!c.before.empty()) {
+            ASSERT_EQ(disc(c.before).status, 0);
+        }
+        for (const auto& [name, bytes] : c.users) {
+            write_file(folder / name, bytes);
+        }
+        if (c.before.size() == 4) {
+            // The user's track, added by hand to the older disc's sheet.
+            write_file(folder / "g.cue", read_file(folder / "g.cue") +
+                                             "FILE \"g (Track 05).bin\" BINARY\n"
+                                             "  TRACK 05 AUDIO\n    INDEX 01 00:00:00\n");
+        }
+        const Files before = files_in(folder);
+        for (const bool strict : {false, true}) {
+            auto call = c.after;
+            if (strict) {
+                call.insert(call.begin(), "--strict");
+            }
+            const auto refused = disc(call);
+            EXPECT_EQ(refused.status, 1);
+            EXPECT_EQ(refused.output, "can't create " + c.file + "\n");
+            EXPECT_EQ(refused.errors, "quarlow-disc: " + c.file + yours + c.why + way_out);
+            expect_files(files_in(folder), before);
+        }
+        // The ways out: another sheet, or the file elsewhere.
+        auto elsewhere = c.after;
+        std::ranges::replace(elsewhere, std::string("g.cue"), std::string("h.cue"));
+        EXPECT_EQ(disc(elsewhere).status, 0);
+        // Each file it names that the new disc writes is refused in turn, until none is left.
+        ToolRun moved = disc(c.after);
+        for (int n = 0; moved.status != 0 && n < 5; ++n) {
+            const std::string refused = moved.output.substr(13, moved.output.size() - 14);
+            const std::string mine = "mine-" + std::to_string(n);
+            ASSERT_TRUE(before.contains(refused)) << moved.output << moved.errors;
+            fs::rename(folder / refused, folder / mine);
+            EXPECT_EQ(read_file(folder / mine), before.at(refused));
+            moved = disc(c.after);
+        }
+        EXPECT_EQ(moved.status, 0) << moved.errors;
     }
 }
 

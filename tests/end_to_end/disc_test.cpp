@@ -288,6 +288,59 @@ TEST_F(Discs, RawAudioOfNoWholeSamplesIsRefusedAndAProgramIsToldSo) {
     EXPECT_EQ(whole.status, 0) << whole.errors;
 }
 
+TEST_F(Discs, AProgramOrARawDataTrackGivenAsAudioIsRefusedWhateverItsLength) {
+    // Programs of whole samples, as raw audio would be, each made into its image: one of 32768
+    // bytes, and one of 28 as the example's; a disc's data track file, and a disc in one file,
+    // given as audio by any name.
+    const std::string program = test_bytes(32768, 45);
+    write_file(scratch / "game.raw", program);
+    ASSERT_EQ(run_tool(scratch.path(), with_paths("game.raw", "p.iso")).status, 0);
+    write_file(scratch / "hello.raw", test_bytes(28, 46));
+    ASSERT_EQ(run_tool(scratch.path(),
+                       with_paths("hello.raw", "h.iso",
+                                  {"1", "4000", "4000", "0", "1", "2", "3", "4", "HELLO"}))
+                  .status,
+              0);
+    ASSERT_EQ(disc({"d.cue", "game.iso"}).status, 0);
+    ASSERT_EQ(disc({"--single", "s.cue", "game.iso"}).status, 0);
+    fs::copy_file(scratch / "d (Track 02).bin", scratch / "track.pcm");
+    fs::copy_file(scratch / "d (Track 02).bin", scratch / "track.cdda.x");
+    const std::string track = "it is a data track of raw 2352-byte sectors, not audio: a disc "
+                              "takes its data image once, as DATA.iso, before the audio";
+    const std::string carried = " holds from block 2, which its data track carries already, "
+                                "not raw CD audio";
+    struct ProgramCase {
+        std::string image;
+        std::string audio;
+        std::string reason;
+    };
+    const ProgramCase cases[] = {
+        {"p.iso", "game.raw", "it is the program that p.iso" + carried},
+        {"h.iso", "hello.raw", "it is the program that h.iso" + carried},
+        {"game.iso", "d (Track 02).bin", track},
+        {"game.iso", "track.pcm", track},
+        {"game.iso", "track.cdda.x", track},
+        {"game.iso", "s.bin", track},
+    };
+    const auto before = list_folder(scratch.path());
+    for (const auto& c : cases) {
+        SCOPED_TRACE(c.image + " " + c.audio);
+        const auto result = disc({"t.cue", c.image, c.audio});
+        EXPECT_EQ(result.status, 1);
+        EXPECT_EQ(result.output, c.audio + " is no CD audio\n");
+        EXPECT_EQ(result.errors, "quarlow-disc: " + c.audio + ": " + c.reason + "\n");
+        EXPECT_EQ(list_folder(scratch.path()), before);
+    }
+    // Raw audio is what it is by its name alone: the program beside another image, and audio
+    // that begins with ten seconds of silence, are taken.
+    write_file(scratch / "quiet.raw", std::string(750 * frame, '\0') + ramp(44100));
+    for (const auto& [image, audio] : {std::pair{"game.iso", "game.raw"}, {"p.iso", "quiet.raw"}}) {
+        SCOPED_TRACE(audio);
+        const auto taken = disc({"u.cue", image, audio});
+        EXPECT_EQ(taken.status, 0) << taken.errors;
+    }
+}
+
 TEST_F(Discs, TheCommandForAudioItCannotTakeMakesCdAudioOfIt) {
     if (const auto why = missing({debian::ffmpeg, debian::sox}); !why.empty()) {
         GTEST_SKIP() << why;
@@ -332,6 +385,21 @@ TEST_F(Discs, TheCommandForAudioItCannotTakeMakesCdAudioOfIt) {
     const auto taken = disc(call);
     EXPECT_EQ(taken.status, 0) << taken.errors;
     EXPECT_EQ(taken.errors, "");
+    // Names that begin with '-', which neither program may take for options.
+    fs::copy_file(scratch / "song.flac", scratch / "-y.flac");
+    fs::copy_file(scratch / "song.mp3", scratch / "-x.mp3");
+    for (const std::string input : {"-y.flac", "-x.mp3"}) {
+        SCOPED_TRACE(input);
+        const auto refused = disc({"--", "f.cue", "game.iso", input});
+        const auto at = refused.errors.find("as this makes it: ");
+        ASSERT_NE(at, std::string::npos) << refused.errors;
+        const std::string command = refused.errors.substr(at + 18, refused.errors.size() - at - 19);
+        EXPECT_EQ(run_shell(scratch.path(), command + " > /dev/null 2>&1"), 0) << command;
+        const std::string wav = input.substr(0, 2) + "-cd.wav";
+        ASSERT_TRUE(fs::exists(scratch / wav)) << command;
+        const auto converted = disc({"--", "f.cue", "game.iso", wav});
+        EXPECT_EQ(converted.status, 0) << converted.errors;
+    }
 }
 
 TEST_F(Discs, TheCommandForAudioItCannotTakeNamesNoFileThatExists) {
@@ -356,6 +424,17 @@ TEST_F(Discs, TheCommandForAudioItCannotTakeNamesNoFileThatExists) {
 #endif
     EXPECT_EQ(read_file(scratch / "song-cd.wav"), "the first song, converted");
     EXPECT_FALSE(fs::exists(scratch / "d.cue"));
+    // A name that begins with '-' is written from its folder, for both programs.
+    write_file(scratch / "-x.mp3", "ID3\x04" + ramp(44100));
+    write_file(scratch / "-y.flac", "fLaC" + ramp(44100));
+    const auto dashed = disc({"--", "d.cue", "game.iso", "-x.mp3", "-y.flac"});
+    EXPECT_EQ(dashed.errors, "quarlow-disc: -x.mp3: it is an MP3 file; CD audio is 16-bit stereo "
+                             "PCM at 44,100 Hz, as this makes it: ffmpeg -i './-x.mp3' -ar 44100 "
+                             "-ac 2 -c:a pcm_s16le './-x-cd.wav'\n");
+    const auto flac = disc({"--", "d.cue", "game.iso", "-y.flac"});
+    EXPECT_EQ(flac.errors, "quarlow-disc: -y.flac: it is a FLAC file; CD audio is 16-bit stereo "
+                           "PCM at 44,100 Hz, as this makes it: sox './-y.flac' -r 44100 -b 16 -c "
+                           "2 './-y-cd.wav'\n");
 }
 
 TEST_F(Discs, RefusesWhatNoDiscHoldsAndWritesNothing) {

@@ -210,17 +210,18 @@ TEST_F(Faults, ARomTooLargeForMemoryIsReportedWhereItMustBeReadWhole) {
 #if defined(QUARLOW_SANITIZED)
     GTEST_SKIP() << "the sanitizers reserve more address space than the limit allows";
 #else
-    // Larger than an 80-minute disc holds, and than the memory the tool may have; no larger than
-    // the largest disc.
+    // Larger than the memory the tool may have, all of it a hole.
     { std::ofstream sparse(scratch / "huge.raw", std::ios::binary); }
-    fs::resize_file(scratch / "huge.raw", std::uintmax_t{800} << 20);
-    const ToolLimits limits{.address_space = std::uint64_t{512} << 20};
+    const std::uint64_t rom_size = std::uint64_t{300} << 20;
+    fs::resize_file(scratch / "huge.raw", rom_size);
+    const ToolLimits limits{.address_space = std::uint64_t{256} << 20};
     // Into a device the image streams, in memory that does not grow with the ROM.
     const auto streamed = run_tool(scratch.path(), with_paths("huge.raw", "/dev/null"), limits);
     EXPECT_EQ(streamed.status, 0) << streamed.errors;
-    EXPECT_EQ(streamed.errors, "quarlow: warning: the image has 409602 blocks, more than the "
-                               "360000 of data an 80-minute disc holds\n");
-    // In place, the image is made whole in memory first.
+    EXPECT_EQ(streamed.errors, "");
+    // In place, the ROM is read whole first: its first 64 MiB into memory, the rest into a
+    // scratch file, so that it is made under the same limit; where not even the 64 MiB fit,
+    // the failure says so, and the old image stays.
     write_file(scratch / "old.iso", "old image");
     for (const char* name : {"ipl.bin", "old.iso", "huge.raw"}) {
         give_to_tool_user(scratch / name);
@@ -230,11 +231,17 @@ TEST_F(Faults, ARomTooLargeForMemoryIsReportedWhereItMustBeReadWhole) {
         GTEST_SKIP() << why;
     }
     expect_failure(run(with_paths("huge.raw", "old.iso"),
-                       {.address_space = limits.address_space, .unprivileged = true}),
+                       {.address_space = std::uint64_t{64} << 20, .unprivileged = true}),
                    "not enough memory for huge.raw\n",
-                   "quarlow: warning: the image has 409602 blocks, more than the 360000 of data "
-                   "an 80-minute disc holds\nquarlow: huge.raw: Cannot allocate memory\n");
+                   "quarlow: huge.raw: Cannot allocate memory\n");
     EXPECT_EQ(read_file(scratch / "old.iso"), "old image");
+    const auto in_place = run(with_paths("huge.raw", "old.iso"),
+                              {.address_space = limits.address_space, .unprivileged = true});
+    EXPECT_EQ(in_place.status, 0) << in_place.errors;
+    EXPECT_EQ(fs::file_size(scratch / "old.iso"), rom_size + 4096);
+    const std::string image = read_file(scratch / "old.iso");
+    EXPECT_EQ(image.substr(0, 4096), example_image().substr(0, 4096));
+    EXPECT_EQ(image.find_first_not_of('\0', 4096), std::string::npos);
     fs::permissions(scratch.path(), static_cast<fs::perms>(0755));
 #endif
 }

@@ -59,7 +59,9 @@ TEST_F(Info, ItsRebuildCommandGivesTheImageAgainByteForByte) {
         ASSERT_NE(at, std::string::npos) << result.output;
         const auto command = result.output.substr(at + 1);
         EXPECT_EQ(command.find('\n'), command.size() - 1) << command;
-        const std::string rebuilt = c.image == "rebuilt.iso" ? "rebuilt-again.iso" : "rebuilt.iso";
+        // Nor a file there, as the image of an earlier case.
+        const std::string rebuilt =
+            fs::exists(scratch / "rebuilt.iso") ? "rebuilt-2.iso" : "rebuilt.iso";
         EXPECT_NE(command.find(" '" + rebuilt + "' "), std::string::npos) << command;
 
         const auto image = read_file(scratch / c.image);
@@ -69,6 +71,37 @@ TEST_F(Info, ItsRebuildCommandGivesTheImageAgainByteForByte) {
         EXPECT_EQ(run_shell(parts.path(), command), 0) << command;
         EXPECT_TRUE(same_bytes(read_file(parts / rebuilt), image)) << command;
     }
+}
+
+TEST_F(Info, ItsRebuildCommandNamesNoFileThatIsThereWhereItIsPrinted) {
+    // What is in the working folder at the names the command would write: a file, a link to
+    // nothing, a folder; and an image of that name elsewhere.
+    make("game.iso", example_values);
+    fs::create_directory(scratch / "sub");
+    fs::copy_file(scratch / "game.iso", scratch / "sub" / "rebuilt.iso");
+    const std::string rest = "' '5' '4000' '4070' '0' '1' '2' '3' '4' 'HELLO'\n";
+    const auto command_of = [&](const std::string& image) {
+        const auto result = run_info_tool(scratch.path(), {image});
+        EXPECT_EQ(result.status, 0) << result.errors;
+        const auto at = result.output.find("\nquarlow ");
+        const std::string command = at == std::string::npos ? "" : result.output.substr(at + 1);
+        Json report;
+        EXPECT_TRUE(parse_json(run_info_tool(scratch.path(), {"--json", image}).output, report));
+        EXPECT_EQ(report["rebuild"].string + "\n", command);
+        return command;
+    };
+    EXPECT_EQ(command_of("game.iso"), "quarlow 'rom.raw' 'rebuilt.iso" + rest);
+    EXPECT_EQ(command_of("sub/rebuilt.iso"), "quarlow 'rom.raw' 'rebuilt-2.iso" + rest);
+    write_file(scratch / "rebuilt.iso", "the user's");
+    EXPECT_EQ(command_of("game.iso"), "quarlow 'rom.raw' 'rebuilt-2.iso" + rest);
+#if !defined(_WIN32)
+    fs::create_symlink("nowhere.iso", scratch / "rebuilt-2.iso");
+#else
+    write_file(scratch / "rebuilt-2.iso", "");
+#endif
+    fs::create_directory(scratch / "rebuilt-3.iso");
+    EXPECT_EQ(command_of("game.iso"), "quarlow 'rom.raw' 'rebuilt-4.iso" + rest);
+    EXPECT_EQ(read_file(scratch / "rebuilt.iso"), "the user's");
 }
 
 struct WarningCase {

@@ -2,6 +2,10 @@
 // folder keeps the inputs and a destination that is either the old one or the whole image.
 #include "end_to_end/signal_fixture.hpp"
 
+#if !defined(_WIN32)
+#include <sys/stat.h>
+#endif
+
 namespace {
 
 using namespace quarlow_test;
@@ -126,6 +130,77 @@ TEST_F(Signals, AFaultOfTheToolItselfRemovesTheNamedFile) {
     EXPECT_EQ(read_file(scratch / "out.iso"), "old image");
     EXPECT_EQ(list_folder(scratch.path()),
               (std::vector<std::string>{"ipl.bin", "out.iso", "rom.raw"}));
+}
+
+TEST_F(Signals, AStreamKeptInAScratchFileLeavesNothingOfItWhateverEndsTheRun) {
+    // An added file that is a stream of more bytes than are kept in memory, which then waits for
+    // more: its bytes are in a scratch file in TMPDIR with no name, or, where unnamed files fail,
+    // under a name removed at once; the user's alone either way, and gone with the run.
+    fs::create_directory(scratch / "tmp");
+    ASSERT_EQ(mkfifo((scratch / "stream").c_str(), 0600), 0);
+    const std::string tmp = (scratch / "tmp").string();
+    const std::string piece = test_bytes(1 << 20, 10);
+    std::vector<std::string> arguments = {"--add", "stream"};
+    const auto call = with_paths("rom.raw", "out.iso");
+    arguments.insert(arguments.end(), call.begin(), call.end());
+    struct Way {
+        const char* what;
+        std::vector<std::string> environment;
+    };
+    const Way ways[] = {
+        {"with no name", {"TMPDIR=" + tmp}},
+        {"under a name removed at once",
+         shim_environment({"QUARLOW_SHIM_FAIL=tmpfile:95", "TMPDIR=" + tmp})},
+    };
+    for (const Way& way : ways) {
+        for (const int number : {SIGINT, SIGTERM, SIGHUP, SIGKILL}) {
+            SCOPED_TRACE(testing::Message() << way.what << ", signal " << number);
+            auto tool = start_tool(scratch.path(), arguments, {.environment = way.environment});
+            // The stream's writer, once the tool reads it; 65 MiB, all of which it takes.
+            int stream = -1;
+            for (int tries = 0; stream < 0 && tries < 10000; ++tries) {
+                stream = ::open((scratch / "stream").c_str(), O_WRONLY | O_NONBLOCK | O_CLOEXEC);
+                if (stream < 0) {
+                    std::this_thread::sleep_for(std::chrono::milliseconds(1));
+                }
+            }
+            ASSERT_GE(stream, 0) << "the tool never read the stream";
+            ASSERT_EQ(::fcntl(stream, F_SETFL, 0), 0);
+            for (int i = 0; i < 65; ++i) {
+                ASSERT_EQ(::write(stream, piece.data(), piece.size()),
+                          static_cast<ssize_t>(piece.size()));
+            }
+            // The scratch file among the tool's open files: in TMPDIR, the user's alone, and no
+            // name of it there.
+            std::string found;
+            for (int tries = 0; found.empty() && tries < 10000; ++tries) {
+                const fs::path open_files = "/proc/" + std::to_string(tool.pid) + "/fd";
+                std::error_code error;
+                for (const auto& entry : fs::directory_iterator(open_files, error)) {
+                    const std::string target = fs::read_symlink(entry.path(), error).string();
+                    if (!error && target.starts_with(tmp + "/")) {
+                        found = entry.path().string();
+                    }
+                }
+                if (found.empty()) {
+                    std::this_thread::sleep_for(std::chrono::milliseconds(1));
+                }
+            }
+            ASSERT_FALSE(found.empty()) << "no scratch file in TMPDIR";
+            struct stat status {};
+            ASSERT_EQ(::stat(found.c_str(), &status), 0);
+            EXPECT_EQ(status.st_mode & 07777, 0600u);
+            EXPECT_EQ(status.st_nlink, 0u);
+            EXPECT_EQ(list_folder(tmp), std::vector<std::string>{});
+            signal_tool(tool, number);
+            const auto result = wait_for_tool(tool);
+            ::close(stream);
+            EXPECT_EQ(result.signal, number);
+            EXPECT_EQ(list_folder(tmp), std::vector<std::string>{});
+            EXPECT_EQ(list_folder(scratch.path()),
+                      (std::vector<std::string>{"ipl.bin", "rom.raw", "stream", "tmp"}));
+        }
+    }
 }
 
 #else

@@ -4,6 +4,7 @@
 // Here, the cases that change the machine for their time: mounts, kernel settings, other users'
 // files (ctest -LE machine leaves them out).
 #include "end_to_end/destination_fixture.hpp"
+#include "support/programs.hpp"
 
 namespace {
 
@@ -187,8 +188,12 @@ TEST_F(Destinations, AFolderThatLetsNoNameGoIsWrittenInPlace) {
     // An append-only folder takes new names, but lets none be removed or renamed over.
     fs::create_directory(scratch / "log");
     write_file(scratch / "log" / "old.iso", "old image");
+    if (const auto why = missing({debian::chattr}); !why.empty()) {
+        GTEST_SKIP() << why;
+    }
     if (run_program({"chattr", "+a", (scratch / "log").string()}) != 0) {
-        GTEST_SKIP() << "chattr +a needs root and a file system with the flag (ext4, XFS)";
+        GTEST_SKIP() << "chattr +a (Debian's e2fsprogs) needs root and a file system with the "
+                        "flag (ext4, XFS)";
     }
     const auto inode = status_of(scratch / "log" / "old.iso").st_ino;
     const auto replaced = run(with_paths("rom.raw", "log/old.iso"));

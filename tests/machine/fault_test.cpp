@@ -54,6 +54,26 @@ TEST_F(Faults, AFolderWithoutRoomForANewFileKeepsTheOldImage) {
     EXPECT_EQ(list_folder(scratch / "full"), before);
 }
 
+TEST_F(Faults, AStreamsScratchFileOnAFullDiskFailsAndLeavesNothing) {
+    NEEDS_POSIX("loop mounts");
+    // TMPDIR on a file system of 8 MiB, for a stream that goes on past the 64 MiB kept in memory.
+    fs::create_directory(scratch / "small");
+    const LoopMount small(scratch / "small", "ext4", 8, {"-m", "0"});
+    if (!small.unavailable().empty()) {
+        GTEST_SKIP() << small.unavailable();
+    }
+    const auto before = list_folder(scratch / "small");
+    const auto all = list_folder(scratch.path());
+    const std::string tmp = (scratch / "small").string();
+    expect_failure(run(with_paths("/dev/zero", "out.iso"), {.environment = {"TMPDIR=" + tmp}}),
+                   "can't read /dev/zero\n",
+                   "quarlow: /dev/zero: its bytes past 64 MiB are kept in a scratch file in " +
+                       tmp +
+                       ", which failed: No space left on device (TMPDIR chooses the folder)\n");
+    EXPECT_EQ(list_folder(scratch / "small"), before);
+    EXPECT_EQ(list_folder(scratch.path()), all);
+}
+
 TEST_F(Faults, AFileTheUserMayNotWriteIsNotReplaced) {
     // A folder anyone may add files to and rename files in.
     fs::permissions(scratch.path(), static_cast<fs::perms>(0777));

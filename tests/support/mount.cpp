@@ -64,10 +64,12 @@ std::string make_file_system(const std::filesystem::path& where, const std::stri
         return "only root may mount a file system for the test";
     }
     // exFAT is mounted through FUSE, by exfat-fuse's helper, which mount runs.
+    // The callers of exFAT and XFS name their packages; ext4's is named here.
     const std::string tools = type == "exfat"
                                   ? missing_tool({debian::mkfs_exfat, debian::mount_exfat})
-                              : type == "xfs" ? missing_tool({debian::mkfs_xfs})
-                                              : std::string();
+                              : type == "xfs"  ? missing_tool({debian::mkfs_xfs})
+                              : type == "ext4" ? missing({debian::mkfs_ext4})
+                                               : std::string();
     if (!tools.empty()) {
         return tools;
     }

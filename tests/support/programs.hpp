@@ -30,6 +30,8 @@ inline constexpr Program bindfs{"bindfs", "bindfs"};
 inline constexpr Program mkfs_exfat{"mkfs.exfat", "exfatprogs"};
 inline constexpr Program mount_exfat{"mount.exfat-fuse", "exfat-fuse"};
 inline constexpr Program mkfs_xfs{"mkfs.xfs", "xfsprogs"};
+inline constexpr Program mkfs_ext4{"mkfs.ext4", "e2fsprogs"};
+inline constexpr Program chattr{"chattr", "e2fsprogs"};
 
 } // namespace debian
 

@@ -52,6 +52,13 @@ TEST(AudioHint, WritesAWavOfANameThatNoInputHas) {
          AudioKind::unknown,
          "ffmpeg -i 'music/song' -ar 44100 -ac 2 -c:a pcm_s16le 'music/song-cd.wav'"},
         {{"v1.0/song"}, AudioKind::wav, "sox 'v1.0/song' -r 44100 -b 16 -c 2 'v1.0/song-cd.wav'"},
+        // A name that begins with '-' is no option to either program.
+        {{"-a.flac", "-a.mp3"},
+         AudioKind::flac,
+         "sox './-a.flac' -r 44100 -b 16 -c 2 './-a-flac-cd.wav'"},
+        {{"-b"},
+         AudioKind::unknown,
+         "ffmpeg -i './-b' -ar 44100 -ac 2 -c:a pcm_s16le './-b-cd.wav'"},
         // A name's first dot begins no ending.
         {{"music/.song"},
          AudioKind::flac,

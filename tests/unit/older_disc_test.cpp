@@ -81,9 +81,22 @@ TEST(OlderDisc, EveryDiscThisProgramWritesIsItsOwnWhole) {
                                     own.push_back(file.name);
                                 }
                             }
+                            // Its files as it wrote them, and the data image it read.
+                            const auto size =
+                                [&](const std::string& name) -> std::optional<std::uint64_t> {
+                                for (const PlannedFile& file : disc.plan.files) {
+                                    if (file.name == name) {
+                                        return file.bytes();
+                                    }
+                                }
+                                return name == inputs.data_name
+                                           ? std::optional(std::uint64_t{blocks} * 2048)
+                                           : std::nullopt;
+                            };
                             const auto names = older_disc_names(
                                 "d", disc.sheet,
-                                toc ? std::optional<std::string_view>(disc.toc) : std::nullopt);
+                                toc ? std::optional<std::string_view>(disc.toc) : std::nullopt,
+                                false, size);
                             EXPECT_EQ(names.files, own);
                             EXPECT_EQ(names.doubts, std::vector<Doubt>{});
                             EXPECT_EQ(names.images, layout == Layout::cooked
@@ -115,6 +128,13 @@ TEST(OlderDisc, AreTheFilesItsSheetAndItsTocNameWhereEachIsOneThisProgramWrites)
     upper_case.data_blocks = 152;
     upper_case.sheet_name = "D.cue";
     const Written upper = written(upper_case);
+    // The same discs with 6 seconds of audio, not 5.
+    DiscInputs six_seconds;
+    six_seconds.audio_bytes = {0, 6 * 44100 * 4};
+    six_seconds.data_blocks = 152;
+    const Written split_six = written(six_seconds);
+    six_seconds.layout = Layout::single;
+    const Written single_six = written(six_seconds);
     const auto replaced = [](std::string text, const std::string& from, const std::string& to) {
         const auto at = text.find(from);
         EXPECT_NE(at, std::string::npos) << from;
@@ -122,9 +142,14 @@ TEST(OlderDisc, AreTheFilesItsSheetAndItsTocNameWhereEachIsOneThisProgramWrites)
     };
     const std::vector<std::string> split_tracks = {"d (Track 01).bin", "d (Track 02).bin",
                                                    "d (Track 03).bin"};
-    const auto toc_of = [](std::string why, std::vector<std::string> names) {
-        return Doubt{Doubt::Text::toc, std::move(why), std::move(names)};
+    // Beside the program's own sheet, the copies of the audio of its TOC that this one does not
+    // name stay with it: track 1's where it has samples of its own, and the audio's after it.
+    const auto toc_of = [](std::string why, std::vector<std::string> names,
+                           std::vector<std::string> beside = {}) {
+        return Doubt{Doubt::Text::toc, std::move(why), std::move(names), std::move(beside)};
     };
+    const std::vector<std::string> copies = {"d (Track 01).cdr", "d (Track 03).cdr"};
+    const std::vector<std::string> first_copy = {"d (Track 01).cdr"};
     const auto sheet_of = [](std::string why, std::vector<std::string> names) {
         return Doubt{Doubt::Text::sheet, std::move(why), std::move(names)};
     };
@@ -135,6 +160,7 @@ TEST(OlderDisc, AreTheFilesItsSheetAndItsTocNameWhereEachIsOneThisProgramWrites)
         std::vector<std::string> files;
         std::vector<Doubt> doubts = {};
         bool ignore_case = false;
+        const Written* on_disc = nullptr; // whose files are there, at their sizes
     };
     const std::vector<Case> cases = {
         {"split files", split.sheet, std::nullopt, split_tracks},
@@ -167,31 +193,31 @@ TEST(OlderDisc, AreTheFilesItsSheetAndItsTocNameWhereEachIsOneThisProgramWrites)
          split.sheet,
          std::string("CD_DA\nTRACK AUDIO\nFILE \"d.bin\" 0\n"),
          split_tracks,
-         {toc_of("it has no data track", {"d.bin"})}},
+         {toc_of("it has no data track", {"d.bin"}, copies)}},
         {"a TOC of another disc",
          split.sheet,
          std::string("CD_ROM\nTRACK MODE1_RAW\nDATAFILE \"mine.bin\"\n"
                      "TRACK AUDIO\nFILE \"d (Track 03).cdr\" 0\n"),
          split_tracks,
-         {toc_of("it has 2 tracks, and the sheet 3", {"d (Track 03).cdr"})}},
+         {toc_of("it has 2 tracks, and the sheet 3", {"d (Track 03).cdr"}, first_copy)}},
         {"a TOC whose data track is another file",
          split.sheet,
          replaced(split.toc, "DATAFILE \"d (Track 02).bin\"", "DATAFILE \"mine.bin\""),
          split_tracks,
          {toc_of("its track 2 reads its data from mine.bin, which the sheet does not name",
-                 {"d (Track 03).cdr"})}},
+                 {"d (Track 03).cdr"}, first_copy)}},
         {"a TOC of the disc in one file beside split files",
          split.sheet,
          single.toc,
          split_tracks,
          {toc_of("its track 2 reads its data from d.bin, which the sheet does not name",
-                 {"d.bin", "d (Track 03).cdr"})}},
+                 {"d.bin", "d (Track 03).cdr"}, first_copy)}},
         {"a TOC that names a file of the disc's naming the sheet's disc has not",
          split.sheet,
          replaced(split.toc, "d (Track 03).cdr", "d (Track 05).cdr"),
          split_tracks,
          {toc_of("it names d (Track 05).cdr, which is no file of the sheet's disc",
-                 {"d (Track 05).cdr"})}},
+                 {"d (Track 05).cdr"}, copies)}},
         {"a TOC of a longer first track than the sheet's",
          single.sheet,
          single_longer.toc,
@@ -202,13 +228,57 @@ TEST(OlderDisc, AreTheFilesItsSheetAndItsTocNameWhereEachIsOneThisProgramWrites)
          split.sheet,
          replaced(split.toc, "SILENCE 00:02:00\nSTART 00:02:00\n", ""),
          split_tracks,
-         {toc_of("its track 3 is not as the TOC of the sheet's disc has it",
-                 {"d (Track 03).cdr"})}},
+         {toc_of("its track 3 is not as the TOC of the sheet's disc has it", {"d (Track 03).cdr"},
+                 first_copy)}},
+        // A TOC of other lengths than the sheet's files hold, which a split sheet does not say,
+        // nor a sheet of one file of its last track.
+        {"a TOC of a longer track than the sheet's file",
+         split.sheet,
+         split_six.toc,
+         split_tracks,
+         {toc_of("its track 3 lasts 8 seconds (600 frames) with its gaps, where the sheet's "
+                 "d (Track 03).bin holds 7 seconds (525 frames) of it",
+                 {"d (Track 03).cdr"}, first_copy)},
+         false,
+         &split},
+        {"a TOC of a longer last track than the sheet's file of the disc",
+         single.sheet,
+         single_six.toc,
+         {"d.bin"},
+         {toc_of("its track 3 lasts 8 seconds (600 frames) with its gaps, where the sheet's d.bin "
+                 "holds 7 seconds (525 frames) of it",
+                 {"d (Track 03).cdr"}, first_copy)},
+         false,
+         &single},
+        {"the TOC of the sheet's disc, its files as it wrote them",
+         split.sheet,
+         split.toc,
+         {"d (Track 01).bin", "d (Track 02).bin", "d (Track 03).bin", "d (Track 03).cdr", "d.toc"},
+         {},
+         false,
+         &split},
+        // A track that reads another file of the disc, or its own file by another path: the copy
+        // it no longer reads stays with it, and is told of.
+        {"a TOC whose audio is read from the sheet's track file",
+         split.sheet,
+         replaced(split.toc, "FILE \"d (Track 03).cdr\" 00:00:00",
+                  "FILE \"d (Track 03).bin\" #352800"),
+         split_tracks,
+         {toc_of("its track 3 reads d (Track 03).bin where the TOC of the sheet's disc reads "
+                 "d (Track 03).cdr",
+                 {}, copies)}},
+        {"a TOC that names its copy from the folder",
+         split.sheet,
+         replaced(split.toc, "FILE \"d (Track 03).cdr\"", "FILE \"./d (Track 03).cdr\""),
+         split_tracks,
+         {toc_of("its track 3 reads ./d (Track 03).cdr where the TOC of the sheet's disc reads "
+                 "d (Track 03).cdr",
+                 {"d (Track 03).cdr"}, first_copy)}},
         {"a TOC that is none",
          split.sheet,
          std::string("my notes"),
          split_tracks,
-         {toc_of("it cannot be read as one: line 1: no such statement, my", {})}},
+         {toc_of("it cannot be read as one: line 1: no such statement, my", {}, copies)}},
         // Sheets of the user's at the disc's name: nothing they name goes.
         {"a sheet of audio alone",
          "FILE \"d (Track 01).bin\" BINARY\n  TRACK 01 AUDIO\n    INDEX 01 00:00:00\n",
@@ -216,6 +286,13 @@ TEST(OlderDisc, AreTheFilesItsSheetAndItsTocNameWhereEachIsOneThisProgramWrites)
          {},
          {sheet_of("it has 1 track, and such a disc two at least", {"d (Track 01).bin"}),
           toc_of("the sheet is none it writes", {"d (Track 02).bin", "d (Track 03).cdr"})}},
+        {"a sheet that names the disc's files from the folder",
+         replaced(split.sheet, "FILE \"d (Track 01).bin\"", "FILE \"./d (Track 01).bin\""),
+         std::nullopt,
+         {},
+         {sheet_of("it names ./d (Track 01).bin BINARY where the sheet of such a disc names "
+                   "d (Track 01).bin BINARY",
+                   split_tracks)}},
         {"a sheet with a track of another file",
          replaced(split.sheet, "FILE \"d (Track 03).bin\"", "FILE \"song.bin\""),
          std::nullopt,
@@ -265,13 +342,30 @@ TEST(OlderDisc, AreTheFilesItsSheetAndItsTocNameWhereEachIsOneThisProgramWrites)
     for (const Case& c : cases) {
         SCOPED_TRACE(c.what);
         const auto toc = c.toc ? std::optional<std::string_view>(*c.toc) : std::nullopt;
-        const auto names = older_disc_names("d", c.sheet, toc, c.ignore_case);
+        FileSize size;
+        if (c.on_disc != nullptr) {
+            size = [&](const std::string& name) -> std::optional<std::uint64_t> {
+                for (const PlannedFile& file : c.on_disc->plan.files) {
+                    if (file.name == name) {
+                        return file.bytes();
+                    }
+                }
+                return std::nullopt;
+            };
+        }
+        const auto names = older_disc_names("d", c.sheet, toc, c.ignore_case, size);
         EXPECT_EQ(names.files, c.files);
         ASSERT_EQ(names.doubts.size(), c.doubts.size());
         for (std::size_t i = 0; i < c.doubts.size(); ++i) {
             EXPECT_EQ(names.doubts[i].text, c.doubts[i].text);
             EXPECT_EQ(names.doubts[i].why, c.doubts[i].why);
             EXPECT_EQ(names.doubts[i].names, c.doubts[i].names);
+            EXPECT_EQ(names.doubts[i].beside, c.doubts[i].beside);
+            // A TOC beside the program's own sheet may be an older version's: its files go where
+            // the new disc writes them. Those of a sheet made otherwise, or beside one, never.
+            EXPECT_EQ(names.doubts[i].written_over,
+                      c.doubts[i].text == Doubt::Text::toc &&
+                          c.doubts[i].why != "the sheet is none it writes");
         }
     }
 }

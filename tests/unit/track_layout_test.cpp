@@ -54,6 +54,15 @@ TEST(TrackLayout, AReservationKeepsTheFilesAfterItWhereTheyAreAndRefusesWhatPass
     const TrackFile over[] = {{20481, 10}, {100, 3}, {7000, 3}};
     const TrackLayout layout = lay_out_track(over);
     EXPECT_EQ(layout.over_reservation, 0u) << "the first file past its reservation";
+    // The first file that takes the track past the largest disc's blocks; none at them.
+    EXPECT_FALSE(layout.past_largest_disc);
+    const std::uint64_t largest = std::uint64_t{450000} * block_size;
+    const TrackFile at_largest[] = {{largest - 2 * block_size, std::nullopt}, {0, std::nullopt}};
+    EXPECT_FALSE(lay_out_track(at_largest).past_largest_disc);
+    const TrackFile past[] = {{1, std::nullopt}, {largest - 3 * block_size, std::nullopt}, {1, 5}};
+    EXPECT_EQ(lay_out_track(past).past_largest_disc, 2u);
+    const TrackFile reserved[] = {{1, 449999}, {1, std::nullopt}};
+    EXPECT_EQ(lay_out_track(reserved).past_largest_disc, 0u);
     // The ROM alone, as an image has always been: the boot area, then its blocks.
     const TrackFile rom[] = {{10000, std::nullopt}};
     EXPECT_EQ(lay_out_track(rom).sectors * block_size, image_size(10000));

@@ -14,7 +14,9 @@
 #include <gtest/gtest.h>
 
 #include <array>
+#include <cstdlib>
 #include <deque>
+#include <filesystem>
 #include <string>
 #include <vector>
 
@@ -30,6 +32,7 @@ namespace {
 using namespace quarlow;
 using namespace quarlow_test;
 using work::Failure;
+namespace fs = std::filesystem;
 namespace file_system = system::file_system;
 
 std::string text_of(system::Buffer& buffer, std::uint64_t bytes) {
@@ -68,19 +71,29 @@ TEST(Inputs, AreOpenedAndDescribedOrToldWhyNot) {
 }
 
 #if !defined(_WIN32)
-// A stream of the largest disc's bytes is read whole; one of a byte more is refused there, as
-// end_to_end/bound_test.cpp holds.
-TEST(Inputs, AStreamOfTheLargestDiscsBytesIsReadWhole) {
+// A stream is read whole into memory up to its bound, and past it into a scratch file in TMPDIR
+// that has no name, the user's alone; the largest disc's bytes so too. One of a byte more is
+// refused there, as end_to_end/bound_test.cpp holds.
+TEST(Inputs, AStreamIsReadWholeIntoMemoryOrAScratchFileOfNoName) {
     Scratch scratch;
+    fs::create_directory(scratch / "tmp");
+    const char* before = std::getenv("TMPDIR");
+    const std::string kept_tmpdir = before != nullptr ? before : "";
+    ASSERT_EQ(setenv("TMPDIR", (scratch / "tmp").c_str(), 1), 0);
     ASSERT_EQ(mkfifo((scratch / "fifo").c_str(), 0600), 0);
-    for (const std::uint64_t bytes : {disc::largest_disc_size}) {
+    std::string piece(1 << 20, '\0');
+    for (std::size_t i = 0; i < piece.size(); ++i) {
+        piece[i] = static_cast<char>(i % 251);
+    }
+    for (const std::uint64_t bytes :
+         {work::most_in_memory, work::most_in_memory + 1, disc::largest_disc_size}) {
+        SCOPED_TRACE(bytes);
         std::thread writer([&] {
             std::ofstream out(scratch / "fifo", std::ios::binary);
-            const std::string zeros(1 << 20, '\0');
             for (std::uint64_t left = bytes; left > 0;) {
                 const auto n =
-                    static_cast<std::size_t>(std::min<std::uint64_t>(left, zeros.size()));
-                if (!out.write(zeros.data(), static_cast<std::streamsize>(n))) {
+                    static_cast<std::size_t>(std::min<std::uint64_t>(left, piece.size()));
+                if (!out.write(piece.data(), static_cast<std::streamsize>(n))) {
                     break; // the reader stopped
                 }
                 left -= n;
@@ -88,14 +101,44 @@ TEST(Inputs, AStreamOfTheLargestDiscsBytesIsReadWhole) {
         });
         work::Source source;
         ASSERT_TRUE(work::open_input((scratch / "fifo").string(), source).ok());
+        const auto fifo = source.entry;
         system::Buffer whole;
         std::uint64_t got = 0;
-        const auto read = work::read_whole(source, whole, 0, got);
-        source.file = file_system::File(); // the writer is let go
+        work::Kept kept = work::Kept::in_memory;
+        const auto read = work::read_whole(source, whole, 0, got, kept);
+        if (kept == work::Kept::in_memory) {
+            source.file = file_system::File(); // the writer is let go
+        }
         writer.join();
-        EXPECT_TRUE(read.ok());
+        ASSERT_TRUE(read.ok()) << read.reason.own;
         EXPECT_EQ(got, bytes);
+        EXPECT_EQ(source.entry.identity, fifo.identity) << "the source is still the FIFO";
+        if (bytes == work::most_in_memory) {
+            EXPECT_EQ(kept, work::Kept::in_memory);
+            EXPECT_FALSE(source.file.is_open());
+            EXPECT_EQ(text_of(whole, got).substr(0, piece.size()), piece);
+            continue;
+        }
+        EXPECT_EQ(kept, work::Kept::in_scratch_file);
+        EXPECT_EQ(whole.capacity(), 0u) << "the memory is given back";
+        // The scratch file, of every byte, the user's alone, at its start, and no name in TMPDIR.
+        file_system::Entry entry;
+        ASSERT_FALSE(file_system::describe(source.file, entry).failed());
+        EXPECT_EQ(entry.kind, file_system::Kind::regular);
+        EXPECT_EQ(entry.size, bytes);
+        EXPECT_EQ(entry.mode, 0600u);
+        EXPECT_EQ(entry.links, 0u);
+        EXPECT_EQ(list_folder(scratch / "tmp"), std::vector<std::string>{});
+        std::string start(piece.size(), '\0');
+        std::size_t read_now = 0;
+        ASSERT_FALSE(file_system::read_up_to(
+                         source.file,
+                         std::span(reinterpret_cast<std::uint8_t*>(start.data()), start.size()),
+                         read_now)
+                         .failed());
+        EXPECT_EQ(start, piece);
     }
+    EXPECT_EQ(before != nullptr ? setenv("TMPDIR", kept_tmpdir.c_str(), 1) : unsetenv("TMPDIR"), 0);
 }
 
 TEST(Inputs, AFifoIsLookedAtWithoutWaitingForItsWriter) {
@@ -123,11 +166,90 @@ TEST(Inputs, AreReadWholeFromWhereTheyStandAndClosed) {
         ASSERT_TRUE(work::open_input((scratch / "big.bin").string(), source).ok());
         system::Buffer whole;
         std::uint64_t got = 0;
-        ASSERT_TRUE(work::read_whole(source, whole, guess, got).ok());
+        work::Kept kept = work::Kept::in_scratch_file;
+        ASSERT_TRUE(work::read_whole(source, whole, guess, got, kept).ok());
+        EXPECT_EQ(kept, work::Kept::in_memory);
         EXPECT_EQ(got, bytes.size());
         EXPECT_EQ(text_of(whole, got), bytes);
         EXPECT_FALSE(source.file.is_open());
     }
+}
+
+// Sets an environment variable for the test's time, as it was before at its end.
+class Setting {
+public:
+    Setting(const char* name, const std::string& value) : name_(name) {
+        const char* before = std::getenv(name);
+        had_ = before != nullptr;
+        before_ = had_ ? before : "";
+        put(value);
+    }
+    ~Setting() {
+        if (had_) {
+            put(before_);
+        } else {
+#if defined(_WIN32)
+            _putenv_s(name_, "");
+#else
+            unsetenv(name_);
+#endif
+        }
+    }
+
+private:
+    void put(const std::string& value) {
+#if defined(_WIN32)
+        _putenv_s(name_, value.c_str());
+#else
+        setenv(name_, value.c_str(), 1);
+#endif
+    }
+    const char* name_;
+    bool had_ = false;
+    std::string before_;
+};
+
+TEST(Inputs, AFileReadWholePastWhatMemoryKeepsIsKeptInAScratchFileOfItsOwn) {
+    // As where the image is written in place: every byte at hand, in a scratch file in TMPDIR
+    // that leaves no name there.
+    Scratch scratch;
+    fs::create_directory(scratch / "tmp");
+    const Setting tmpdir("TMPDIR", (scratch / "tmp").string());
+    const std::string bytes = test_bytes(static_cast<std::size_t>(work::most_in_memory) + 3, 2);
+    write_file(scratch / "big.bin", bytes);
+    work::Source source;
+    ASSERT_TRUE(work::open_input((scratch / "big.bin").string(), source).ok());
+    system::Buffer whole;
+    std::uint64_t got = 0;
+    work::Kept kept = work::Kept::in_memory;
+    ASSERT_TRUE(work::read_whole(source, whole, bytes.size(), got, kept).ok());
+    EXPECT_EQ(kept, work::Kept::in_scratch_file);
+    EXPECT_EQ(got, bytes.size());
+#if !defined(_WIN32)
+    // Windows may show the name of a file whose removal waits for its close until then.
+    EXPECT_EQ(list_folder(scratch / "tmp"), std::vector<std::string>{});
+#endif
+    std::string read(bytes.size(), '\0');
+    std::size_t read_now = 0;
+    ASSERT_FALSE(file_system::read_up_to(
+                     source.file,
+                     std::span(reinterpret_cast<std::uint8_t*>(read.data()), read.size()), read_now)
+                     .failed());
+    EXPECT_EQ(read_now, bytes.size());
+    EXPECT_TRUE(read == bytes);
+    EXPECT_FALSE(file_system::close(source.file).failed());
+    EXPECT_EQ(list_folder(scratch / "tmp"), std::vector<std::string>{});
+    // Where no scratch file can be made there, the failure says where it was to be.
+    const Setting missing("TMPDIR", (scratch / "missing").string());
+    work::Source again;
+    ASSERT_TRUE(work::open_input((scratch / "big.bin").string(), again).ok());
+    const auto refused = work::read_whole(again, whole, bytes.size(), got, kept);
+    EXPECT_EQ(refused.failure, Failure::cannot_read);
+    EXPECT_EQ(refused.reason.own.rfind("its bytes past 64 MiB are kept in a scratch file in " +
+                                           (scratch / "missing").string() + ", which failed: ",
+                                       0),
+              0u)
+        << refused.reason.own;
 }
 
 TEST(Inputs, AreReadAsTextUpToTheirBound) {
