@@ -162,7 +162,7 @@ void describe_sheet_files(Describer& d, const CueSheet& sheet, const CueLines& l
         const std::string what = "FILE " + quoted(file.name) + " " + file.type;
         const FileFacts* facts = i < files.size() ? &files[i] : nullptr;
         if (facts != nullptr && !facts->found) {
-            d.add(missing_file, line, first_track, what + ": " + facts->missing);
+            d.add(missing_file, line, first_track, what, facts->missing);
         }
         if (file.type != "BINARY") {
             d.add(file_type, line, first_track, what, file.type);
@@ -381,8 +381,8 @@ DiscDescription describe_toc(const Toc& toc, std::span<const TocTrackLines> line
             const auto named = std::ranges::find(parts, toc.files[i], &TocPart::file);
             if (named != parts.end()) {
                 d.add(missing_file, lines[t].parts[named - parts.begin()],
-                      static_cast<unsigned>(t + 1),
-                      "FILE " + quoted(toc.files[i]) + ": " + files[i].missing);
+                      static_cast<unsigned>(t + 1), "FILE " + quoted(toc.files[i]),
+                      files[i].missing);
                 break;
             }
         }

@@ -66,6 +66,8 @@ Finding judged(const disc::DiscDescription& description, const disc::Feature& fe
         finding.why = name + " " + std::string(rule->does) + " (" + std::string(rule->source) + ")";
     } else if (judgement.verdict == Verdict::not_known) {
         finding.why = "nothing is known of whether " + name + " takes " + about(feature);
+    } else if (feature.subject == Subject::missing_file && !feature.detail.empty()) {
+        finding.why = feature.detail;
     } else {
         finding.why = std::string(facts.usual_why);
     }
