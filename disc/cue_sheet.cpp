@@ -67,8 +67,13 @@ bool time_of(std::string_view text, std::uint32_t& frames) {
 constexpr std::array<std::string_view, 8> ignored_commands = {
     "REM", "CATALOG", "CDTEXTFILE", "FLAGS", "ISRC", "PERFORMER", "TITLE", "SONGWRITER"};
 
+// The numbers that a TRACK line of three digits holds at most.
+constexpr std::uint32_t most_written_number = 999;
+
 struct Reader {
+    Numbering numbering = Numbering::disc;
     CueSheet sheet;
+    CueLines lines;
     std::string error;
 
     bool fail(std::size_t line, const std::string& why) {
@@ -84,22 +89,27 @@ struct Reader {
                 return fail(line, "FILE takes a name and a type");
             }
             sheet.files.push_back({std::string(words[1]), upper(words[2])});
+            lines.files.push_back(line);
             return true;
         }
         if (name == "TRACK") {
+            const bool disc = numbering == Numbering::disc;
             std::uint32_t number_read = 0;
-            if (count != 3 || !number(words[1], most_tracks, number_read) || number_read == 0) {
-                return fail(line, "TRACK takes a number from 1 to 99 and a mode");
+            if (count != 3 ||
+                !number(words[1], disc ? most_tracks : most_written_number, number_read) ||
+                number_read == 0) {
+                return fail(line, disc ? "TRACK takes a number from 1 to 99 and a mode"
+                                       : "TRACK takes a number from 1 to 999 and a mode");
             }
             if (sheet.files.empty()) {
                 return fail(line, "a TRACK before any FILE");
             }
-            if (!sheet.tracks.empty() && number_read <= sheet.tracks.back().number) {
+            if (disc && !sheet.tracks.empty() && number_read <= sheet.tracks.back().number) {
                 return fail(line, "track " + std::to_string(number_read) + " after track " +
                                       std::to_string(sheet.tracks.back().number));
             }
-            if (sheet.tracks.size() >= most_tracks) {
-                return fail(line, "more than 99 tracks");
+            if (sheet.tracks.size() >= (disc ? most_tracks : most_written_number)) {
+                return fail(line, disc ? "more than 99 tracks" : "more than 999 tracks");
             }
             const std::string mode = upper(words[2]);
             const auto known = mode_named(mode);
@@ -107,6 +117,7 @@ struct Reader {
                 return fail(line, "a track of mode " + mode + ", which no disc has");
             }
             sheet.tracks.push_back({number_read, *known, sheet.files.size() - 1, {}, {}, 0, 0});
+            lines.tracks.push_back({line, 0, 0, {}});
             return true;
         }
         if (name == "INDEX" || name == "PREGAP" || name == "POSTGAP") {
@@ -124,6 +135,7 @@ struct Reader {
                     return fail(line, "an INDEX of track " + std::to_string(track.number) +
                                           " in the next FILE");
                 }
+                lines.tracks.back().indexes.push_back({index, frames, line});
                 if (index == 0) {
                     track.index0 = frames;
                 } else if (index == 1) {
@@ -140,6 +152,7 @@ struct Reader {
                 return fail(line, name + " takes a time, mm:ss:ff");
             }
             (name == "PREGAP" ? track.pregap : track.postgap) = frames;
+            (name == "PREGAP" ? lines.tracks.back().pregap : lines.tracks.back().postgap) = line;
             return true;
         }
         if (std::ranges::find(ignored_commands, name) != ignored_commands.end()) {
@@ -151,16 +164,18 @@ struct Reader {
 
 } // namespace
 
-CueReading read_cue_sheet(std::string_view text) {
+CueReading read_cue_sheet(std::string_view text, Numbering numbering) {
     if (text.starts_with("\xEF\xBB\xBF")) {
         text.remove_prefix(3);
     }
     if (const auto zero = text.find('\0'); zero != std::string_view::npos) {
         const auto line =
             std::count(text.begin(), text.begin() + static_cast<std::ptrdiff_t>(zero), '\n') + 1;
-        return {{}, "line " + std::to_string(line) + ": a zero byte, which no sheet's text has"};
+        return {
+            {}, "line " + std::to_string(line) + ": a zero byte, which no sheet's text has", {}};
     }
     Reader reader;
+    reader.numbering = numbering;
     std::vector<std::string_view> words;
     std::size_t line_number = 0;
     while (!text.empty()) {
@@ -175,21 +190,21 @@ CueReading read_cue_sheet(std::string_view text) {
         }
         if (!split(line, words)) {
             reader.fail(line_number, "a double quote without its end");
-            return {{}, reader.error};
+            return {{}, reader.error, {}};
         }
         if (!words.empty() && !reader.command(line_number, words)) {
-            return {{}, reader.error};
+            return {{}, reader.error, {}};
         }
     }
     if (reader.sheet.tracks.empty()) {
-        return {{}, "it names no track"};
+        return {{}, "it names no track", {}};
     }
     for (const CueTrack& track : reader.sheet.tracks) {
         if (!track.index1) {
-            return {{}, "track " + std::to_string(track.number) + " has no INDEX 01"};
+            return {{}, "track " + std::to_string(track.number) + " has no INDEX 01", {}};
         }
     }
-    return {std::move(reader.sheet), {}};
+    return {std::move(reader.sheet), {}, std::move(reader.lines)};
 }
 
 bool looks_like_cue_sheet(std::span<const std::uint8_t> start) {

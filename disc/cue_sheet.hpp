@@ -60,13 +60,43 @@ std::string seconds_text(std::uint32_t frames);
 // Whether a name can stand in a CUE sheet's double quotes.
 bool quotable(std::string_view name);
 
-// The sheet, or why it cannot be read: "line N: ..." or a word on the whole sheet.
+// Where each command of a sheet stands, by its line, counted from 1: for a reader that tells of
+// the sheet as it was written.
+struct CueIndexLine {
+    unsigned number = 0;      // 0 for INDEX 00, 1 for INDEX 01, and so on
+    std::uint32_t frames = 0; // from the start of the file
+    std::size_t line = 0;
+    bool operator==(const CueIndexLine&) const = default;
+};
+
+struct CueTrackLines {
+    std::size_t track = 0;             // its TRACK line
+    std::size_t pregap = 0;            // its PREGAP line, 0 where it has none
+    std::size_t postgap = 0;           // and its POSTGAP line
+    std::vector<CueIndexLine> indexes; // every INDEX line of it, 00 and 01 among them, in order
+    bool operator==(const CueTrackLines&) const = default;
+};
+
+struct CueLines {
+    std::vector<std::size_t> files;    // each FILE line, as CueSheet::files
+    std::vector<CueTrackLines> tracks; // as CueSheet::tracks
+    bool operator==(const CueLines&) const = default;
+};
+
+// The sheet, or why it cannot be read: "line N: ..." or a word on the whole sheet; and the line
+// of each of its commands.
 struct CueReading {
     std::optional<CueSheet> sheet;
     std::string error;
+    CueLines lines;
 };
 
-CueReading read_cue_sheet(std::string_view text);
+// How the TRACK lines' numbers are taken: as a disc has them, each above the one before and 99
+// tracks at most; or as another tool may have written them, in any order and up to 999 (of
+// three digits), for a reader that tells of such a sheet rather than refuse it.
+enum class Numbering { disc, as_written };
+
+CueReading read_cue_sheet(std::string_view text, Numbering numbering = Numbering::disc);
 
 // Whether the bytes look like the start of a CUE sheet rather than of a binary image: text whose
 // first command is one that sheets begin with.

@@ -154,6 +154,7 @@ public:
     }
 
     Toc& toc() { return toc_; }
+    std::vector<TocTrackLines>& lines() { return lines_; }
     const std::string& error() const { return error_; }
 
 private:
@@ -215,6 +216,7 @@ private:
             return fail(at, "more than 99 tracks");
         }
         TocTrack& track = toc_.tracks.emplace_back();
+        lines_.push_back({at.line, 0, false, {}});
         track.mode = known->mode;
         if (const Token* sub = peek(Token::Kind::word);
             sub != nullptr && (sub->value == "RW" || sub->value == "RW_RAW")) {
@@ -224,11 +226,16 @@ private:
         return true;
     }
 
-    void add_file(TocPart part) {
+    void add_part(const Token& at, TocPart part) {
+        toc_.tracks.back().parts.push_back(std::move(part));
+        lines_.back().parts.push_back(at.line);
+    }
+
+    void add_file(const Token& at, TocPart part) {
         if (std::ranges::find(toc_.files, part.file) == toc_.files.end()) {
             toc_.files.push_back(part.file);
         }
-        toc_.tracks.back().parts.push_back(std::move(part));
+        add_part(at, std::move(part));
     }
 
     // FILE, AUDIOFILE, DATAFILE and FIFO: a name, then their values.
@@ -246,7 +253,7 @@ private:
             }
             part.source = TocPart::Source::fifo;
             part.bytes = bytes_of(*length);
-            toc_.tracks.back().parts.push_back(std::move(part));
+            add_part(at, std::move(part));
             return true;
         }
         if (const Token* offset = peek(Token::Kind::word);
@@ -267,7 +274,7 @@ private:
         if (const auto length = next_value(); length && !(audio && length->count == 0)) {
             part.bytes = bytes_of(*length);
         }
-        add_file(std::move(part));
+        add_file(at, std::move(part));
         return true;
     }
 
@@ -286,7 +293,7 @@ private:
         if (!length) {
             return fail(at, at.value + " takes a length");
         }
-        toc_.tracks.back().parts.push_back({TocPart::Source::zeros, {}, 0, bytes_of(*length)});
+        add_part(at, {TocPart::Source::zeros, {}, 0, bytes_of(*length)});
         return true;
     }
 
@@ -301,11 +308,13 @@ private:
         if (time && !time->blocks) {
             return fail(at, at.value + " takes a time, mm:ss:ff");
         }
+        lines_.back().start = at.line;
+        lines_.back().start_timed = time.has_value();
         if (at.value == "PREGAP") {
             if (!time || !track.parts.empty()) {
                 return fail(at, "PREGAP takes a time, mm:ss:ff, before the track's data");
             }
-            track.parts.push_back({TocPart::Source::zeros, {}, 0, bytes_of(*time)});
+            add_part(at, {TocPart::Source::zeros, {}, 0, bytes_of(*time)});
             track.pregap_parts = 1;
         } else if (time) {
             track.pregap_frames =
@@ -362,10 +371,16 @@ private:
     std::size_t at_ = 0;
     std::size_t started_ = 0; // the number of the last track with a START or PREGAP
     Toc toc_;
+    std::vector<TocTrackLines> lines_;
     std::string error_;
 };
 
 } // namespace
+
+std::string_view toc_mode_word(TrackMode mode) {
+    const auto known = std::ranges::find(mode_words, mode, &ModeWord::mode);
+    return known == mode_words.end() ? mode_text(mode) : known->word;
+}
 
 std::uint32_t TocTrack::block_size() const {
     return sector_size(mode) + (subchannel ? subchannel_bytes : 0);
@@ -373,18 +388,18 @@ std::uint32_t TocTrack::block_size() const {
 
 TocReading read_toc(std::string_view text) {
     if (text.find('\0') != std::string_view::npos) {
-        return {{}, "it holds a zero byte, which no TOC's text has"};
+        return {{}, "it holds a zero byte, which no TOC's text has", {}};
     }
     std::vector<Token> tokens;
     std::string error;
     if (!tokens_of(text, tokens, error)) {
-        return {{}, error};
+        return {{}, error, {}};
     }
     Reader reader(std::move(tokens));
     if (!reader.read()) {
-        return {{}, reader.error()};
+        return {{}, reader.error(), {}};
     }
-    return {std::move(reader.toc()), {}};
+    return {std::move(reader.toc()), {}, std::move(reader.lines())};
 }
 
 } // namespace quarlow::disc

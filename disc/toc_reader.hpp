@@ -60,12 +60,28 @@ struct Toc {
     bool operator==(const Toc&) const = default;
 };
 
-// The TOC, or why it cannot be read: "line N: ..." or a word on the whole text.
+// Where each statement of a track stands, by its line, counted from 1: for a reader that tells of
+// the TOC as it was written.
+struct TocTrackLines {
+    std::size_t track = 0;          // its TRACK line
+    std::size_t start = 0;          // its START or PREGAP line, 0 where it has none
+    bool start_timed = false;       // a START with a time, or a PREGAP
+    std::vector<std::size_t> parts; // each part's, as TocTrack::parts (a PREGAP's zeros at its own)
+    bool operator==(const TocTrackLines&) const = default;
+};
+
+// The TOC, or why it cannot be read: "line N: ..." or a word on the whole text; and the lines of
+// its tracks' statements, as Toc::tracks.
 struct TocReading {
     std::optional<Toc> toc;
     std::string error;
+    std::vector<TocTrackLines> lines;
 };
 
 TocReading read_toc(std::string_view text);
+
+// The word a TOC names a mode by: "MODE1" for MODE1/2048, "MODE1_RAW" for MODE1/2352, ...; the
+// sheet's word for a mode that a TOC has not.
+std::string_view toc_mode_word(TrackMode mode);
 
 } // namespace quarlow::disc

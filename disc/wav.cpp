@@ -122,6 +122,7 @@ WavReading read_wav(const ReadAt& read_at, std::uint64_t file_size) {
         }
         at = body + size + (size & 1);
     }
+    reading.data = data;
     if (!format) {
         reading.error = "a WAV file without a format chunk";
     } else if (auto other = not_cd_audio(*format)) {

@@ -26,6 +26,9 @@ struct WavReading {
     std::optional<Samples> samples;
     bool is_wav = false; // RIFF/WAVE, whatever its samples
     std::string error;   // what was found instead of CD audio
+    // The data chunk, whatever the samples are: where a header that is not parsed would be
+    // wrong about them.
+    std::optional<Samples> data;
 };
 
 // The samples of a WAV file of file_size bytes, or what it holds instead: "not a WAV file", or

@@ -4,6 +4,7 @@
 #pragma once
 
 #include "disc/disc_plan.hpp"
+#include "disc/players.hpp"
 
 #include <cstdint>
 #include <string>
@@ -23,6 +24,10 @@ struct DiscRequest {
     const char* chd = nullptr;       // a CHD of the disc too, where asked
     // The depfile of every file the call writes on every file it reads, where asked.
     const char* depfile = nullptr;
+    // The player the disc is for, where one is named: its layout, unless layout_given, and its
+    // TOC or CHD are written, and a layout it does not take is refused.
+    const disc::PlayerRules* player = nullptr;
+    bool layout_given = false; // --single or --cooked
 };
 
 // What the program shows while the disc is made, called on the run's thread; nothing unless the

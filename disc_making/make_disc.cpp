@@ -5,6 +5,7 @@
 #include "disc_making/disc_inputs.hpp"
 #include "disc_making/disc_outputs.hpp"
 #include "disc_making/older_disc.hpp"
+#include "disc_making/player_disc.hpp"
 #include "system/output_set.hpp"
 #include "text/table_text.hpp"
 #include "work/depfile.hpp"
@@ -129,9 +130,16 @@ Result write_disc(const DiscRequest& request, const Inputs& inputs, const disc::
 
 } // namespace
 
-Result make_disc(const DiscRequest& request, DiscProgress& progress, work::Warnings& warnings) {
-    if (const Result kinds = work::check_table_kinds(request.tables); !kinds.ok()) {
+Result make_disc(const DiscRequest& call, DiscProgress& progress, work::Warnings& warnings) {
+    if (const Result kinds = work::check_table_kinds(call.tables); !kinds.ok()) {
         return kinds;
+    }
+    // The request as the player it is for asks for it.
+    DiscRequest request;
+    std::string player_chd;
+    if (const Result chosen = request_for_player(call, request, player_chd, warnings);
+        !chosen.ok()) {
+        return chosen;
     }
     Inputs inputs;
     if (const Result read = read_inputs(request, inputs, warnings); !read.ok()) {
@@ -144,6 +152,9 @@ Result make_disc(const DiscRequest& request, DiscProgress& progress, work::Warni
     disc::Planning planning;
     if (const Result planned = plan(request, sizes, planning, warnings); !planned.ok()) {
         return planned;
+    }
+    if (const Result taken = judge_for_player(request, *planning.plan); !taken.ok()) {
+        return taken;
     }
     OlderDisc older;
     if (const Result read = read_older_disc(request, inputs, *planning.plan, older, warnings);

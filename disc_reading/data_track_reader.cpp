@@ -37,6 +37,22 @@ Blocks::user_data(std::size_t i) const {
 }
 
 Result DataTrackReader::open(const std::string& path) {
+    if (const Result opened = open_container(path); !opened.ok()) {
+        return opened;
+    }
+    if (container_ == Container::cue_sheet) {
+        return open_sheet();
+    }
+    if (container_ == Container::toc) {
+        return open_toc();
+    }
+    if (container_ == Container::chd) {
+        return open_chd();
+    }
+    return {};
+}
+
+Result DataTrackReader::open_container(const std::string& path) {
     if (const Result opened = work::open_input(path, source_); !opened.ok()) {
         return opened;
     }
@@ -45,18 +61,18 @@ Result DataTrackReader::open(const std::string& path) {
     }
     if (as_text(start()).starts_with(chd_signature)) {
         container_ = Container::chd;
-        return open_chd();
+        return {};
     }
     // A sheet with a zero byte further on is a sheet all the same where no image could be.
     if (disc::looks_like_cue_sheet(start()) ||
         (disc::begins_as_cue_sheet(start()) &&
          (start_got_ < image::boot_area_size || disc::named_as_sheet(path)))) {
         container_ = Container::cue_sheet;
-        return open_sheet();
+        return {};
     }
     if (disc::looks_like_toc(start())) {
         container_ = Container::toc;
-        return open_toc();
+        return {};
     }
     const bool regular = source_.entry.kind == file_system::Kind::regular;
     // No file longer than the largest disc in raw sectors is looked through: it is no track.
@@ -128,6 +144,12 @@ Result DataTrackReader::find_raw_track() {
     return {};
 }
 
+Result DataTrackReader::read_text(std::string& text) {
+    text = as_text(start());
+    return work::read_text(source_, text, disc::largest_sheet,
+                           container_ == Container::toc ? "a TOC" : "a CUE sheet");
+}
+
 Result DataTrackReader::open_named_file(const std::string& name, work::Source& file) const {
     const std::string& from = source_.path;
     const std::string folder =
@@ -153,9 +175,8 @@ Result DataTrackReader::open_named(const std::string& name) {
 }
 
 Result DataTrackReader::open_sheet() {
-    std::string text(as_text(start()));
-    if (const Result read = work::read_text(source_, text, disc::largest_sheet, "a CUE sheet");
-        !read.ok()) {
+    std::string text;
+    if (const Result read = read_text(text); !read.ok()) {
         return read;
     }
     return read_sheet(std::move(text));
@@ -200,9 +221,8 @@ Result DataTrackReader::read_sheet(std::string text) {
 }
 
 Result DataTrackReader::open_toc() {
-    std::string text(as_text(start()));
-    if (const Result read = work::read_text(source_, text, disc::largest_sheet, "a TOC");
-        !read.ok()) {
+    std::string text;
+    if (const Result read = read_text(text); !read.ok()) {
         return read;
     }
     const auto toc = disc::read_toc(text);

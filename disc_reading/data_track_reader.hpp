@@ -59,6 +59,19 @@ public:
     // not be opened, read or found.
     work::Result open(const std::string& path);
 
+    // Opens path and tells its container as open does, without placing a sheet's, a TOC's or a
+    // CHD's track: a data image or a raw track is placed, a sheet or a TOC is left to be read,
+    // and a CHD to open.
+    work::Result open_container(const std::string& path);
+
+    // The whole text of a sheet or a TOC so opened, its first bytes and the rest, read with the
+    // bound on a sheet's size.
+    work::Result read_text(std::string& text);
+
+    // Writes out the CHD so opened by chdman, into a folder of the run's own, and reads the sheet
+    // chdman writes of it, placing its first data track there.
+    work::Result open_chd();
+
     // Opens path as the data image a disc is made of: a regular file, opened without waiting
     // (anything else is refused, "it is no regular file"), read as a data image unless it is a
     // track of raw sectors.
@@ -98,7 +111,6 @@ public:
 private:
     work::Result read_start();
     work::Result open_sheet();
-    work::Result open_chd();
     work::Result read_sheet(std::string text);
     work::Result open_toc();
     work::Result open_named(const std::string& name);

@@ -1,16 +1,56 @@
 // Feeds arbitrary bytes through the CUE sheet reader and, where it reads a sheet, through the
 // search for its first data track, with a file size taken from the input too. Whatever the
 // sheet, the answer is a sheet or a reason, never a crash, a hang or a read outside the text;
-// and a data track found lies within its file.
+// and a data track found lies within its file. Read as another tool may have written it, the
+// sheet's description names lines of its own, and every player's check of it judges each thing.
 #include "disc/cue_sheet.hpp"
+#include "disc/disc_description.hpp"
+#include "disc_reading/player_check.hpp"
 
 #include "fuzz/require.hpp"
 
+#include <algorithm>
 #include <cstring>
 #include <string_view>
 #include <vector>
 
 using quarlow_fuzz::require;
+
+namespace {
+
+// The sheet read as written, described with every file of file_size bytes, and checked.
+void check_description(std::string_view text, std::uint64_t file_size) {
+    const auto reading = quarlow::disc::read_cue_sheet(text, quarlow::disc::Numbering::as_written);
+    if (!reading.sheet) {
+        return;
+    }
+    const std::size_t lines = static_cast<std::size_t>(std::count(text.begin(), text.end(), '\n') +
+                                                       std::count(text.begin(), text.end(), '\r')) +
+                              1;
+    std::vector<quarlow::disc::FileFacts> files(reading.sheet->files.size());
+    for (auto& file : files) {
+        file.found = file_size % 3 != 0;
+        file.size = file_size;
+    }
+    const std::string name = "d.cue";
+    const auto description = quarlow::disc::describe_sheet(*reading.sheet, reading.lines,
+                                                           text.size(), files, std::span(&name, 1));
+    require(!description.features.empty() &&
+                description.features.front().subject == quarlow::disc::Subject::cue_sheet,
+            "the container first");
+    for (const auto& feature : description.features) {
+        require(feature.line <= lines, "a line of the sheet's own");
+    }
+    for (const auto& player : quarlow::disc::players()) {
+        const auto check = quarlow::disc_reading::check_for_player(description, player);
+        require(!check.judged.empty(), "the container judged");
+        for (const auto& finding : check.findings()) {
+            require(!finding.why.empty() && !finding.advice.empty(), "why, and what to do");
+        }
+    }
+}
+
+} // namespace
 
 extern "C" int LLVMFuzzerTestOneInput(const std::uint8_t* data, std::size_t size) {
     std::uint64_t file_size = 0;
@@ -27,6 +67,7 @@ extern "C" int LLVMFuzzerTestOneInput(const std::uint8_t* data, std::size_t size
     const std::string_view sheet_text(text.data(), text.size());
     const auto start = std::span(reinterpret_cast<const std::uint8_t*>(text.data()), text.size());
     (void)quarlow::disc::looks_like_cue_sheet(start);
+    check_description(sheet_text, file_size);
     const auto reading = quarlow::disc::read_cue_sheet(sheet_text);
     require(reading.sheet.has_value() != !reading.error.empty(), "a sheet or a reason");
     if (!reading.sheet) {

@@ -2,11 +2,14 @@
 // for its first data track, placed in a file whose size is taken from the input too. Whatever the
 // text, the answer is a TOC or a reason, never a crash, a hang or a read outside the text; every
 // part and every file it names is one of the TOC's own; and a data track found boots and lies
-// within its file.
+// within its file; its description names lines of its own, and every player's check of it judges
+// each thing.
 #include "disc/data_track.hpp"
+#include "disc/disc_description.hpp"
 #include "disc/toc_data_track.hpp"
 #include "disc/toc_reader.hpp"
 
+#include "disc_reading/player_check.hpp"
 #include "fuzz/require.hpp"
 
 #include <algorithm>
@@ -61,6 +64,28 @@ void check_data_track(const Toc& toc, std::uint64_t file_size) {
     }
 }
 
+// The TOC described with every file of file_size bytes, and checked for each player.
+void check_description(const TocReading& reading, std::uint64_t file_size, std::string_view text) {
+    require(reading.lines.size() == reading.toc->tracks.size(), "the lines of every track");
+    const auto lines = static_cast<std::size_t>(std::ranges::count(text, '\n')) + 1;
+    std::vector<FileFacts> files(reading.toc->files.size());
+    for (auto& file : files) {
+        file.found = file_size % 3 != 0;
+        file.size = file_size;
+    }
+    const auto description = describe_toc(*reading.toc, reading.lines, files);
+    require(description.features.front().subject == Subject::toc, "the container first");
+    for (const auto& feature : description.features) {
+        require(feature.line <= lines, "a line of the TOC's own");
+    }
+    for (const auto& player : players()) {
+        for (const auto& finding :
+             quarlow::disc_reading::check_for_player(description, player).findings()) {
+            require(!finding.why.empty() && !finding.advice.empty(), "why, and what to do");
+        }
+    }
+}
+
 } // namespace
 
 extern "C" int LLVMFuzzerTestOneInput(const std::uint8_t* data, std::size_t size) {
@@ -82,6 +107,7 @@ extern "C" int LLVMFuzzerTestOneInput(const std::uint8_t* data, std::size_t size
     if (reading.toc) {
         check_toc(*reading.toc);
         check_data_track(*reading.toc, file_size);
+        check_description(reading, file_size, toc_text);
     }
     return 0;
 }

@@ -8,6 +8,7 @@
 #include <cstdint>
 #include <span>
 #include <string>
+#include <vector>
 
 namespace quarlow::system::file_system {
 
@@ -158,6 +159,9 @@ bool same_name(const Folder& folder, const std::string& a, const std::string& b)
 
 // Whether the folder ignores the case of names, as same_name finds it.
 bool ignores_case(const Folder& folder);
+
+// The names the folder lists, but for . and ..: every entry's, whatever it is.
+Error folder_names(const Folder& folder, std::vector<std::string>& names);
 
 // The working folder's absolute path.
 Error current_folder(std::string& path);

@@ -221,26 +221,39 @@ Error remove_if_same(const Folder& folder, const std::string& name, const Identi
     return ::unlinkat(folder.handle.descriptor(), name.c_str(), 0) == 0 ? Error{} : last_error();
 }
 
-// The names a folder lists, but for . and ..; none where it cannot be read.
-std::vector<std::string> listed_names(const Folder& folder) {
-    std::vector<std::string> names;
+// The names a folder lists, but for . and ..; the reason where it cannot be read.
+Error read_names(const Folder& folder, std::vector<std::string>& names) {
+    names.clear();
     const int descriptor = open_at(folder.handle.descriptor(), ".", O_RDONLY | O_DIRECTORY);
     if (descriptor < 0) {
-        return names;
+        return last_error();
     }
     DIR* listing = ::fdopendir(descriptor);
     if (listing == nullptr) {
+        const Error error = last_error();
         (void)::close(descriptor);
-        return names;
+        return error;
     }
+    errno = 0;
     while (const dirent* entry = ::readdir(listing)) {
         const std::string name = entry->d_name;
         if (name != "." && name != "..") {
             names.push_back(name);
         }
+        errno = 0;
     }
+    const Error error = errno != 0 ? last_error() : Error{};
     // A folder opened only to be read holds nothing a failed close could lose.
     (void)::closedir(listing);
+    return error;
+}
+
+// The same, none where it cannot be read.
+std::vector<std::string> listed_names(const Folder& folder) {
+    std::vector<std::string> names;
+    if (read_names(folder, names).failed()) {
+        names.clear();
+    }
     return names;
 }
 
@@ -505,6 +518,10 @@ Error look_at(const Folder& folder, const std::string& name, Entry& entry) {
     }
     fill(status, entry);
     return {};
+}
+
+Error folder_names(const Folder& folder, std::vector<std::string>& names) {
+    return read_names(folder, names);
 }
 
 // Whether the folder ignores the case of names: a listed name with its letters' case changed

@@ -292,6 +292,24 @@ bool ignores_case(const Folder&) {
     return true;
 }
 
+Error folder_names(const Folder& folder, std::vector<std::string>& names) {
+    names.clear();
+    WIN32_FIND_DATAA found{};
+    const HANDLE search = ::FindFirstFileA(path_in(folder, "*").c_str(), &found);
+    if (search == INVALID_HANDLE_VALUE) {
+        return ::GetLastError() == ERROR_FILE_NOT_FOUND ? Error{} : windows_error();
+    }
+    do {
+        const std::string name = found.cFileName;
+        if (name != "." && name != "..") {
+            names.push_back(name);
+        }
+    } while (::FindNextFileA(search, &found));
+    const Error error = ::GetLastError() == ERROR_NO_MORE_FILES ? Error{} : windows_error();
+    (void)::FindClose(search);
+    return error;
+}
+
 Error current_folder(std::string& path) {
     char text[MAX_PATH * 4];
     const DWORD length = ::GetCurrentDirectoryA(sizeof text, text);

@@ -1,6 +1,24 @@
 #include "cli/quarlow_disc/call.hpp"
 
+#include "disc/players.hpp"
+
+#include <string>
+#include <string_view>
+
 namespace quarlow::cli {
+
+void judge_player_word(Arguments& arguments) {
+    const char* word = arguments.last("--for");
+    if (arguments.asks != Asks::run || word == nullptr || disc::player_named(word) != nullptr) {
+        return;
+    }
+    arguments.asks = Asks::refused;
+    arguments.refused = word;
+    arguments.refusal = std::string_view(word) == "all"
+                            ? "a disc is written for one player at a time; quarlow-info --for "
+                              "all checks one against each"
+                            : "--for takes a player: " + disc::player_words();
+}
 
 DiscCall read_disc_call(const Arguments& arguments) {
     DiscCall call;
@@ -16,6 +34,10 @@ DiscCall read_disc_call(const Arguments& arguments) {
     request.layout = arguments.given("--single")   ? disc::Layout::single
                      : arguments.given("--cooked") ? disc::Layout::cooked
                                                    : disc::Layout::split;
+    request.layout_given = arguments.given("--single") || arguments.given("--cooked");
+    if (const char* player = arguments.last("--for")) {
+        request.player = disc::player_named(player);
+    }
     const auto& words = arguments.words;
     request.sheet = words[0];
     request.data = words[1];

@@ -13,6 +13,9 @@ struct DiscCall {
     disc_making::DiscRequest request;
 };
 
+// Refuses a --for that names no player, or all of them, as the call reader refuses an option.
+void judge_player_word(Arguments& arguments);
+
 // The disc the call asks for, from its options and words (at least the sheet and the image).
 DiscCall read_disc_call(const Arguments& arguments);
 

@@ -31,6 +31,8 @@ constexpr std::string_view usage_text =
     "  --chd FILE            also FILE, a CHD of the disc, made by chdman\n"
     "  --first-track AUDIO   track 1's audio; without it, 4 seconds of silence\n"
     "  --second-data-track   end the disc with a second copy of the data track\n"
+    "  --for PLAYER          the layout PLAYER takes (mednafen, mister, pocket, cdrdao, ...),\n"
+    "                        and a layout it does not take refused\n"
     "  --table PATH          also a table of the tracks' places for a program: .inc, .s or\n"
     "                        .asm for an assembler, .h for C, .json\n"
     "  --depfile FILE        also FILE, a rule for make and ninja of the files on the inputs\n"
@@ -51,6 +53,7 @@ constexpr Option options_table[] = {
     {"--quiet", ""},
     {"--table", "the option needs a file"},
     {"--depfile", "the option needs a file"},
+    {"--for", "the option needs a player"},
     {"--chd", "the option needs a file", "--cooked",
      "chdman stores no sectors of PREGAP and POSTGAP lines, so a CHD of --cooked would lose the "
      "data track's gaps: make it of the split files or of --single"},
@@ -68,10 +71,11 @@ constexpr Usage usage = {.program = program,
 
 int run_quarlow_disc(int argc, char** argv) {
     system::signals::prepare_process();
-    const Arguments arguments = read_arguments(options_table, argc, argv);
+    Arguments arguments = read_arguments(options_table, argc, argv);
     if (arguments.asks == Asks::version) {
         return say_answer(program, version_line);
     }
+    judge_player_word(arguments);
     if (const auto status = answer_without_run(usage, arguments, argc)) {
         return *status;
     }

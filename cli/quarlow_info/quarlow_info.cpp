@@ -2,8 +2,12 @@
 
 #include "cli/call_reader.hpp"
 #include "cli/diagnostics.hpp"
+#include "cli/quarlow_info/player_report.hpp"
 #include "cli/quarlow_info/report.hpp"
 #include "cli/version.hpp"
+#include "disc/players.hpp"
+#include "disc_reading/describe_disc.hpp"
+#include "disc_reading/player_check.hpp"
 #include "disc_reading/read_image.hpp"
 #include "disc_reading/track_table_file.hpp"
 #include "system/console.hpp"
@@ -13,6 +17,7 @@
 #include <optional>
 #include <string>
 #include <string_view>
+#include <vector>
 
 namespace quarlow::cli {
 
@@ -22,24 +27,64 @@ constexpr std::string_view program = "quarlow-info";
 constexpr std::string_view version_line =
     "quarlow-info (Quarlow " QUARLOW_VERSION ") - reads PC Engine CD-ROM images\n";
 constexpr std::string_view usage_text =
-    "usage: quarlow-info [--strict] [--json] [--verify] [--table FILE] IMAGE\n"
+    "usage: quarlow-info [--strict] [--json] [--verify] [--table FILE] [--for PLAYER] IMAGE\n"
     "IMAGE is a data image, a track file of raw sectors, or a CUE sheet, cdrdao TOC or CHD\n"
     "whose first data track is read.\n"
-    "  --strict     end with status 1 on a warning too\n"
-    "  --json       one JSON object instead of lines\n"
-    "  --verify     check every sector of every MODE1/2352 track; status 1 where one is bad\n"
-    "  --table FILE the .json table quarlow --table wrote of the track, which names the files\n"
-    "               that the opening sound and picture are read from\n"
-    "  --           the end of the options, for an image whose name begins with -\n"
-    "  --help, -h   this text\n"
-    "  --version    the version line\n";
+    "  --strict       end with status 1 on a warning too\n"
+    "  --json         one JSON object instead of lines\n"
+    "  --verify       check every sector of every MODE1/2352 track; status 1 where one is bad\n"
+    "  --table FILE   the .json table quarlow --table wrote of the track, which names the\n"
+    "                 files that the opening sound and picture are read from\n"
+    "  --for PLAYER   check the disc against what PLAYER takes instead (mednafen, mister,\n"
+    "                 pocket, cdrdao, ... or all), status 1 where it lists anything\n"
+    "  --             the end of the options, for an image whose name begins with -\n"
+    "  --help, -h     this text\n"
+    "  --version      the version line\n";
 
 constexpr Option options_table[] = {
     {"--strict", ""},
     {"--json", ""},
     {"--verify", ""},
     {"--table", "the option needs a file"},
+    {"--for", "the option needs a player"},
 };
+
+// The word --for takes for every player at once.
+constexpr std::string_view every_player = "all";
+
+// Refuses a --for that names no player, as the call reader refuses an option.
+void judge_player(Arguments& call) {
+    const char* word = call.last("--for");
+    if (call.asks == Asks::run && word != nullptr && word != every_player &&
+        disc::player_named(word) == nullptr) {
+        call.asks = Asks::refused;
+        call.refused = word;
+        call.refusal = "--for takes a player: " + disc::player_words() + ", or all";
+    }
+}
+
+// The disc at path checked against the player --for names, or every one; the exit status.
+int check_players(const Arguments& call) {
+    const std::string path = call.words.front();
+    disc::DiscDescription description;
+    if (const work::Result result = disc_reading::describe_disc(path, description); !result.ok()) {
+        return report_failure(program, system::Stream::output, result);
+    }
+    const std::string_view word = call.last("--for");
+    std::vector<disc_reading::PlayerCheck> checks;
+    for (const disc::PlayerRules& player : disc::players()) {
+        if (word == every_player || word == player.word) {
+            checks.push_back(disc_reading::check_for_player(description, player));
+        }
+    }
+    const auto report =
+        report_players(path, checks, word == every_player,
+                       call.given("--json") ? ReportFormat::json : ReportFormat::text);
+    if (say_answer(program, report.text) != EXIT_SUCCESS) {
+        return EXIT_FAILURE;
+    }
+    return report.warned ? EXIT_FAILURE : EXIT_SUCCESS;
+}
 constexpr std::string_view word_labels[] = {"IMAGE"};
 constexpr Usage usage = {.program = program,
                          .text = usage_text,
@@ -51,12 +96,16 @@ constexpr Usage usage = {.program = program,
 } // namespace
 
 int run_quarlow_info(int argc, char** argv) {
-    const Arguments call = read_arguments(options_table, argc, argv);
+    Arguments call = read_arguments(options_table, argc, argv);
     if (call.asks == Asks::version) {
         return say_answer(program, version_line);
     }
+    judge_player(call);
     if (const auto status = answer_without_run(usage, call, argc)) {
         return *status;
+    }
+    if (call.given("--for")) {
+        return check_players(call);
     }
     disc_reading::ImageReading reading;
     const std::string& image = call.words.front();

@@ -499,17 +499,19 @@ TEST_F(Info, SaysWhyItCannotReadASheet) {
 
 TEST_F(Info, ReportsWhatItCannotReadAndHowItIsCalled) {
     const std::string usage =
-        "usage: quarlow-info [--strict] [--json] [--verify] [--table FILE] IMAGE\n"
+        "usage: quarlow-info [--strict] [--json] [--verify] [--table FILE] [--for PLAYER] IMAGE\n"
         "IMAGE is a data image, a track file of raw sectors, or a CUE sheet, cdrdao TOC or CHD\n"
         "whose first data track is read.\n"
-        "  --strict     end with status 1 on a warning too\n"
-        "  --json       one JSON object instead of lines\n"
-        "  --verify     check every sector of every MODE1/2352 track; status 1 where one is bad\n"
-        "  --table FILE the .json table quarlow --table wrote of the track, which names the files\n"
-        "               that the opening sound and picture are read from\n"
-        "  --           the end of the options, for an image whose name begins with -\n"
-        "  --help, -h   this text\n"
-        "  --version    the version line\n";
+        "  --strict       end with status 1 on a warning too\n"
+        "  --json         one JSON object instead of lines\n"
+        "  --verify       check every sector of every MODE1/2352 track; status 1 where one is bad\n"
+        "  --table FILE   the .json table quarlow --table wrote of the track, which names the\n"
+        "                 files that the opening sound and picture are read from\n"
+        "  --for PLAYER   check the disc against what PLAYER takes instead (mednafen, mister,\n"
+        "                 pocket, cdrdao, ... or all), status 1 where it lists anything\n"
+        "  --             the end of the options, for an image whose name begins with -\n"
+        "  --help, -h     this text\n"
+        "  --version      the version line\n";
     write_file(scratch / "short.iso", std::string(4095, 'x'));
     fs::create_directory(scratch / "folder.iso");
 #if defined(_WIN32)

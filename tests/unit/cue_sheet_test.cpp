@@ -118,6 +118,63 @@ TEST(ReadCueSheet, SaysWhyItCannotReadASheetAndOnWhichLine) {
     }
 }
 
+TEST(ReadCueSheet, GivesTheLineOfEachCommand) {
+    const std::string text = "REM by hand\n"
+                             "FILE \"a.bin\" BINARY\n"
+                             "  TRACK 01 AUDIO\n"
+                             "    INDEX 01 00:00:00\n"
+                             "\n"
+                             "FILE \"b.bin\" BINARY\n"
+                             "  TRACK 02 MODE1/2352\n"
+                             "    PREGAP 00:01:00\n"
+                             "    INDEX 00 00:00:00\n"
+                             "    INDEX 01 00:03:00\n"
+                             "    INDEX 02 00:04:00\n"
+                             "    POSTGAP 00:02:00\n";
+    const auto reading = read_cue_sheet(text);
+    ASSERT_TRUE(reading.sheet) << reading.error;
+    const CueLines lines{
+        {2, 6}, {{3, 0, 0, {{1, 0, 4}}}, {7, 8, 12, {{0, 0, 9}, {1, 225, 10}, {2, 300, 11}}}}};
+    EXPECT_EQ(reading.lines, lines);
+}
+
+TEST(ReadCueSheet, TakesTracksAsAnotherToolWroteThemWhereAskedTo) {
+    const auto sheet_of = [&](std::initializer_list<const char*> numbers) {
+        std::string text = "FILE \"a.bin\" BINARY\n";
+        for (const char* number : numbers) {
+            text += "  TRACK " + std::string(number) + " AUDIO\n    INDEX 01 00:00:00\n";
+        }
+        return text;
+    };
+    const auto numbers = [](const CueReading& reading) {
+        std::vector<unsigned> read;
+        for (const auto& t : reading.sheet->tracks) {
+            read.push_back(t.number);
+        }
+        return read;
+    };
+    const auto out_of_order = sheet_of({"02", "01", "01", "100"});
+    EXPECT_EQ(read_cue_sheet(out_of_order).error, "line 4: track 1 after track 2");
+    const auto as_written = read_cue_sheet(out_of_order, Numbering::as_written);
+    ASSERT_TRUE(as_written.sheet) << as_written.error;
+    EXPECT_EQ(numbers(as_written), (std::vector<unsigned>{2, 1, 1, 100}));
+    EXPECT_EQ(as_written.lines.tracks.back().track, 8u);
+
+    std::string hundred = "FILE \"a.bin\" BINARY\n";
+    for (int i = 1; i <= 100; ++i) {
+        hundred += "TRACK " + std::to_string(i) + " AUDIO\nINDEX 01 00:00:00\n";
+    }
+    EXPECT_EQ(read_cue_sheet(hundred).error,
+              "line 200: TRACK takes a number from 1 to 99 and a mode");
+    const auto all = read_cue_sheet(hundred, Numbering::as_written);
+    ASSERT_TRUE(all.sheet) << all.error;
+    EXPECT_EQ(all.sheet->tracks.size(), 100u);
+    EXPECT_EQ(read_cue_sheet(sheet_of({"1000"}), Numbering::as_written).error,
+              "line 2: TRACK takes a number from 1 to 999 and a mode");
+    EXPECT_EQ(read_cue_sheet(sheet_of({"0"}), Numbering::as_written).error,
+              "line 2: TRACK takes a number from 1 to 999 and a mode");
+}
+
 TEST(LooksLikeCueSheet, TakesTextThatBeginsAsASheetDoes) {
     const auto looks = [](const std::string& text) {
         return looks_like_cue_sheet(

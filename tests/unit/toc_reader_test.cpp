@@ -166,6 +166,12 @@ DATAFILE "e.bin"
     };
     EXPECT_EQ(*reading.toc, expected);
     EXPECT_EQ(reading.toc->tracks[1].block_size(), 2448u);
+    // Each track's TRACK line, its START or PREGAP, whether that has a time, and each part's line.
+    const std::vector<TocTrackLines> lines = {
+        {8, 14, true, {14, 15}},      {16, 19, false, {17, 18}}, {20, 23, true, {21, 22}},
+        {25, 0, false, {26, 27, 28}}, {29, 0, false, {30}},
+    };
+    EXPECT_EQ(reading.lines, lines);
 }
 
 TEST(ReadToc, SaysWhereATocCannotBeRead) {
