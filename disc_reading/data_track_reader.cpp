@@ -220,11 +220,19 @@ Result DataTrackReader::read_sheet(std::string text) {
     return take_place(std::move(*found.track));
 }
 
+Result DataTrackReader::place_track(std::string text) {
+    return container_ == Container::toc ? read_toc(std::move(text)) : read_sheet(std::move(text));
+}
+
 Result DataTrackReader::open_toc() {
     std::string text;
     if (const Result read = read_text(text); !read.ok()) {
         return read;
     }
+    return read_toc(std::move(text));
+}
+
+Result DataTrackReader::read_toc(std::string text) {
     const auto toc = disc::read_toc(text);
     if (!toc.toc) {
         return failed(Failure::cannot_read, source_.path, system::own_reason(toc.error));

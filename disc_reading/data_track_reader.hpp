@@ -68,6 +68,10 @@ public:
     // bound on a sheet's size.
     work::Result read_text(std::string& text);
 
+    // Places the first data track of the sheet or the TOC so opened, whose text read_text gave:
+    // the failure that says why it cannot be placed.
+    work::Result place_track(std::string text);
+
     // Writes out the CHD so opened by chdman, into a folder of the run's own, and reads the sheet
     // chdman writes of it, placing its first data track there.
     work::Result open_chd();
@@ -113,6 +117,7 @@ private:
     work::Result open_sheet();
     work::Result read_sheet(std::string text);
     work::Result open_toc();
+    work::Result read_toc(std::string text);
     work::Result open_named(const std::string& name);
     work::Result find_raw_track();
     work::Result take_place(disc::DataTrackPlace place);

@@ -5,9 +5,12 @@
 #include "disc/toc_reader.hpp"
 #include "disc/wav.hpp"
 #include "disc_reading/data_track_reader.hpp"
+#include "disc_reading/verify_tracks.hpp"
+#include "image/boot_checks.hpp"
 #include "system/file_system.hpp"
 
 #include <algorithm>
+#include <string>
 #include <vector>
 
 namespace quarlow::disc_reading {
@@ -87,8 +90,8 @@ std::vector<std::string> sheets_beside(const std::string& path) {
     return sheets;
 }
 
-Result describe_sheet_at(DataTrackReader& reader, disc::DiscDescription& description) {
-    std::string text;
+Result describe_sheet_at(DataTrackReader& reader, disc::DiscDescription& description,
+                         std::string& text) {
     if (const Result read = reader.read_text(text); !read.ok()) {
         return read;
     }
@@ -106,8 +109,8 @@ Result describe_sheet_at(DataTrackReader& reader, disc::DiscDescription& descrip
     return {};
 }
 
-Result describe_toc_at(DataTrackReader& reader, disc::DiscDescription& description) {
-    std::string text;
+Result describe_toc_at(DataTrackReader& reader, disc::DiscDescription& description,
+                       std::string& text) {
     if (const Result read = reader.read_text(text); !read.ok()) {
         return read;
     }
@@ -138,20 +141,72 @@ Result describe_chd_at(DataTrackReader& reader, disc::DiscDescription& descripti
     return {};
 }
 
+// Whether a file that the disc names is not there to read: its sectors are then not all read.
+bool lacks_a_file(const disc::DiscDescription& description) {
+    return std::ranges::any_of(description.features, [](const disc::Feature& feature) {
+        return feature.subject == disc::Subject::missing_file;
+    });
+}
+
+// What the sectors of the disc whose first data track reader placed hold: whether its first
+// sector begins with Mednafen's notice, and, where asked and every file is there, every raw
+// sector checked, a feature for each track with bad ones.
+Result describe_data(const DataTrackReader& reader, const DescribeOptions& options,
+                     disc::DiscDescription& description) {
+    const unsigned track = reader.place().number;
+    Blocks first;
+    if (reader.read_blocks(0, 1, first).ok()) {
+        if (const auto data = first.user_data(0); data && !image::holds_mednafen_notice(*data)) {
+            description.features.push_back(
+                {.subject = disc::Subject::no_notice,
+                 .track = track,
+                 .what = track == 0 ? "the first sector, without the notice"
+                                    : "the first sector of track " + std::to_string(track) +
+                                          ", without the notice",
+                 .detail = {}});
+        }
+    }
+    if (!options.check_sectors || lacks_a_file(description)) {
+        return {};
+    }
+    std::vector<TrackVerdict> verdicts;
+    if (const Result verified = verify_tracks(reader, verdicts); !verified.ok()) {
+        return verified;
+    }
+    for (const TrackVerdict& verdict : verdicts) {
+        if (verdict.bad != 0) {
+            description.features.push_back({.subject = disc::Subject::bad_sectors,
+                                            .track = verdict.number,
+                                            .what = std::to_string(verdict.bad) + " of the " +
+                                                    std::to_string(verdict.sectors) +
+                                                    " sectors of " + verdict.file,
+                                            .detail = {},
+                                            .count = verdict.bad});
+        }
+    }
+    return {};
+}
+
 } // namespace
 
-Result describe_disc(const std::string& path, disc::DiscDescription& description) {
+Result describe_disc(const std::string& path, disc::DiscDescription& description,
+                     const DescribeOptions& options) {
     DataTrackReader reader;
     if (const Result opened = reader.open_container(path); !opened.ok()) {
         return opened;
     }
     Result described;
+    std::string text;
+    bool placed = true;
     switch (reader.container()) {
     case Container::cue_sheet:
-        described = describe_sheet_at(reader, description);
+        described = describe_sheet_at(reader, description, text);
+        // A sheet whose data track cannot be placed is told of by its lines alone.
+        placed = described.ok() && reader.place_track(std::move(text)).ok();
         break;
     case Container::toc:
-        described = describe_toc_at(reader, description);
+        described = describe_toc_at(reader, description, text);
+        placed = described.ok() && reader.place_track(std::move(text)).ok();
         break;
     case Container::chd:
         described = describe_chd_at(reader, description);
@@ -162,6 +217,9 @@ Result describe_disc(const std::string& path, disc::DiscDescription& description
     case Container::image:
         description = disc::describe_alone(disc::DiscForm::data_image);
         break;
+    }
+    if (described.ok() && placed) {
+        described = describe_data(reader, options, description);
     }
     if (const Result closed = reader.close(); !closed.ok() && described.ok()) {
         return closed;

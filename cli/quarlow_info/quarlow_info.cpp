@@ -12,6 +12,7 @@
 #include "disc_reading/track_table_file.hpp"
 #include "system/console.hpp"
 
+#include <algorithm>
 #include <cstdint>
 #include <cstdlib>
 #include <optional>
@@ -66,16 +67,28 @@ void judge_player(Arguments& call) {
 // The disc at path checked against the player --for names, or every one; the exit status.
 int check_players(const Arguments& call) {
     const std::string path = call.words.front();
-    disc::DiscDescription description;
-    if (const work::Result result = disc_reading::describe_disc(path, description); !result.ok()) {
-        return report_failure(program, system::Stream::output, result);
-    }
     const std::string_view word = call.last("--for");
-    std::vector<disc_reading::PlayerCheck> checks;
+    std::vector<const disc::PlayerRules*> chosen;
     for (const disc::PlayerRules& player : disc::players()) {
         if (word == every_player || word == player.word) {
-            checks.push_back(disc_reading::check_for_player(description, player));
+            chosen.push_back(&player);
         }
+    }
+    // Every sector is read where a player checks them, or --verify asks.
+    const bool check_sectors =
+        call.given("--verify") || std::ranges::any_of(chosen, [](const disc::PlayerRules* player) {
+            return player->known && disc::judge(*player, disc::Subject::bad_sectors, {}).verdict !=
+                                        disc::Verdict::takes;
+        });
+    disc::DiscDescription description;
+    if (const work::Result result =
+            disc_reading::describe_disc(path, description, {.check_sectors = check_sectors});
+        !result.ok()) {
+        return report_failure(program, system::Stream::output, result);
+    }
+    std::vector<disc_reading::PlayerCheck> checks;
+    for (const disc::PlayerRules* player : chosen) {
+        checks.push_back(disc_reading::check_for_player(description, *player));
     }
     const auto report =
         report_players(path, checks, word == every_player,

@@ -504,6 +504,47 @@ TEST_F(Players, AreNamedOneByOneOrAllTogether) {
     EXPECT_EQ(missing.output, "gone.cue not found\n");
 }
 
+TEST_F(Players, ReadTheSectorsForThoseThatCheckThemAndTheNoticeForMednafen) {
+    make_disc({"d.cue", "game.iso", "t3.pcm"});
+    EXPECT_EQ(found("mednafen", "d.cue"), std::vector<std::string>{});
+    // One byte flipped in a sector of the data track: Mednafen, which checks every sector, is
+    // told of it; a player that does not check is not, unless --verify asks.
+    const fs::path track = scratch / "d (Track 02).bin";
+    std::string bytes = read_file(track);
+    bytes[200 * frame + 100] ^= 0x55;
+    write_file(track, bytes);
+    EXPECT_EQ(found("mednafen", "d.cue"), std::vector<std::string>{"- bad_sectors refuses"});
+    EXPECT_EQ(found("mister", "d.cue"), std::vector<std::string>{});
+    const ToolRun told = info({"--for", "mednafen", "d.cue"});
+    EXPECT_NE(told.output.find("track 2       refused: 1 of the 675 sectors of d (Track 02).bin\n"),
+              std::string::npos)
+        << told.output;
+    const ToolRun verified = info({"--verify", "--for", "pocket", "d.cue"});
+    EXPECT_EQ(verified.status, 0) << verified.output;
+    // A boot area without the notice Mednafen picks its module by.
+    std::string without = ipl;
+    without.replace(0, 32, std::string(32, 'x'));
+    write_file(scratch / "without.bin", without);
+    auto arguments = with_paths("rom.raw", "bare.iso");
+    arguments.insert(arguments.begin(), {"--quiet", "--ipl", "without.bin"});
+    ASSERT_EQ(run_tool(scratch.path(), arguments).status, 0);
+    make_disc({"--quiet", "bare.cue", "bare.iso"});
+    EXPECT_EQ(found("mednafen", "bare.cue"), std::vector<std::string>{"- no_notice misreads"});
+    EXPECT_EQ(found("mednafen", "bare.iso"), (std::vector<std::string>{"- data_image refuses"}));
+    EXPECT_EQ(found("pocket", "bare.cue"), std::vector<std::string>{});
+}
+
+TEST_F(Players, ReadACHDAsTheSheetChdmanWritesOfIt) {
+    if (const auto why = missing({debian::chdman}); !why.empty()) {
+        GTEST_SKIP() << why;
+    }
+    make_disc({"--chd", "d.chd", "d.cue", "game.iso", "t3.pcm"});
+    EXPECT_EQ(found("mister", "d.chd"), std::vector<std::string>{});
+    EXPECT_EQ(found("chdman", "d.chd"), std::vector<std::string>{});
+    EXPECT_EQ(found("mednafen", "d.chd"), std::vector<std::string>{"- chd refuses"});
+    EXPECT_EQ(found("pocket", "d.chd"), std::vector<std::string>{"- chd not known"});
+}
+
 TEST_F(Players, QuarlowDiscWritesTheLayoutEachTakesAndItsCheckFindsNothing) {
     const bool with_chdman = missing({debian::chdman}).empty();
     struct Case {

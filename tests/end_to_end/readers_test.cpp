@@ -578,6 +578,11 @@ protected:
     }
 };
 
+// g++ 12 takes the optional places of the table's rows for ones read before they are made.
+#if defined(__GNUC__) && !defined(__clang__)
+#pragma GCC diagnostic push
+#pragma GCC diagnostic ignored "-Wmaybe-uninitialized"
+#endif
 TEST_F(Rules, EachThatIsTestedIsWhatTheProgramInDebianDoes) {
     if (const auto why = missing(
             {debian::cdrdao, debian::chdman, debian::cd_info, debian::bchunk, debian::mednafen});
@@ -789,5 +794,8 @@ TEST_F(Rules, EachThatIsTestedIsWhatTheProgramInDebianDoes) {
         }
     }
 }
+#if defined(__GNUC__) && !defined(__clang__)
+#pragma GCC diagnostic pop
+#endif
 
 } // namespace
