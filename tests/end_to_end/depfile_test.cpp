@@ -118,11 +118,8 @@ protected:
         fs::remove(scratch / "build.ninja");
     }
 
-    void skip_without_build_tools() {
-        if (const auto why = missing({debian::make, debian::ninja}); !why.empty()) {
-            GTEST_SKIP() << why;
-        }
-    }
+    // Why make or ninja cannot be run here; empty where both can.
+    static std::string without_build_tools() { return missing({debian::make, debian::ninja}); }
 };
 
 TEST_F(Depfiles, NameTheImageAndTheTablesOnEveryFileTheyAreMadeOf) {
@@ -228,7 +225,9 @@ TEST_F(Depfiles, NameTheOpeningsFilesByTheirAddAndAgainWhereTheCallSpellsThemOth
 }
 
 TEST_F(Depfiles, MakeAndNinjaReadEveryNameBackAsItIs) {
-    skip_without_build_tools();
+    if (const auto why = without_build_tools(); !why.empty()) {
+        GTEST_SKIP() << why;
+    }
     // Names of every character that the depfile escapes, and others that look like make's own.
     const std::vector<std::string> added = {"a:b.bin",     "two  spaces.bin", "back\\slash.bin",
                                             "x\\ y.bin",   "x\\\\ z.bin",     "cost $$5.bin",
@@ -269,7 +268,9 @@ TEST_F(Depfiles, MakeAndNinjaReadEveryNameBackAsItIs) {
 }
 
 TEST_F(Depfiles, MakeAndNinjaReadADiscsNamesBack) {
-    skip_without_build_tools();
+    if (const auto why = without_build_tools(); !why.empty()) {
+        GTEST_SKIP() << why;
+    }
     ASSERT_EQ(run(with_paths("rom.raw", "game #1.iso", values)).status, 0);
     write_file(scratch / "intro\\1.pcm", test_bytes(4 * 44100 * 4, 75));
     write_file(scratch / "song $1:a.pcm", test_bytes(5 * 44100 * 4, 76));
