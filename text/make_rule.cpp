@@ -1,6 +1,8 @@
 #include "text/make_rule.hpp"
 
 #include <algorithm>
+#include <iterator>
+#include <string_view>
 #include <vector>
 
 namespace quarlow::text {
@@ -33,6 +35,51 @@ std::string_view character_refusal(char c) {
     default:
         return {};
     }
+}
+
+// The targets GNU make reads as its own (make's manual, "Special Built-in Target Names"): a rule
+// of one changes how the whole makefile runs (.IGNORE ignores every recipe's failure).
+constexpr std::string_view special_targets[] = {".PHONY",
+                                                ".SUFFIXES",
+                                                ".DEFAULT",
+                                                ".PRECIOUS",
+                                                ".INTERMEDIATE",
+                                                ".NOTINTERMEDIATE",
+                                                ".SECONDARY",
+                                                ".SECONDEXPANSION",
+                                                ".DELETE_ON_ERROR",
+                                                ".IGNORE",
+                                                ".LOW_RESOLUTION_TIME",
+                                                ".SILENT",
+                                                ".EXPORT_ALL_VARIABLES",
+                                                ".NOTPARALLEL",
+                                                ".ONESHELL",
+                                                ".POSIX",
+                                                ".WAIT"};
+
+// GNU make's default suffixes (make -p, .SUFFIXES): a target of one of them, or of two, is a
+// suffix rule, which an empty rule would make a rule that makes nothing.
+constexpr std::string_view default_suffixes[] = {
+    ".out",  ".a",      ".ln",  ".o",   ".c",   ".cc",   ".C",   ".cpp", ".p",
+    ".f",    ".F",      ".m",   ".r",   ".y",   ".l",    ".ym",  ".yl",  ".s",
+    ".S",    ".mod",    ".sym", ".def", ".h",   ".info", ".dvi", ".tex", ".texinfo",
+    ".texi", ".txinfo", ".w",   ".ch",  ".web", ".sh",   ".elc", ".el"};
+
+bool is_suffix(std::string_view name) {
+    return std::ranges::find(default_suffixes, name) != std::end(default_suffixes);
+}
+
+// A name make reads as a suffix rule's target: one default suffix, or two one after the other.
+bool names_suffix_rule(std::string_view name) {
+    if (is_suffix(name)) {
+        return true;
+    }
+    for (std::size_t at = 1; at < name.size(); ++at) {
+        if (name[at] == '.' && is_suffix(name.substr(0, at)) && is_suffix(name.substr(at))) {
+            return true;
+        }
+    }
+    return false;
 }
 
 // A name make takes for a member of an archive, ARCHIVE(MEMBER), as GNU make's ar_name does.
@@ -72,7 +119,7 @@ std::string escaped(std::string_view name) {
 
 } // namespace
 
-std::string make_name_refusal(std::string_view name, bool target) {
+std::string make_name_refusal(std::string_view name) {
     const auto refused = [&](std::string_view what, std::string_view why) {
         return std::string(what).append(", and ").append(why);
     };
@@ -103,7 +150,16 @@ std::string make_name_refusal(std::string_view name, bool target) {
     if (names_archive_member(name)) {
         return refused("it ends in (...)", "make reads it as a member of an archive");
     }
-    if (target && name.find('%') != std::string_view::npos) {
+    if (std::ranges::find(special_targets, name) != std::end(special_targets)) {
+        return refused("it is " + std::string(name),
+                       "make reads a rule of it as its own special target");
+    }
+    if (names_suffix_rule(name)) {
+        return refused("it is made of make's suffixes", "make reads a rule of it as a suffix rule");
+    }
+    // A prerequisite is a target too, of its empty rule; make takes "\\%" there as the name's
+    // "%", and ninja as a backslash and "%".
+    if (name.find('%') != std::string_view::npos) {
         return refused("it holds %", "make reads a target with it as a pattern");
     }
     return {};

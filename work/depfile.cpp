@@ -7,8 +7,8 @@ namespace quarlow::work {
 
 Result depfile_text(const std::string& path, std::span<const std::string> targets,
                     std::span<const std::string> prerequisites, std::string& text) {
-    const auto refuse = [&](const std::string& name, bool target) {
-        const std::string why = text::make_name_refusal(name, target);
+    const auto refuse = [&](const std::string& name) {
+        const std::string why = text::make_name_refusal(name);
         return why.empty() ? Result{}
                            : failed(Failure::cannot_create, path,
                                     system::own_reason("make and ninja cannot both read " +
@@ -16,12 +16,12 @@ Result depfile_text(const std::string& path, std::span<const std::string> target
                                                        " back from a depfile: " + why));
     };
     for (const std::string& name : targets) {
-        if (Result refused = refuse(name, true); !refused.ok()) {
+        if (Result refused = refuse(name); !refused.ok()) {
             return refused;
         }
     }
     for (const std::string& name : prerequisites) {
-        if (Result refused = refuse(name, false); !refused.ok()) {
+        if (Result refused = refuse(name); !refused.ok()) {
             return refused;
         }
     }

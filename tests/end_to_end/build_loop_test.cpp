@@ -354,6 +354,14 @@ TEST_F(ExampleProgram, BuildsWithItsMakefileAndHoldsTheSectorsOfItsFiles) {
                                                             "game.json", "game.o", "game.rom"}));
     expect_places();
     output_of(make + " -q");
+    // Another template, named on make's command line alone: the image and the disc follow.
+    std::string other = read_file(scratch / "ipl.bin");
+    other[100] = static_cast<char>(other[100] ^ 1);
+    write_file(scratch / "other.bin", other);
+    before = stamps(all);
+    output_of("make IPL=other.bin");
+    EXPECT_EQ(made_again(before), (std::vector<std::string>{"game.cue", "game.iso"}));
+    output_of("make IPL=other.bin -q");
 }
 
 } // namespace

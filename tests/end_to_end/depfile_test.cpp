@@ -68,6 +68,22 @@ protected:
             }
         }
         fs::remove(scratch / "check.mk");
+        // A prerequisite gone, as a file left out of the call is: its empty rule has make take
+        // it as changed (status 1), where without one make stops at it (status 2).
+        // The targets as the depfile's first line writes them, given a recipe.
+        const std::string depfile = read_file(scratch / "deps.d");
+        const std::string first_line = depfile.substr(0, depfile.find('\n'));
+        ASSERT_TRUE(first_line.ends_with(": \\")) << first_line;
+        write_file(scratch / "gone.mk",
+                   "include deps.d\n" + first_line.substr(0, first_line.size() - 3) + ": ; @:\n");
+        for (const auto& prerequisite : prerequisites) {
+            SCOPED_TRACE("make, gone: " + prerequisite);
+            const fs::path away = scratch / "away";
+            fs::rename(scratch / prerequisite, away);
+            output_of("make -q -f gone.mk " + shell_quoted(targets.front()), 1);
+            fs::rename(away, scratch / prerequisite);
+        }
+        fs::remove(scratch / "gone.mk");
     }
 
     // ninja running the call itself, in both of its ways with a depfile: read at each start, its
@@ -229,10 +245,9 @@ TEST_F(Depfiles, MakeAndNinjaReadEveryNameBackAsItIs) {
         GTEST_SKIP() << why;
     }
     // Names of every character that the depfile escapes, and others that look like make's own.
-    const std::vector<std::string> added = {"a:b.bin",     "two  spaces.bin", "back\\slash.bin",
-                                            "x\\ y.bin",   "x\\\\ z.bin",     "cost $$5.bin",
-                                            "$(HOME).bin", "50%.bin",         "é.bin",
-                                            "(final).pal", "a,b@c!+{}.bin"};
+    const std::vector<std::string> added = {
+        "a:b.bin",      "two  spaces.bin", "back\\slash.bin", "x\\ y.bin",   "x\\\\ z.bin",
+        "cost $$5.bin", "$(HOME).bin",     "é.bin",           "(final).pal", "a,b@c!+{}.bin"};
     fs::create_directory(scratch / "my files #2");
     std::vector<std::string> call = {"--ipl", "boot $area.bin", "--depfile", "deps.d"};
     std::vector<std::string> prerequisites = {"my files #2/rom.bin", "boot $area.bin"};
@@ -321,6 +336,13 @@ TEST_F(Depfiles, ANameThatMakeOrNinjaWouldReadOtherwiseIsRefusedBeforeAnyByte) {
          "it holds a backslash before #, and make and ninja read the two otherwise"},
         {"lib(member)", false, "it ends in (...), and make reads it as a member of an archive"},
         {"50%.inc", true, "it holds %, and make reads a target with it as a pattern"},
+        {"50%.bin", false, "it holds %, and make reads a target with it as a pattern"},
+        {".IGNORE", false, "it is .IGNORE, and make reads a rule of it as its own special target"},
+        {".SILENT", false, "it is .SILENT, and make reads a rule of it as its own special target"},
+        {".c.o", false,
+         "it is made of make's suffixes, and make reads a rule of it as a suffix rule"},
+        {".s", false,
+         "it is made of make's suffixes, and make reads a rule of it as a suffix rule"},
     };
     for (const Case& c : cases) {
         SCOPED_TRACE(c.name);
