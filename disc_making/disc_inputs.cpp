@@ -159,6 +159,16 @@ Result check_data_image(const DiscRequest& request, disc_reading::DataTrackReade
                                          ", audio, not a data image: the data image comes first, "
                                          "the audio after it"));
     }
+    if (const auto container = disc_reading::text_or_chd_container(data.start(), request.data)) {
+        const char* what = *container == disc_reading::Container::chd         ? "a CHD"
+                           : *container == disc_reading::Container::cue_sheet ? "a CUE sheet"
+                                                                              : "a cdrdao TOC";
+        return failed(
+            Failure::not_data, request.data,
+            system::own_reason(std::string("it is ") + what +
+                               ", a disc, not a data image: give the image quarlow "
+                               "made, which quarlow-info names as the disc's data track"));
+    }
     if (data.container() == disc_reading::Container::raw_track) {
         return failed(
             Failure::not_data, request.data,

@@ -28,6 +28,23 @@ std::string_view as_text(std::span<const std::uint8_t> bytes) {
 
 } // namespace
 
+std::optional<Container> text_or_chd_container(std::span<const std::uint8_t> start,
+                                               const std::string& path) {
+    if (as_text(start).starts_with(chd_signature)) {
+        return Container::chd;
+    }
+    // A sheet with a zero byte further on is a sheet all the same where no image could be.
+    if (disc::looks_like_cue_sheet(start) ||
+        (disc::begins_as_cue_sheet(start) &&
+         (start.size() < image::boot_area_size || disc::named_as_sheet(path)))) {
+        return Container::cue_sheet;
+    }
+    if (disc::looks_like_toc(start)) {
+        return Container::toc;
+    }
+    return std::nullopt;
+}
+
 std::optional<std::span<const std::uint8_t, image::block_size>>
 Blocks::user_data(std::size_t i) const {
     if (i >= count()) {
@@ -59,19 +76,8 @@ Result DataTrackReader::open_container(const std::string& path) {
     if (const Result read = read_start(); !read.ok()) {
         return read;
     }
-    if (as_text(start()).starts_with(chd_signature)) {
-        container_ = Container::chd;
-        return {};
-    }
-    // A sheet with a zero byte further on is a sheet all the same where no image could be.
-    if (disc::looks_like_cue_sheet(start()) ||
-        (disc::begins_as_cue_sheet(start()) &&
-         (start_got_ < image::boot_area_size || disc::named_as_sheet(path)))) {
-        container_ = Container::cue_sheet;
-        return {};
-    }
-    if (disc::looks_like_toc(start())) {
-        container_ = Container::toc;
+    if (const auto container = text_or_chd_container(start(), path)) {
+        container_ = *container;
         return {};
     }
     const bool regular = source_.entry.kind == file_system::Kind::regular;

@@ -35,6 +35,12 @@ enum class Container {
     chd,       // a CHD, read through the sheet that chdman writes of it
 };
 
+// The container a file's first bytes (start, a boot area's worth at most, or the whole file where
+// it is shorter) tell where it is a CUE sheet, a TOC or a CHD, as DataTrackReader::open tells
+// them apart; none for a data image or a raw track.
+std::optional<Container> text_or_chd_container(std::span<const std::uint8_t> start,
+                                               const std::string& path);
+
 // Blocks of the track, read at once as the file holds them.
 class Blocks {
 public:

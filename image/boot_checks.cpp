@@ -106,7 +106,7 @@ void add_loaded_block_warnings(const BootRecord& record, std::uint64_t size,
     if (loaded_end > size) {
         const std::uint64_t held = blocks > record.FirstBlock ? blocks - record.FirstBlock : 0;
         found.push_back(format("the blocks to load end at byte %llu, past the end of the "
-                               "image, which holds %llu block%s after block %u",
+                               "image, which holds %llu block%s from block %u on",
                                static_cast<unsigned long long>(loaded_end),
                                static_cast<unsigned long long>(held), held == 1 ? "" : "s",
                                record.FirstBlock));

@@ -191,6 +191,19 @@ TEST_F(BootAreas, ADiscIsMadeOfADataImageOnlyAndItsBootAreaIsTold) {
     write_file(scratch / "zero.iso", std::string(300 * 2048, '\0'));
     write_file(scratch / "one.iso", std::string(2048, '\0'));
     write_file(scratch / "song.wav", wav(std::string(4 * 2048, '\x01')));
+    // A disc's sheet, TOC and CHD, each padded to whole blocks, as an image would be.
+    const auto padded = [](std::string text) {
+        text += "REM ";
+        text.resize(2 * 2048 - 1, 'x');
+        return text + "\n";
+    };
+    write_file(scratch / "padded.cue", padded(read_file(scratch / "split.cue")));
+    write_file(scratch / "padded.toc",
+               padded("CD_ROM\n// " + std::string(40, 'x') +
+                      "\nTRACK MODE1_RAW\nDATAFILE \"split (Track 02).bin\"\n"));
+    write_file(scratch / "disc.chd", "MComprHD" + std::string(2 * 2048 - 8, '\0'));
+    const std::string disc_given = ", a disc, not a data image: give the image quarlow made, which "
+                                   "quarlow-info names as the disc's data track\n";
     const std::string warning = "quarlow-disc: warning: ";
     struct DataCase {
         const char* what;
@@ -207,6 +220,12 @@ TEST_F(BootAreas, ADiscIsMadeOfADataImageOnlyAndItsBootAreaIsTold) {
          "(bchunk DISC.bin DISC.cue NAME, with the DISC.bin and DISC.cue of --single; Debian's "
          "bchunk), then cut what it writes to the size quarlow-info gives of the track, as it "
          "keeps the zeros after the image\n"},
+        {"a sheet", "padded.cue", 1, "padded.cue is no data image\n",
+         "quarlow-disc: padded.cue: it is a CUE sheet" + disc_given},
+        {"a TOC", "padded.toc", 1, "padded.toc is no data image\n",
+         "quarlow-disc: padded.toc: it is a cdrdao TOC" + disc_given},
+        {"a CHD", "disc.chd", 1, "disc.chd is no data image\n",
+         "quarlow-disc: disc.chd: it is a CHD" + disc_given},
         {"audio first", "song.wav", 1, "song.wav is no data image\n",
          "quarlow-disc: song.wav: it is a WAV file, audio, not a data image: the data image "
          "comes first, the audio after it\n"},

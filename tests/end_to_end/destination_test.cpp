@@ -245,7 +245,7 @@ TEST_F(Destinations, ARegularFileIsReadToItsEndWhateverItsSizeSays) {
     EXPECT_EQ(result.status, 0);
     // Read whole first, its true size is what the warnings know.
     EXPECT_EQ(result.errors, "quarlow: warning: the blocks to load end at byte 14336, past the "
-                             "end of the image, which holds 1 block after block 2\n");
+                             "end of the image, which holds 1 block from block 2 on\n");
     EXPECT_TRUE(same_bytes(read_file(scratch / "out.iso"),
                            expected_image(ipl, bytes, example_block, hello_field)));
 }

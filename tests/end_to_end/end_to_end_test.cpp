@@ -57,7 +57,7 @@ TEST_F(Folder, WritesTheImageTheArgumentsDescribe) {
          "quarlow: warning: the program name is 20 bytes long; only its first 16 are kept: "
          "'TWENTY-LETTERS-N'\n"
          "quarlow: warning: the blocks to load end at byte 94208, past the end of the image, "
-         "which holds 5 blocks after block 2\n"
+         "which holds 5 blocks from block 2 on\n"
          "quarlow: warning: the 44 blocks to load at $4000 reach $19FFF, past $FFFF\n"
          "quarlow: warning: StartAddress $0700 lies outside what is loaded, $4000 to $19FFF\n"
          "quarlow: warning: MPR2 is 255, bank $7F of the Super System Card's RAM: the disc "
@@ -175,7 +175,7 @@ TEST_F(Folder, WarnsOfValuesThatCannotBootAndWritesTheImageAsEver) {
          {"255", "4000", "4000", "0", "1", "2", "3", "4", "X"},
          "\x00\x00\x02\xff\x00\x40\x00\x40\x00\x01\x02\x03\x04\x40"s,
          {"the blocks to load end at byte 526336, past the end of the image, which holds 5 "
-          "blocks after block 2",
+          "blocks from block 2 on",
           "the 255 blocks to load at $4000 reach $837FF, past $FFFF"}},
         {"a start outside what is loaded",
          {"3", "4000", "E000", "0", "1", "2", "3", "4", "X"},
@@ -471,7 +471,7 @@ TEST_F(Folder, HandlesEmptyRomsAndShortTemplates) {
                                    : "quarlow: warning: the blocks to load end at byte 14336, "
                                      "past the end of the image, which holds " +
                                          std::to_string(blocks) + " block" +
-                                         (blocks == 1 ? "" : "s") + " after block 2\n"));
+                                         (blocks == 1 ? "" : "s") + " from block 2 on\n"));
         const auto image = read_file(scratch / "out.iso");
         EXPECT_EQ(image.size(), 4096 + (c.rom_size + 2047) / 2048 * 2048);
         EXPECT_TRUE(

@@ -120,7 +120,7 @@ TEST_F(Info, WarnsOnlyWhereTheFactIsCertain) {
          {"10", "4000", "4000", "0", "1", "2", "3", "4", "X"},
          0,
          {"warning: the blocks to load end at byte 24576, past the end of the image, which "
-          "holds 2 blocks after block 2"}},
+          "holds 2 blocks from block 2 on"}},
         {"a load the boot loader cannot make",
          10000,
          {"0", "4000", "4000", "0", "1", "2", "3", "4", "X"},

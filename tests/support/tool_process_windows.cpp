@@ -5,6 +5,7 @@
 #include <windows.h>
 
 #include <stdexcept>
+#include <string>
 #include <thread>
 
 namespace quarlow_test {
@@ -12,7 +13,8 @@ namespace quarlow_test {
 namespace {
 
 [[noreturn]] void fail(const char* what) {
-    throw std::runtime_error(what);
+    throw std::runtime_error(std::string(what) + " failed, error " +
+                             std::to_string(GetLastError()));
 }
 
 // The tools are built into the folder of the test program.
@@ -102,8 +104,17 @@ ToolRun run_program_in(const std::string& program, const std::filesystem::path& 
     PROCESS_INFORMATION process{};
     const auto u8folder = folder.u8string();
     const std::string working_folder(u8folder.begin(), u8folder.end());
-    if (!CreateProcessA(nullptr, command_line.data(), nullptr, nullptr, TRUE, 0, nullptr,
-                        working_folder.c_str(), &startup, &process)) {
+    // Wine, loaded by the other tests that run at the same time, now and then fails to start a
+    // process that starts on the next try.
+    bool started = false;
+    for (int attempt = 0; attempt < 5 && !started; ++attempt) {
+        if (attempt > 0) {
+            Sleep(200);
+        }
+        started = CreateProcessA(nullptr, command_line.data(), nullptr, nullptr, TRUE, 0, nullptr,
+                                 working_folder.c_str(), &startup, &process) != 0;
+    }
+    if (!started) {
         fail("CreateProcessA");
     }
     CloseHandle(out_write);

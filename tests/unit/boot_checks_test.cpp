@@ -54,7 +54,7 @@ TEST(BootWarnings, NameEachValueTheBootLoaderCannotUse) {
          {4, 0x4000, 0x4000, 0, 1, 2, 3, 4, ""},
          5 * blocks,
          {"the blocks to load end at byte 12288, past the end of the image, which holds 3 "
-          "blocks after block 2"}},
+          "blocks from block 2 on"}},
         {"one block past the window",
          {21, 0x4000, 0x4000, 0, 1, 2, 3, 4, ""},
          23 * blocks,

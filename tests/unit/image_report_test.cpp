@@ -82,7 +82,7 @@ TEST(ReportImage, WarnsOfWhatIsCertainAndSaysWhyNothingRebuildsIt) {
              "warning: the first block of the boot area, which the system card checks, is all "
              "zero: no disc boots from it\n",
              "warning: the blocks to load end at byte 36864, past the end of the image, which "
-             "holds 0 blocks after block 2\n",
+             "holds 0 blocks from block 2 on\n",
              "warning: the last block is short, 1904 of 2048 bytes, and software that counts "
              "whole blocks leaves it out\n",
              "warning: MPR2 is 128, the bank $80 written as a bank: the boot loader adds $80 and "
@@ -148,7 +148,7 @@ TEST(ReportImage, WritesOneJsonObjectWithTheKeysInTheManualsOrder) {
               "  \"table_file\": null,\n"
               "  \"warnings\": [\n"
               "    \"the blocks to load end at byte 36864, past the end of the image, which holds "
-              "0 blocks after block 2\",\n"
+              "0 blocks from block 2 on\",\n"
               "    \"the last block is short, 1904 of 2048 bytes, and software that counts whole "
               "blocks leaves it out\"\n"
               "  ],\n"
