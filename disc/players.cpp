@@ -235,7 +235,7 @@ constexpr std::array subject_table = {
     SubjectFacts{bad_sectors,
                  "bad_sectors",
                  "raw sectors whose sync, header, EDC or parity are wrong",
-                 takes,
+                 not_known,
                  {},
                  "make the track's sectors again: quarlow-disc writes them from the image"},
 };

@@ -153,7 +153,7 @@ Result make_disc(const DiscRequest& call, DiscProgress& progress, work::Warnings
     if (const Result planned = plan(request, sizes, planning, warnings); !planned.ok()) {
         return planned;
     }
-    if (const Result taken = judge_for_player(request, *planning.plan); !taken.ok()) {
+    if (const Result taken = judge_for_player(request, *planning.plan, warnings); !taken.ok()) {
         return taken;
     }
     OlderDisc older;

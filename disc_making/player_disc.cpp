@@ -3,11 +3,13 @@
 #include "disc/disc_description.hpp"
 #include "disc/players.hpp"
 #include "disc_making/disc_chd.hpp"
+#include "disc_reading/describe_disc.hpp"
 #include "disc_reading/player_check.hpp"
 #include "text/format.hpp"
 
 #include <optional>
 #include <string_view>
+#include <vector>
 
 namespace quarlow::disc_making {
 
@@ -107,7 +109,8 @@ Result request_for_player(const DiscRequest& request, DiscRequest& for_player,
     return {};
 }
 
-Result judge_for_player(const DiscRequest& request, const disc::DiscPlan& plan) {
+Result judge_for_player(const DiscRequest& request, const disc::DiscPlan& plan,
+                        work::Warnings& warnings) {
     const disc::PlayerRules* player = request.player;
     if (player == nullptr) {
         return {};
@@ -120,6 +123,24 @@ Result judge_for_player(const DiscRequest& request, const disc::DiscPlan& plan) 
     const auto check = disc_reading::check_for_player(disc::describe_plan(plan, given), *player);
     if (const auto finding = worst_finding(check)) {
         return refused(request, *player, *finding, given);
+    }
+    // What is beside the sheet is the folder's, not the disc's: told of, the disc written.
+    if (given == disc::GivenFile::sheet) {
+        const std::vector<std::string> sheets = disc_reading::sheets_beside(request.sheet);
+        std::string names;
+        for (const std::string& name : sheets) {
+            names += (names.empty() ? ": " : ", ") + name;
+        }
+        disc::DiscDescription folder;
+        folder.form = disc::DiscForm::cue_sheet;
+        folder.features.push_back(
+            {.subject = disc::Subject::sheets_in_folder,
+             .what = text::format("%zu CUE sheets in its folder", sheets.size()) + names,
+             .detail = {},
+             .count = sheets.size()});
+        for (const auto& finding : disc_reading::check_for_player(folder, *player).findings()) {
+            warnings.add(finding.what + ", and " + finding.why + ": " + finding.advice);
+        }
     }
     // A CHD is made by chdman of the sheet.
     if (request.chd != nullptr) {

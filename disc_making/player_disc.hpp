@@ -20,7 +20,9 @@ work::Result request_for_player(const DiscRequest& request, DiscRequest& for_pla
                                 std::string& chd_path, work::Warnings& warnings);
 
 // The planned disc, as the player is given it and as chdman reads it where a CHD is made:
-// refused with the first thing either does not take.
-work::Result judge_for_player(const DiscRequest& request, const disc::DiscPlan& plan);
+// refused with the first thing either does not take. What the sheet's folder holds that the
+// player does not take (other CUE sheets, for the Duo) is a warning.
+work::Result judge_for_player(const DiscRequest& request, const disc::DiscPlan& plan,
+                              work::Warnings& warnings);
 
 } // namespace quarlow::disc_making

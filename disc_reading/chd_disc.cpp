@@ -32,17 +32,42 @@ Result extract_chd(const work::Source& chd, ChdDisc& disc) {
     }
     system::TemporaryFolder& scratch = disc.folder_;
     if (const system::Error error = scratch.create(); error.failed()) {
-        return failed(Failure::cannot_read, chd.path, error);
+        return failed(Failure::cannot_read, chd.path,
+                      system::own_reason(
+                          "chdman writes its tracks out into a folder made in " + scratch.within() +
+                          " (TMPDIR), which cannot be made: " + system::reason_text(error)));
     }
     scratch.expect(chd_sheet_name);
     scratch.expect(chd_tracks_name);
     const std::string words[] = {"chdman", "extractcd",    "-i",  input,
                                  "-o",     chd_sheet_name, "-ob", chd_tracks_name};
+    // chdman loops without end on some damaged CHDs, writing nothing: it is ended where what it
+    // writes stops growing for a while.
+    const system::program::Watch watch{
+        .progress =
+            [&] {
+                file_system::Entry entry;
+                std::uint64_t written = 0;
+                for (const char* name : {chd_sheet_name, chd_tracks_name}) {
+                    if (!file_system::look_at(disc.folder_handle(), name, entry).failed()) {
+                        written += entry.size;
+                    }
+                }
+                return written;
+            },
+        .seconds = chdman_stall_seconds};
     system::program::Ran ran;
     if (const system::Error error =
-            system::program::run(chdman, words, scratch.path(), ran, largest_chd_tracks);
+            system::program::run(chdman, words, scratch.path(), ran, largest_chd_tracks, &watch);
         error.failed()) {
         return failed(Failure::cannot_read, chd.path, error);
+    }
+    if (ran.stalled) {
+        return failed(Failure::cannot_read, chd.path,
+                      system::own_reason("chdman extractcd wrote nothing more for " +
+                                         std::to_string(chdman_stall_seconds) +
+                                         " seconds and was ended: the CHD may be damaged, which "
+                                         "chdman can loop on without end"));
     }
     // Stopped at the limit, or written past it where the system sets none.
     file_system::Entry tracks;

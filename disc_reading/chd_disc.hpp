@@ -22,6 +22,10 @@ namespace quarlow::disc_reading {
 // The most bytes the file of the tracks may take: the largest disc's sectors, raw.
 inline constexpr std::uint64_t largest_chd_tracks = disc::largest_disc_blocks * 2352;
 
+// How long chdman may write nothing more before it is taken to loop and is ended: it writes each
+// piece of the disc as it reads it.
+inline constexpr unsigned chdman_stall_seconds = 30;
+
 // The names of the files chdman writes in the folder.
 inline constexpr char chd_sheet_name[] = "disc.cue";
 inline constexpr char chd_tracks_name[] = "disc.bin";
@@ -46,7 +50,8 @@ private:
 // names one, so that it reads the file that was opened. Tracks that take more than
 // largest_chd_tracks are stopped there and refused as longer than any disc. The failure names
 // the CHD: "can't read game.chd" where chdman is not on the PATH (the reason names mame-tools),
-// the folder cannot be made, or chdman fails (its reason).
+// the folder cannot be made, or chdman fails (its reason) or writes nothing more for
+// chdman_stall_seconds (on POSIX).
 work::Result extract_chd(const work::Source& chd, ChdDisc& disc);
 
 } // namespace quarlow::disc_reading

@@ -67,29 +67,6 @@ disc::FileFacts facts_of(const DataTrackReader& reader, const std::string& name,
     return facts;
 }
 
-// The CUE sheets in the folder of the sheet at path, by their names' ending, its own among them;
-// the sheet alone where the folder cannot be listed.
-std::vector<std::string> sheets_beside(const std::string& path) {
-    file_system::Folder folder;
-    std::string name;
-    std::vector<std::string> names;
-    if (file_system::open_folder_of(path, folder, name).failed() ||
-        file_system::folder_names(folder, names).failed()) {
-        return {name.empty() ? path : name};
-    }
-    std::vector<std::string> sheets;
-    for (const std::string& listed : names) {
-        if (disc::named_as_sheet(listed) || listed == name) {
-            sheets.push_back(listed);
-        }
-    }
-    std::ranges::sort(sheets);
-    if (std::ranges::find(sheets, name) == sheets.end()) {
-        sheets.insert(sheets.begin(), name);
-    }
-    return sheets;
-}
-
 Result describe_sheet_at(DataTrackReader& reader, disc::DiscDescription& description,
                          std::string& text) {
     if (const Result read = reader.read_text(text); !read.ok()) {
@@ -188,6 +165,27 @@ Result describe_data(const DataTrackReader& reader, const DescribeOptions& optio
 }
 
 } // namespace
+
+std::vector<std::string> sheets_beside(const std::string& path) {
+    file_system::Folder folder;
+    std::string name;
+    std::vector<std::string> names;
+    if (file_system::open_folder_of(path, folder, name).failed() ||
+        file_system::folder_names(folder, names).failed()) {
+        return {name.empty() ? path : name};
+    }
+    std::vector<std::string> sheets;
+    for (const std::string& listed : names) {
+        if (disc::named_as_sheet(listed) || listed == name) {
+            sheets.push_back(listed);
+        }
+    }
+    std::ranges::sort(sheets);
+    if (std::ranges::find(sheets, name) == sheets.end()) {
+        sheets.insert(sheets.begin(), name);
+    }
+    return sheets;
+}
 
 Result describe_disc(const std::string& path, disc::DiscDescription& description,
                      const DescribeOptions& options) {

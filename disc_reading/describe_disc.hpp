@@ -11,8 +11,13 @@
 #include "work/result.hpp"
 
 #include <string>
+#include <vector>
 
 namespace quarlow::disc_reading {
+
+// The names of the CUE sheets in the folder of the sheet at path, by their names' ending, its own
+// among them, whether it is there yet or not; the sheet alone where the folder cannot be listed.
+std::vector<std::string> sheets_beside(const std::string& path);
 
 struct DescribeOptions {
     bool check_sectors = false; // every MODE1/2352 sector checked, each bad one a feature

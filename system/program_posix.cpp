@@ -4,9 +4,11 @@
 #include "system/signals.hpp"
 
 #include <cerrno>
+#include <chrono>
 #include <csignal>
 #include <cstdlib>
 #include <fcntl.h>
+#include <poll.h>
 #include <spawn.h>
 #include <sys/resource.h>
 #include <sys/stat.h>
@@ -130,11 +132,33 @@ int start(const std::string& path, std::span<const std::string> words, const std
 }
 
 // What the program writes on its standard error, read from the pipe's end to its close: the last
-// kept_errors bytes and more.
-void keep_errors(int pipe_end, std::string& errors) {
+// kept_errors bytes and more. Where a watch is given, its progress is looked at about once a
+// second meanwhile, and the child ended where it stalls.
+void keep_errors(int pipe_end, std::string& errors, pid_t child, const Watch* watch,
+                 bool& stalled) {
     errors.clear();
     char piece[4096];
+    using clock = std::chrono::steady_clock;
+    std::uint64_t last = watch != nullptr ? watch->progress() : 0;
+    clock::time_point moved = clock::now();
     for (;;) {
+        if (watch != nullptr) {
+            pollfd wait_for{pipe_end, POLLIN, 0};
+            const int ready = ::poll(&wait_for, 1, 1000);
+            if (ready < 0 && errno != EINTR) {
+                break;
+            }
+            if (const std::uint64_t now = watch->progress(); now != last) {
+                last = now;
+                moved = clock::now();
+            } else if (!stalled && clock::now() - moved >= std::chrono::seconds(watch->seconds)) {
+                (void)::kill(child, SIGKILL); // it is still ours: not yet waited for
+                stalled = true;
+            }
+            if (ready <= 0) {
+                continue;
+            }
+        }
         const ssize_t got = ::read(pipe_end, piece, sizeof piece);
         if (got < 0 && errno == EINTR) {
             continue;
@@ -152,7 +176,7 @@ void keep_errors(int pipe_end, std::string& errors) {
 } // namespace
 
 Error run(const std::string& path, std::span<const std::string> words, const std::string& folder,
-          Ran& ran, std::uint64_t largest_file) {
+          Ran& ran, std::uint64_t largest_file, const Watch* watch) {
     int pipe_ends[2];
     if (::pipe2(pipe_ends, O_CLOEXEC) != 0) {
         return Error{errno};
@@ -185,7 +209,7 @@ Error run(const std::string& path, std::span<const std::string> words, const std
         (void)::close(pipe_ends[0]); // only read from
         return Error{spawned};
     }
-    keep_errors(pipe_ends[0], ran.errors);
+    keep_errors(pipe_ends[0], ran.errors, child, watch, ran.stalled);
     (void)::close(pipe_ends[0]); // only read from
     // Waited for without taking its status, so that its ID is no other process's while it is on
     // the list; then off the list and its status taken.

@@ -45,7 +45,7 @@ Error find(const std::string& name, std::string& path) {
 }
 
 Error run(const std::string& path, std::span<const std::string> words, const std::string& folder,
-          Ran& ran, std::uint64_t) {
+          Ran& ran, std::uint64_t, const Watch*) {
     SECURITY_ATTRIBUTES inherited{sizeof(SECURITY_ATTRIBUTES), nullptr, TRUE};
     HANDLE reading = nullptr;
     HANDLE writing = nullptr;

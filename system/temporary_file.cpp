@@ -127,7 +127,7 @@ TemporaryFolder::~TemporaryFolder() {
 }
 
 Error TemporaryFolder::create() {
-    std::string scratch;
+    std::string& scratch = within_;
     if (const Error error = file_system::open_temporary_folder(scratch_, scratch); error.failed()) {
         return error;
     }

@@ -137,6 +137,8 @@ public:
 
     Error create();
     bool created() const { return !path_.empty(); }
+    // The folder it is made in, or was to be made in where create failed: TMPDIR or the system's.
+    const std::string& within() const { return within_; }
 
     // The folder's path, its separator last; the path of one of its files.
     const std::string& path() const { return path_; }
@@ -157,6 +159,7 @@ private:
     file_system::Folder folder_;
     std::string name_;
     std::string path_;
+    std::string within_;
     signals::Listed* listed_ = nullptr;
     struct Expected {
         std::string name;

@@ -74,11 +74,12 @@ int check_players(const Arguments& call) {
             chosen.push_back(&player);
         }
     }
-    // Every sector is read where a player checks them, or --verify asks.
+    // Every sector is read where a player is known to check them, or --verify asks; a bad one is
+    // then a finding for every player, by its rule or as not known.
     const bool check_sectors =
         call.given("--verify") || std::ranges::any_of(chosen, [](const disc::PlayerRules* player) {
-            return player->known && disc::judge(*player, disc::Subject::bad_sectors, {}).verdict !=
-                                        disc::Verdict::takes;
+            const disc::Judgement judgement = disc::judge(*player, disc::Subject::bad_sectors, {});
+            return judgement.rule != nullptr && judgement.verdict != disc::Verdict::takes;
         });
     disc::DiscDescription description;
     if (const work::Result result =

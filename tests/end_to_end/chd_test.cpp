@@ -8,6 +8,8 @@
 #include <nlohmann/json.hpp>
 
 #include <chrono>
+#include <cmath>
+#include <cstdint>
 #include <fstream>
 #include <string>
 #include <thread>
@@ -147,6 +149,15 @@ TEST_F(Chds, ThatChdmanCannotReadIsTheFailureItSays) {
     EXPECT_EQ(run.errors.rfind("quarlow-info: game.chd: chdman extractcd failed: ", 0), 0u)
         << run.errors;
     EXPECT_EQ(run.errors.find("/proc/"), std::string::npos) << run.errors;
+    // A scratch folder that cannot be made is said to be the reason, not the CHD.
+    const fs::path gone = scratch / "gone";
+    const auto nowhere =
+        run_info_tool(scratch.path(), {"game.chd"}, {.environment = {"TMPDIR=" + gone.string()}});
+    EXPECT_EQ(nowhere.status, 1);
+    EXPECT_EQ(nowhere.errors, "quarlow-info: game.chd: chdman writes its tracks out into a folder "
+                              "made in " +
+                                  gone.string() +
+                                  " (TMPDIR), which cannot be made: No such file or directory\n");
 }
 
 #if !defined(_WIN32)
@@ -171,6 +182,52 @@ TEST_F(Chds, AreReadWhereTheirFolderTakesNoNewFile) {
         << run.output;
     EXPECT_EQ(list_folder(scratch / "shelf"), std::vector<std::string>{"g.chd"});
     fs::permissions(scratch / "shelf", fs::perms(0755));
+}
+
+// A CHD damaged so that chdman loops without end, writing nothing: it is ended, and the run
+// fails saying so, its scratch files gone.
+TEST_F(Chds, ThatChdmanLoopsOnIsEndedAndRefused) {
+    if (const auto why = missing({debian::chdman}); !why.empty()) {
+        GTEST_SKIP() << why;
+    }
+    // A disc of a tone, whose audio chdman compresses.
+    std::string tone;
+    for (int i = 0; i < 5 * 44100; ++i) {
+        const auto sample = static_cast<std::int16_t>(8000 * std::sin(i * 0.0627));
+        for (int channel = 0; channel < 2; ++channel) {
+            tone += static_cast<char>(sample & 0xFF);
+            tone += static_cast<char>((sample >> 8) & 0xFF);
+        }
+    }
+    write_file(scratch / "tone.pcm", tone);
+    const auto made = run_disc_tool(scratch.path(),
+                                    {"--quiet", "--chd", "g.chd", "g.cue", "game.iso", "tone.pcm"});
+    ASSERT_EQ(made.status, 0) << made.errors;
+    const std::string chd = read_file(scratch / "g.chd");
+    // A byte of the compressed audio flipped; which byte makes chdman loop is chdman's own.
+    bool looping = false;
+    for (std::size_t at = chd.size() / 4; at < chd.size(); at += chd.size() / 8) {
+        std::string damaged = chd;
+        damaged[at] = static_cast<char>(0xFF);
+        write_file(scratch / "bad.chd", damaged);
+        const int status = run_shell(scratch.path(), "timeout 3 chdman extractcd -i bad.chd -o "
+                                                     "empty/o.cue -ob empty/o.bin >/dev/null 2>&1");
+        fs::remove_all(scratch / "empty");
+        fs::create_directory(scratch / "empty");
+        if (status == 124) {
+            looping = true;
+            break;
+        }
+    }
+    if (!looping) {
+        GTEST_SKIP() << "this chdman reads every damaged CHD tried to an end";
+    }
+    const auto run = info({"bad.chd"});
+    EXPECT_EQ(run.status, 1);
+    EXPECT_EQ(run.output, "can't read bad.chd\n");
+    EXPECT_EQ(run.errors, "quarlow-info: bad.chd: chdman extractcd wrote nothing more for 30 "
+                          "seconds and was ended: the CHD may be damaged, which chdman can loop "
+                          "on without end\n");
 }
 
 // A CHD of one track of zeros, a sector longer than the largest disc: chdman stores it in a few

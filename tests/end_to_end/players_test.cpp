@@ -519,8 +519,12 @@ TEST_F(Players, ReadTheSectorsForThoseThatCheckThemAndTheNoticeForMednafen) {
     EXPECT_NE(told.output.find("track 2       refused: 1 of the 675 sectors of d (Track 02).bin\n"),
               std::string::npos)
         << told.output;
-    const ToolRun verified = info({"--verify", "--for", "pocket", "d.cue"});
-    EXPECT_EQ(verified.status, 0) << verified.output;
+    // With --verify, every player is told of them: the Pocket, of which nothing is known there.
+    const ToolRun verified = info({"--verify", "--json", "--for", "pocket", "d.cue"});
+    EXPECT_EQ(verified.status, 1);
+    EXPECT_NE(verified.output.find("\"rule\": \"bad_sectors\",\n      \"verdict\": \"not known\""),
+              std::string::npos)
+        << verified.output;
     // A boot area without the notice Mednafen picks its module by.
     std::string without = ipl;
     without.replace(0, 32, std::string(32, 'x'));
@@ -532,6 +536,27 @@ TEST_F(Players, ReadTheSectorsForThoseThatCheckThemAndTheNoticeForMednafen) {
     EXPECT_EQ(found("mednafen", "bare.cue"), std::vector<std::string>{"- no_notice misreads"});
     EXPECT_EQ(found("mednafen", "bare.iso"), (std::vector<std::string>{"- data_image refuses"}));
     EXPECT_EQ(found("pocket", "bare.cue"), std::vector<std::string>{});
+}
+
+TEST_F(Players, QuarlowDiscWarnsOfWhatTheSheetsFolderHoldsThatThePlayerDoesNotTake) {
+    write_file(scratch / "other.cue", "FILE \"x.bin\" BINARY\n");
+    const ToolRun made =
+        run_disc_tool(scratch.path(), {"--quiet", "--for", "duo", "d.cue", "game.iso", "t3.pcm"});
+    EXPECT_EQ(made.status, 0);
+    EXPECT_EQ(made.errors, "quarlow-disc: warning: 2 CUE sheets in its folder: d.cue, other.cue, "
+                           "and the Analogue Duo takes one CUE sheet a folder (its users' notes): "
+                           "give each disc a folder of its own\n");
+    EXPECT_EQ(found("duo", "d.cue"), std::vector<std::string>{"- sheets_in_folder refuses"});
+    const ToolRun strict = run_disc_tool(
+        scratch.path(), {"--quiet", "--strict", "--for", "duo", "e.cue", "game.iso", "t3.pcm"});
+    EXPECT_EQ(strict.status, 1);
+    EXPECT_FALSE(fs::exists(scratch / "e.cue"));
+    // Alone in its folder, nothing is said.
+    fs::remove(scratch / "other.cue");
+    EXPECT_EQ(
+        run_disc_tool(scratch.path(), {"--quiet", "--for", "duo", "d.cue", "game.iso", "t3.pcm"})
+            .errors,
+        "");
 }
 
 TEST_F(Players, ReadACHDAsTheSheetChdmanWritesOfIt) {
