@@ -92,7 +92,7 @@ std::vector<std::string> sheets_beside(const std::string& path) {
 
 Result describe_sheet_at(DataTrackReader& reader, disc::DiscDescription& description,
                          std::string& text) {
-    if (const Result read = reader.read_text(text); !read.ok()) {
+    if (const Result read = reader.read_container_text(text); !read.ok()) {
         return read;
     }
     const disc::CueReading reading = disc::read_cue_sheet(text, disc::Numbering::as_written);
@@ -111,7 +111,7 @@ Result describe_sheet_at(DataTrackReader& reader, disc::DiscDescription& descrip
 
 Result describe_toc_at(DataTrackReader& reader, disc::DiscDescription& description,
                        std::string& text) {
-    if (const Result read = reader.read_text(text); !read.ok()) {
+    if (const Result read = reader.read_container_text(text); !read.ok()) {
         return read;
     }
     const disc::TocReading reading = disc::read_toc(text);
