@@ -150,7 +150,7 @@ Result DataTrackReader::find_raw_track() {
     return {};
 }
 
-Result DataTrackReader::read_text(std::string& text) {
+Result DataTrackReader::read_container_text(std::string& text) {
     text = as_text(start());
     return work::read_text(source_, text, disc::largest_sheet,
                            container_ == Container::toc ? "a TOC" : "a CUE sheet");
@@ -182,7 +182,7 @@ Result DataTrackReader::open_named(const std::string& name) {
 
 Result DataTrackReader::open_sheet() {
     std::string text;
-    if (const Result read = read_text(text); !read.ok()) {
+    if (const Result read = read_container_text(text); !read.ok()) {
         return read;
     }
     return read_sheet(std::move(text));
@@ -232,7 +232,7 @@ Result DataTrackReader::place_track(std::string text) {
 
 Result DataTrackReader::open_toc() {
     std::string text;
-    if (const Result read = read_text(text); !read.ok()) {
+    if (const Result read = read_container_text(text); !read.ok()) {
         return read;
     }
     return read_toc(std::move(text));

@@ -70,12 +70,12 @@ public:
     // and a CHD to open.
     work::Result open_container(const std::string& path);
 
-    // The whole text of a sheet or a TOC so opened, its first bytes and the rest, read with the
-    // bound on a sheet's size.
-    work::Result read_text(std::string& text);
+    // The whole text of the container so opened, a sheet or a TOC: the first bytes open read to
+    // tell it, then the rest of its file, read with the bound on a sheet's size.
+    work::Result read_container_text(std::string& text);
 
-    // Places the first data track of the sheet or the TOC so opened, whose text read_text gave:
-    // the failure that says why it cannot be placed.
+    // Places the first data track of the sheet or the TOC so opened, whose text
+    // read_container_text gave: the failure that says why it cannot be placed.
     work::Result place_track(std::string text);
 
     // Writes out the CHD so opened by chdman, into a folder of the run's own, and reads the sheet

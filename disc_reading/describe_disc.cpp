@@ -69,7 +69,7 @@ disc::FileFacts facts_of(const DataTrackReader& reader, const std::string& name,
 
 Result describe_sheet_at(DataTrackReader& reader, disc::DiscDescription& description,
                          std::string& text) {
-    if (const Result read = reader.read_text(text); !read.ok()) {
+    if (const Result read = reader.read_container_text(text); !read.ok()) {
         return read;
     }
     const disc::CueReading reading = disc::read_cue_sheet(text, disc::Numbering::as_written);
@@ -88,7 +88,7 @@ Result describe_sheet_at(DataTrackReader& reader, disc::DiscDescription& descrip
 
 Result describe_toc_at(DataTrackReader& reader, disc::DiscDescription& description,
                        std::string& text) {
-    if (const Result read = reader.read_text(text); !read.ok()) {
+    if (const Result read = reader.read_container_text(text); !read.ok()) {
         return read;
     }
     const disc::TocReading reading = disc::read_toc(text);
