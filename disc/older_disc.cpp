@@ -377,15 +377,18 @@ std::string toc_difference(const Toc& toc, const CueSheet& sheet,
 
 } // namespace
 
-OlderDiscNames older_disc_names(std::string_view disc_name, std::string_view sheet_text,
+OlderDiscNames older_disc_names(std::string_view disc_name,
+                                std::optional<std::string_view> sheet_text,
                                 std::optional<std::string_view> toc_text_read, bool ignore_case,
                                 const FileSize& file_size) {
-    const CueReading cue = read_cue_sheet(sheet_text);
+    const CueReading cue = sheet_text ? read_cue_sheet(*sheet_text) : CueReading{};
     OlderDiscNames names;
     if (!cue.sheet) {
-        // Nothing of a disc is known: a TOC beside it stays, and the files it names.
+        // Nothing of a disc is known: a TOC at its name stays, and the files it names.
         if (toc_text_read) {
-            OlderDiscDoubt doubt{OlderDiscDoubt::Text::toc, "the sheet is none it writes", {}};
+            OlderDiscDoubt doubt{OlderDiscDoubt::Text::toc,
+                                 sheet_text ? "the sheet is none it writes" : "no sheet is there",
+                                 {}};
             if (const TocReading reading = read_toc(*toc_text_read); reading.toc) {
                 for (const std::string& name : reading.toc->files) {
                     if (in_disc_naming(disc_name, local_name(name), ignore_case)) {
@@ -473,8 +476,9 @@ OlderDiscNames older_disc_names(std::string_view disc_name, std::string_view she
         }
     }
     if (why.empty()) {
-        // Beside a sheet of this program's: the copies of the audio that its TOC names stay too.
-        doubt.written_over = true;
+        // Beside a sheet of this program's: a new TOC takes its place, and the copies of the
+        // audio that the sheet's own TOC names stay with it where the new disc does not write them.
+        doubt.replaced = true;
         if (const auto own = plan_of(shape, sheet, lengths_of(sheet, shape.inputs.layout), true)) {
             for (const PlannedFile& file : own->files) {
                 if (file.role == FileRole::toc_audio && !told(file.name) &&

@@ -29,12 +29,13 @@ struct OlderDiscDoubt {
     // For a TOC beside a sheet of this program's, the copies of the audio that the TOC of the
     // sheet's disc names and this one does not: this program's, which stay with it.
     std::vector<std::string> beside = {};
-    // Whether its files, and the TOC itself, are perhaps the older disc's all the same, which a
-    // new disc writes over where it writes those names: a TOC beside a sheet of this program's,
-    // as an older version's TOC of that disc, or the program's own TOC edited, is. The files of a
-    // sheet made otherwise, and of a TOC beside one, may be the user's own: no new disc writes
-    // over them.
-    bool written_over = false;
+    // Whether a new disc that writes a TOC takes the place of this one, as it takes that of a
+    // sheet made otherwise at the sheet's name: a TOC beside a sheet of this program's, as an
+    // older version's TOC of that disc, or the program's own TOC edited, is. A TOC beside a sheet
+    // made otherwise, or where no sheet is, may be of the user's own disc: no new disc writes
+    // over it. The files that a sheet or a TOC made otherwise names may be the user's own, all
+    // of them: no new disc writes over them.
+    bool replaced = false;
     bool operator==(const OlderDiscDoubt&) const = default;
 };
 
@@ -55,12 +56,13 @@ struct OlderDiscNames {
 // regular file is there.
 using FileSize = std::function<std::optional<std::uint64_t>(const std::string& name)>;
 
-// The files of the older disc named disc_name whose sheet's text is sheet and whose TOC's text,
-// where it has one, is toc. None where the sheet cannot be read, and no doubt but of the TOC.
+// The files of the older disc named disc_name whose sheet's text is sheet, where a sheet is
+// there, and whose TOC's text, where one is there, is toc. None where no sheet is there or it
+// cannot be read, and no doubt but of the TOC.
 // The TOC's tracks are held to the lengths of the sheet's track files that file_size finds (a
 // split disc's files, the last track of a disc in one file): a TOC of other lengths is another
 // disc's.
-OlderDiscNames older_disc_names(std::string_view disc_name, std::string_view sheet,
+OlderDiscNames older_disc_names(std::string_view disc_name, std::optional<std::string_view> sheet,
                                 std::optional<std::string_view> toc, bool ignore_case = false,
                                 const FileSize& file_size = {});
 

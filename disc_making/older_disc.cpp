@@ -118,13 +118,11 @@ std::string doubt_warning(const disc::OlderDiscDoubt& doubt, const std::string& 
 }
 
 // The first file that the new disc would write over of those a sheet or a TOC made otherwise
-// names, or of that TOC itself, which may be the user's own: the disc is refused for it.
+// names, or of that TOC itself where a new one does not take its place, which may be the user's
+// own: the disc is refused for it.
 work::Result doubt_refusal(const disc::OlderDiscDoubt& doubt, const std::string& folder,
                            const There& there, const std::string& sheet_path,
                            const std::string& toc_name) {
-    if (doubt.written_over) {
-        return {};
-    }
     const bool toc = doubt.text == disc::OlderDiscDoubt::Text::toc;
     const std::string older = toc ? folder + toc_name : sheet_path;
     const std::string yours = "the new disc would write over it, and it may be a file of yours: ";
@@ -137,7 +135,7 @@ work::Result doubt_refusal(const disc::OlderDiscDoubt& doubt, const std::string&
                                                    doubt_words(doubt, sheet_path) + way_out));
         }
     }
-    if (toc && there.at(toc_name) && there.written_at(toc_name)) {
+    if (toc && !doubt.replaced && there.at(toc_name) && there.written_at(toc_name)) {
         return work::failed(
             work::Failure::cannot_create, older,
             system::own_reason(yours + "it is " + doubt_words(doubt, sheet_path) + way_out));
@@ -150,14 +148,25 @@ work::Result doubt_refusal(const disc::OlderDiscDoubt& doubt, const std::string&
 OlderDisc older_disc_at(const std::string& folder, const std::string& sheet_path,
                         const std::string& disc_name, std::span<const std::string> written) {
     OlderDisc older;
-    const auto sheet = older_text(sheet_path);
     file_system::Folder opened;
     std::string sheet_name;
-    if (!sheet || file_system::open_folder_of(sheet_path, opened, sheet_name).failed()) {
+    if (file_system::open_folder_of(sheet_path, opened, sheet_name).failed()) {
         return older;
     }
+    // Where no file is at the sheet's name, a TOC at the disc's TOC name is none of an older
+    // disc's either: it stays, and the files it names. Where something else than a regular file
+    // is there, it is refused as the sheet's name.
+    file_system::Entry at_sheet;
+    const bool sheet_there = !file_system::look_at(opened, sheet_name, at_sheet).failed();
+    if (sheet_there && at_sheet.kind != file_system::Kind::regular) {
+        return older;
+    }
+    const auto sheet = sheet_there ? older_text(sheet_path) : std::nullopt;
     const std::string toc_name = disc_name + std::string(disc::toc_ending);
     const auto toc = older_text(folder + toc_name);
+    if (!toc && !sheet) {
+        return older;
+    }
     const auto file_size = [&](const std::string& name) -> std::optional<std::uint64_t> {
         file_system::Entry entry;
         if (file_system::look_at(opened, name, entry).failed() ||
@@ -166,8 +175,13 @@ OlderDisc older_disc_at(const std::string& folder, const std::string& sheet_path
         }
         return entry.size;
     };
+    // A sheet there that cannot be read is read as one that is none this program writes.
+    std::optional<std::string_view> sheet_text;
+    if (sheet_there) {
+        sheet_text = sheet ? std::string_view(*sheet) : std::string_view();
+    }
     const disc::OlderDiscNames names = disc::older_disc_names(
-        disc_name, *sheet, toc ? std::optional<std::string_view>(*toc) : std::nullopt,
+        disc_name, sheet_text, toc ? std::optional<std::string_view>(*toc) : std::nullopt,
         file_system::ignores_case(opened), file_size);
     for (const std::string& name : names.files) {
         older.files.push_back(folder + name);

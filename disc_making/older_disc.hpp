@@ -21,10 +21,11 @@ namespace quarlow::disc_making {
 // file of the new disc may go into. None where no sheet is at sheet_path, or it cannot be read as
 // one. disc_name is the sheet's name without its .cue; written, the names in folder that the new
 // disc writes. The warnings name the files in the disc's naming that are there and stay, as the
-// sheet or the TOC that names them is none this program writes for the sheet, and why. Where
-// the new disc would write over such a file that may be the user's (one that a sheet made
-// otherwise names, or a TOC beside it, or that TOC itself), refusal says which and why, and the
-// way out: the disc is then refused before anything is written.
+// sheet or the TOC that names them is none this program writes for the sheet (a TOC where no
+// sheet is there is none), and why. Where the new disc would write over such a file that may be
+// the user's (one that a sheet or a TOC made otherwise names, or such a TOC itself beside a
+// sheet made otherwise or where none is), refusal says which and why, and the way out: the disc
+// is then refused before anything is written.
 struct OlderDisc {
     std::vector<std::string> files;
     std::vector<system::Input> images;

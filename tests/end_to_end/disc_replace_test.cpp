@@ -245,20 +245,26 @@ TEST_F(OlderDiscs, TheFilesOfAnOlderDiscThatTheNewOneHasNotGoWithIt) {
               (std::vector<std::string>{"a1.pcm", "a2.pcm", "a3.pcm", "g (Track 04).bin", "g.bin",
                                         "g.cue", "game.iso"}));
     EXPECT_TRUE(same_bytes(read_file(folder / "g (Track 04).bin"), track4));
-    // A TOC beside the program's own sheet, edited, as an older version's TOC differs too: the
-    // new disc's TOC takes its place, and its copies theirs, without a word.
+    // A TOC made otherwise beside the program's own sheet, as an older version's TOC of the disc
+    // differs too, or one edited: the new disc's TOC takes its place, as a new sheet takes that of
+    // a sheet made otherwise, and the copies of the audio of the sheet's own TOC theirs, without a
+    // word; the file it reads the data track from is the user's, and stays as it was.
     for (const auto& name : list_folder(folder)) {
         fs::remove(folder / name);
     }
     put_inputs(folder);
     ASSERT_EQ(disc({"--toc", "g.cue", "game.iso", "a1.pcm"}).status, 0);
-    write_file(folder / "g.toc", "CD_ROM\nTRACK AUDIO\nFILE \"g (Track 01).bin\" 0\n"
-                                 "TRACK MODE1_RAW\nDATAFILE \"g (Track 02).bin\"\n"
-                                 "TRACK AUDIO\nFILE \"g (Track 03).cdr\" 0\n");
+    const Files others = {{"g.toc", "CD_ROM\nTRACK AUDIO\nFILE \"g (Track 01).bin\" 0\n"
+                                    "TRACK MODE1_RAW\nDATAFILE \"other.bin\"\n"},
+                          {"other.bin", test_bytes(2352 * 300, 65)}};
+    for (const auto& [name, bytes] : others) {
+        write_file(folder / name, bytes);
+    }
     const auto again = disc({"--toc", "g.cue", "game.iso", "a2.pcm"});
     EXPECT_EQ(again.status, 0) << again.errors;
     EXPECT_EQ(again.errors, "");
-    expect_files(files_in(folder), made_by({"--toc", "g.cue", "game.iso", "a2.pcm"}));
+    expect_files(files_in(folder), with(made_by({"--toc", "g.cue", "game.iso", "a2.pcm"}),
+                                        {{"other.bin", others.at("other.bin")}}));
 }
 
 TEST_F(OlderDiscs, SheetsAndTocsMadeOtherwiseKeepEveryFileTheyNameAndSayWhy) {
@@ -408,10 +414,10 @@ TEST_F(OlderDiscs, SheetsAndTocsMadeOtherwiseKeepEveryFileTheyNameAndSayWhy) {
     }
 }
 
-TEST_F(OlderDiscs, AFileThatASheetMadeOtherwiseNamesIsNeverWrittenOver) {
-    // Files at names that the new disc writes, which a hand-made sheet, or a TOC beside it,
-    // names: the user's own, perhaps. The disc is refused before the first byte, for what it
-    // would write over, and why.
+TEST_F(OlderDiscs, AFileThatASheetOrATocMadeOtherwiseNamesIsNeverWrittenOver) {
+    // Files at names that the new disc writes, which a hand-made sheet, or a hand-made TOC beside
+    // it, beside the program's own sheet or where no sheet is, names: the user's own, perhaps.
+    // The disc is refused before the first byte, for what it would write over, and why.
     const std::string audio = test_bytes(2352000, 64);
     const std::string audio_sheet =
         "FILE \"g (Track 01).bin\" BINARY\n  TRACK 01 AUDIO\n    INDEX 01 00:00:00\n";
@@ -419,8 +425,13 @@ TEST_F(OlderDiscs, AFileThatASheetMadeOtherwiseNamesIsNeverWrittenOver) {
         "FILE \"song.bin\" BINARY\n  TRACK 01 AUDIO\n    INDEX 01 00:00:00\n";
     const std::string yours = ": the new disc would write over it, and it may be a file of yours: ";
     const std::string way_out = "; move it elsewhere, or name another sheet\n";
-    const std::string none = "is no TOC that quarlow-disc writes for the sheet g.cue, as the "
-                             "sheet is none it writes";
+    const std::string toc_words = "is no TOC that quarlow-disc writes for the sheet g.cue, as ";
+    const std::string none = toc_words + "the sheet is none it writes";
+    const Files audio_toc = {{"g.bin", audio}, {"g.toc", "CD_DA\nTRACK AUDIO\nFILE \"g.bin\" 0\n"}};
+    // The TOC of the disc of 5 seconds of audio, edited.
+    const std::string edited_toc = "CD_ROM\nTRACK AUDIO\nFILE \"g (Track 01).bin\" 0\n"
+                                   "TRACK MODE1_RAW\nDATAFILE \"g (Track 02).bin\"\n"
+                                   "TRACK AUDIO\nFILE \"g (Track 03).cdr\" 0\n";
     struct Case {
         const char* what;
         std::vector<std::string> before; // the older disc's call; none for no older disc
@@ -428,6 +439,7 @@ TEST_F(OlderDiscs, AFileThatASheetMadeOtherwiseNamesIsNeverWrittenOver) {
         std::vector<std::string> after;
         std::string file;
         std::string why;
+        bool track_added = false; // to the older disc's sheet, by hand
     };
     const Case cases[] = {
         {"a sheet of the user's audio, at a track's name",
@@ -460,7 +472,8 @@ TEST_F(OlderDiscs, AFileThatASheetMadeOtherwiseNamesIsNeverWrittenOver) {
          {"g.cue", "game.iso", "a1.pcm"},
          "g (Track 01).bin",
          "the older g.cue, which names it, is no sheet that quarlow-disc writes, as its track 5 is "
-         "not as the sheet of such a disc has it"},
+         "not as the sheet of such a disc has it",
+         true},
         {"a TOC beside a sheet made otherwise",
          {},
          {{"g.cue", other_sheet},
@@ -475,6 +488,45 @@ TEST_F(OlderDiscs, AFileThatASheetMadeOtherwiseNamesIsNeverWrittenOver) {
          {"--toc", "g.cue", "game.iso"},
          "g.toc",
          "it " + none},
+        // A TOC of no data track, of the user's audio in the file of a disc in one file.
+        {"a TOC of the user's audio beside an older disc, and a disc in one file",
+         {"g.cue", "game.iso"},
+         audio_toc,
+         {"--single", "g.cue", "game.iso"},
+         "g.bin",
+         "the older g.toc, which names it, " + toc_words + "it has no data track"},
+        {"the same where no sheet is",
+         {},
+         audio_toc,
+         {"--single", "g.cue", "game.iso"},
+         "g.bin",
+         "the older g.toc, which names it, " + toc_words + "no sheet is there"},
+        {"a TOC where no sheet is, itself",
+         {},
+         {{"g.toc", "CD_DA\nTRACK AUDIO\nFILE \"song.bin\" 0\n"}},
+         {"--toc", "g.cue", "game.iso"},
+         "g.toc",
+         "it " + toc_words + "no sheet is there"},
+        // Beside the program's own sheet a new TOC takes the place of one made otherwise, as a
+        // new sheet takes that of a sheet made otherwise; the files it names are another matter.
+        {"a TOC whose data track is another file, and the user's audio in a copy's name",
+         {"g.cue", "game.iso", "a1.pcm"},
+         {{"g.toc", "CD_ROM\nTRACK AUDIO\nFILE \"g (Track 01).bin\" 0 00:04:00\n"
+                    "TRACK MODE1_RAW\nDATAFILE \"mine.bin\"\n"
+                    "TRACK AUDIO\nFILE \"g (Track 03).cdr\" 0\n"},
+          {"mine.bin", test_bytes(2352 * 300, 65)},
+          {"g (Track 03).cdr", audio}},
+         {"--toc", "g.cue", "game.iso", "a1.pcm"},
+         "g (Track 03).cdr",
+         "the older g.toc, which names it, " + toc_words +
+             "its track 2 reads its data from mine.bin, which the sheet does not name"},
+        {"the disc's own TOC edited, and the copy that it names",
+         {"--toc", "g.cue", "game.iso", "a1.pcm"},
+         {{"g.toc", edited_toc}},
+         {"--toc", "g.cue", "game.iso", "a2.pcm"},
+         "g (Track 03).cdr",
+         "the older g.toc, which names it, " + toc_words +
+             "its track 1 is not as the TOC of the sheet's disc has it"},
     };
     for (const Case& c : cases) {
         SCOPED_TRACE(c.what);
@@ -488,8 +540,7 @@ TEST_F(OlderDiscs, AFileThatASheetMadeOtherwiseNamesIsNeverWrittenOver) {
         for (const auto& [name, bytes] : c.users) {
             write_file(folder / name, bytes);
         }
-        if (c.before.size() == 4) {
-            // The user's track, added by hand to the older disc's sheet.
+        if (c.track_added) {
             write_file(folder / "g.cue", read_file(folder / "g.cue") +
                                              "FILE \"g (Track 05).bin\" BINARY\n"
                                              "  TRACK 05 AUDIO\n    INDEX 01 00:00:00\n");
@@ -512,15 +563,27 @@ TEST_F(OlderDiscs, AFileThatASheetMadeOtherwiseNamesIsNeverWrittenOver) {
         EXPECT_EQ(disc(elsewhere).status, 0);
         // Each file it names that the new disc writes is refused in turn, until none is left.
         ToolRun moved = disc(c.after);
+        std::map<std::string, std::string> moved_to;
         for (int n = 0; moved.status != 0 && n < 5; ++n) {
             const std::string refused = moved.output.substr(13, moved.output.size() - 14);
             const std::string mine = "mine-" + std::to_string(n);
             ASSERT_TRUE(before.contains(refused)) << moved.output << moved.errors;
             fs::rename(folder / refused, folder / mine);
-            EXPECT_EQ(read_file(folder / mine), before.at(refused));
+            moved_to[refused] = mine;
             moved = disc(c.after);
         }
         EXPECT_EQ(moved.status, 0) << moved.errors;
+        // Every byte of each file of the user's, where it was or where it was moved to; but the
+        // sheet, and a TOC beside the program's own sheet, which the new disc's take the place of.
+        const bool toc_taken = !c.before.empty() && c.after.front() == "--toc";
+        for (const auto& [name, bytes] : c.users) {
+            if (name == "g.cue" || (name == "g.toc" && toc_taken)) {
+                continue;
+            }
+            const auto there = moved_to.find(name);
+            const fs::path now = folder / (there == moved_to.end() ? name : there->second);
+            EXPECT_TRUE(fs::exists(now) && same_bytes(read_file(now), bytes)) << name;
+        }
     }
 }
 

@@ -155,7 +155,7 @@ TEST(OlderDisc, AreTheFilesItsSheetAndItsTocNameWhereEachIsOneThisProgramWrites)
     };
     struct Case {
         const char* what;
-        std::string sheet;
+        std::optional<std::string> sheet; // none where no sheet is there
         std::optional<std::string> toc;
         std::vector<std::string> files;
         std::vector<Doubt> doubts = {};
@@ -329,6 +329,13 @@ TEST(OlderDisc, AreTheFilesItsSheetAndItsTocNameWhereEachIsOneThisProgramWrites)
          {toc_of("the sheet is none it writes",
                  {"d (Track 01).bin", "d (Track 02).bin", "d (Track 03).cdr"})}},
         {"a sheet that is none, and no TOC", "my notes", std::nullopt, {}},
+        {"a TOC where no sheet is",
+         std::nullopt,
+         split.toc,
+         {},
+         {toc_of("no sheet is there",
+                 {"d (Track 01).bin", "d (Track 02).bin", "d (Track 03).cdr"})}},
+        {"neither", std::nullopt, std::nullopt, {}},
         {"a sheet of other names",
          "FILE \"../d (Track 01).bin\" BINARY\n  TRACK 01 AUDIO\n    INDEX 01 00:00:00\n"
          "FILE \"D (Track 02).bin\" BINARY\n  TRACK 02 AUDIO\n    INDEX 01 00:00:00\n"
@@ -353,7 +360,8 @@ TEST(OlderDisc, AreTheFilesItsSheetAndItsTocNameWhereEachIsOneThisProgramWrites)
                 return std::nullopt;
             };
         }
-        const auto names = older_disc_names("d", c.sheet, toc, c.ignore_case, size);
+        const auto sheet = c.sheet ? std::optional<std::string_view>(*c.sheet) : std::nullopt;
+        const auto names = older_disc_names("d", sheet, toc, c.ignore_case, size);
         EXPECT_EQ(names.files, c.files);
         ASSERT_EQ(names.doubts.size(), c.doubts.size());
         for (std::size_t i = 0; i < c.doubts.size(); ++i) {
@@ -361,11 +369,12 @@ TEST(OlderDisc, AreTheFilesItsSheetAndItsTocNameWhereEachIsOneThisProgramWrites)
             EXPECT_EQ(names.doubts[i].why, c.doubts[i].why);
             EXPECT_EQ(names.doubts[i].names, c.doubts[i].names);
             EXPECT_EQ(names.doubts[i].beside, c.doubts[i].beside);
-            // A TOC beside the program's own sheet may be an older version's: its files go where
-            // the new disc writes them. Those of a sheet made otherwise, or beside one, never.
-            EXPECT_EQ(names.doubts[i].written_over,
+            // A TOC beside the program's own sheet may be an older version's: a new TOC takes its
+            // place. One beside a sheet made otherwise, never.
+            EXPECT_EQ(names.doubts[i].replaced,
                       c.doubts[i].text == Doubt::Text::toc &&
-                          c.doubts[i].why != "the sheet is none it writes");
+                          c.doubts[i].why != "the sheet is none it writes" &&
+                          c.doubts[i].why != "no sheet is there");
         }
     }
 }
