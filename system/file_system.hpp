@@ -169,6 +169,16 @@ Error current_folder(std::string& path);
 // Whether path is the file or pipe that standard output writes to.
 bool is_standard_output(const char* path);
 
+// A standard stream that writes to a regular file, as a shell's `>` or `>>` gives it one.
+enum class Stream { none, output, error };
+
+// Which standard stream, the output before the error, has the regular file of that identity open
+// for writing, with that descriptor duplicated into stream: a write through it goes where the
+// stream stands, or at the file's end where the stream appends, as through the stream itself.
+// Stream::none, and stream not open, where neither has; a failure where the duplicate fails. On
+// Windows, always none: its programs are handed no name of a file their streams have open.
+Error standard_stream_of(const Identity& identity, Stream& which, File& stream);
+
 // What a folder lets this user do with a file in it besides adding a name: put another file in
 // its place, and remove a name.
 struct FolderRights {

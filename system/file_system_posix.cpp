@@ -19,6 +19,7 @@
 #include <sys/types.h>
 #include <sys/uio.h>
 #include <unistd.h>
+#include <utility>
 
 #if defined(__linux__)
 #include <linux/capability.h>
@@ -612,6 +613,32 @@ bool is_standard_output(const char* path) {
     struct stat named {};
     return ::fstat(STDOUT_FILENO, &output) == 0 && ::stat(path, &named) == 0 &&
            identity_of(output) == identity_of(named);
+}
+
+Error standard_stream_of(const Identity& identity, Stream& which, File& stream) {
+    which = Stream::none;
+    stream = File();
+    constexpr std::pair<int, Stream> streams[] = {{STDOUT_FILENO, Stream::output},
+                                                  {STDERR_FILENO, Stream::error}};
+    for (const auto& [descriptor, named] : streams) {
+        struct stat status {};
+        if (::fstat(descriptor, &status) != 0 || !S_ISREG(status.st_mode) ||
+            identity_of(status) != identity) {
+            continue;
+        }
+        const int flags = ::fcntl(descriptor, F_GETFL);
+        if (flags < 0 || (flags & O_ACCMODE) == O_RDONLY) {
+            continue;
+        }
+        // A duplicate shares the stream's offset and its O_APPEND.
+        stream = File(::fcntl(descriptor, F_DUPFD_CLOEXEC, 0));
+        if (!stream.is_open()) {
+            return last_error();
+        }
+        which = named;
+        return {};
+    }
+    return {};
 }
 
 FolderRights folder_rights(const Folder& folder, const Entry& file) {

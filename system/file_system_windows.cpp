@@ -325,6 +325,14 @@ bool is_standard_output(const char*) {
     return false;
 }
 
+Error standard_stream_of(const Identity&, Stream& which, File& stream) {
+    // Windows names no open file by a path of its own, as /dev/stdout: none is looked for, and
+    // a file a stream has open is an output like any other.
+    which = Stream::none;
+    stream = File();
+    return {};
+}
+
 FolderRights folder_rights(const Folder&, const Entry&) {
     return {};
 }

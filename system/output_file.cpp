@@ -51,6 +51,16 @@ Error refusal_direct(const file_system::Entry& existing) {
                       "together, never written into what is there");
 }
 
+// Why the file a standard stream has open is not one of a set: the stream keeps writing to it
+// whatever file takes its name.
+Error refusal_of_stream(file_system::Stream stream) {
+    return own_reason(std::string("it is the file the standard ") +
+                      (stream == file_system::Stream::output ? "output" : "error") +
+                      " writes to, which a file named in its place would not be: files written "
+                      "together are made whole beside their names and named together, never "
+                      "written into what is there");
+}
+
 } // namespace
 
 Input input_at(const std::string& path, const file_system::Identity& identity,
@@ -95,6 +105,25 @@ Error OutputFile::open(const char* path, std::span<const Input> inputs, std::uin
         return refusal;
     }
     const file_system::Entry& existing = destination_.entry;
+    if (existing.kind == file_system::Kind::regular) {
+        // The file a shell's `>` or `>>` gave a standard stream: the image goes through the
+        // stream, at its offset, as the stream writes; a file renamed over it would leave the
+        // stream writing to the old one, and what the user put before it lost.
+        file_system::Stream stream = file_system::Stream::none;
+        file_system::File through;
+        if (const Error error = file_system::standard_stream_of(existing.identity, stream, through);
+            error.failed()) {
+            return error;
+        }
+        if (stream != file_system::Stream::none) {
+            if (in_place == InPlace::refused) {
+                return refusal_of_stream(stream);
+            }
+            way_ = Way::stream;
+            file_ = std::move(through);
+            return {};
+        }
+    }
     if (existing.kind == file_system::Kind::other || existing.links == 0) {
         if (in_place == InPlace::refused) {
             return refusal_direct(existing);
@@ -172,6 +201,7 @@ Error OutputFile::path_for_programs(std::string& path) {
         path += "/" + path_;
         return {};
     case Way::in_place:
+    case Way::stream:
         break;
     }
     return Error{EINVAL};
@@ -338,7 +368,7 @@ Error OutputFile::renew() {
 }
 
 Commit OutputFile::commit() {
-    if (way_ == Way::in_place || way_ == Way::direct) {
+    if (way_ == Way::in_place || way_ == Way::direct || way_ == Way::stream) {
         return commit_in_place_or_direct();
     }
     if (const Error error = settle(); error.failed()) {
@@ -371,9 +401,9 @@ Commit OutputFile::commit() {
 
 Commit OutputFile::commit_in_place_or_direct() {
     // In place, and in a file that lost its last name: its old bytes past the image go, as
-    // a shell's `>` would have cut them.
+    // a shell's `>` would have cut them. A stream's file is the stream's, as it stands.
     Error error;
-    if (destination_.entry.kind == file_system::Kind::regular) {
+    if (destination_.entry.kind == file_system::Kind::regular && way_ != Way::stream) {
         error = file_system::resize(file_, written_);
     }
     if (!error.failed()) {
@@ -384,7 +414,7 @@ Commit OutputFile::commit_in_place_or_direct() {
 }
 
 Error OutputFile::prepare() {
-    if (way_ == Way::in_place || way_ == Way::direct) {
+    if (way_ == Way::in_place || way_ == Way::direct || way_ == Way::stream) {
         return commit_in_place_or_direct().error;
     }
     if (const Error error = settle(); error.failed() || unchanged_) {
@@ -404,7 +434,7 @@ Error OutputFile::prepare() {
 }
 
 Commit OutputFile::place(bool keep_old) {
-    if (way_ == Way::in_place || way_ == Way::direct) {
+    if (way_ == Way::in_place || way_ == Way::direct || way_ == Way::stream) {
         return {};
     }
     if (unchanged_) {

@@ -29,6 +29,12 @@
 //   partly written.
 // - direct: no regular file (a device, a FIFO, a terminal, a pipe) or a file with no name left.
 //   The image goes into it as it comes; what was written stays.
+// - stream: the regular file that the standard output, or the standard error, has open, as a
+//   shell's `>` or `>>` opens it, found by the identity of what the path opened (/dev/stdout, or
+//   the file's own name). The image goes through the stream's own descriptor as it comes, where
+//   the stream stands, at the file's end where it appends, as `cat > /dev/stdout` writes it: a
+//   `>` leaves the image alone in the file, a `>>` leaves it after the file's bytes. Nothing is
+//   cut, nothing renamed; what was written stays.
 //
 // Where the file system has no second names and renames only over what is there (exFAT and FAT
 // through FUSE), a new image's name is claimed by an empty file first and the image renamed over
@@ -48,7 +54,8 @@
 // no other can take the place of, and what would be written directly (a FIFO, a device, a link to
 // one, a file with no name left), are refused at open, before anything is written, with the
 // reason why; what is no regular file is then not opened, so no open waits for a FIFO's reader.
-// The files of an OutputSet are opened so.
+// So is a standard stream's file: a file named in its place would leave the stream writing to the
+// old one. The files of an OutputSet are opened so.
 #pragma once
 
 #include "system/file_system.hpp"
@@ -116,8 +123,8 @@ public:
                InPlace in_place = InPlace::allowed, Unchanged unchanged = Unchanged::replaced);
 
     bool writes_in_place() const { return way_ == Way::in_place; }
-    // Into what is there as it comes: a device, a FIFO, a file without a name.
-    bool writes_directly() const { return way_ == Way::direct; }
+    // Into what is there as it comes: a device, a FIFO, a file without a name, a stream's file.
+    bool writes_directly() const { return way_ == Way::direct || way_ == Way::stream; }
 
     Error write(std::span<const std::uint8_t> bytes);
     // Of a file compared: how many of bytes, the new file's from offset on, the old file holds
@@ -149,7 +156,8 @@ public:
     // would a file it makes, from any folder: the file without a name or under its temporary one
     // (file_system::path_for_programs), or the destination written directly. Its bytes are then
     // the program's, and commit names the file as ever. Not in place, where only write may
-    // change the file. Of a file compared, once every byte is written: the old file, where it
+    // change the file, nor into a stream's file, whose offset the program would not share. Of a
+    // file compared, once every byte is written: the old file, where it
     // stays (only to be read then), the new one else.
     Error path_for_programs(std::string& path);
 
@@ -174,7 +182,7 @@ public:
     const std::string& kept() const { return kept_; }
 
 private:
-    enum class Way { unnamed, named, in_place, direct };
+    enum class Way { unnamed, named, in_place, direct, stream };
     // How the new file took its name in the set's naming step, which undo takes back.
     enum class Placed { nothing, named, replaced, exchanged, beside, aside };
 

@@ -461,6 +461,64 @@ TEST_F(Adpcm, ASoundLongerThanTheRamIsWarnedOfAndStandardOutputHoldsTheAdpcmAlon
                             "sectors of 2048 bytes\n");
 }
 
+TEST_F(Adpcm, AStandardStreamsFileTakesOutWhereTheStreamStandsAndIsNoneOfASet) {
+    // `quarlow-adpcm one.wav /dev/stdout >> bank.adp` appends to the file the shell opened, which
+    // stays that file; with `>` it holds OUT alone. The line goes to the standard error.
+    write_sound(scratch / "in.wav", sine(16000, 2, 440, {0.5}), SF_FORMAT_WAV | SF_FORMAT_PCM_16);
+    const std::string out = expected_adpcm(read_sound(scratch / "in.wav"));
+    const std::string earlier = "earlier bytes\n";
+    struct Case {
+        std::string command;
+        std::string written;
+        std::string line; // where the line goes, the file that it goes to
+    };
+    const Case cases[] = {
+        {"quarlow-adpcm in.wav /dev/stdout >bank.adp 2>messages", out, "/dev/stdout"},
+        {"quarlow-adpcm in.wav /dev/stdout >>bank.adp 2>messages", earlier + out, "/dev/stdout"},
+        {"quarlow-adpcm in.wav /dev/fd/1 >>bank.adp 2>messages", earlier + out, "/dev/fd/1"},
+        {"quarlow-adpcm in.wav /proc/self/fd/1 >>bank.adp 2>messages", earlier + out,
+         "/proc/self/fd/1"},
+        {"quarlow-adpcm in.wav bank.adp >>bank.adp 2>messages", earlier + out, "bank.adp"},
+    };
+    for (const Case& each : cases) {
+        SCOPED_TRACE(each.command);
+        write_file(scratch / "bank.adp", earlier);
+        struct stat before {};
+        ASSERT_EQ(stat((scratch / "bank.adp").c_str(), &before), 0);
+        EXPECT_EQ(run_shell(scratch.path(), each.command), 0) << read_file(scratch / "messages");
+        EXPECT_TRUE(read_file(scratch / "bank.adp") == each.written) << "the bytes written";
+        struct stat after {};
+        ASSERT_EQ(stat((scratch / "bank.adp").c_str(), &after), 0);
+        EXPECT_EQ(after.st_ino, before.st_ino) << "the file the shell opened";
+        EXPECT_EQ(read_file(scratch / "messages"), each.line + line_of_16000);
+        EXPECT_EQ(list_folder(scratch.path()),
+                  (std::vector<std::string>{"bank.adp", "in.wav", "messages"}));
+    }
+    // With a preview, either file is refused there before anything is written: named in the
+    // stream's file's place, it would leave the stream writing to the old file. The failure's
+    // lines go to the standard error, as the stream was to hold the bytes alone.
+    for (const std::string call : {"--preview /dev/stdout in.wav x.adp", "--preview p.wav in.wav "
+                                                                         "/dev/stdout"}) {
+        SCOPED_TRACE(call);
+        write_file(scratch / "log.txt", earlier);
+        struct stat before {};
+        ASSERT_EQ(stat((scratch / "log.txt").c_str(), &before), 0);
+        EXPECT_EQ(run_shell(scratch.path(), "quarlow-adpcm " + call + " >>log.txt 2>messages"), 1);
+        EXPECT_EQ(read_file(scratch / "log.txt"), earlier);
+        struct stat after {};
+        ASSERT_EQ(stat((scratch / "log.txt").c_str(), &after), 0);
+        EXPECT_EQ(after.st_ino, before.st_ino);
+        EXPECT_EQ(read_file(scratch / "messages"),
+                  "can't create /dev/stdout\nquarlow-adpcm: /dev/stdout: it is the file the "
+                  "standard output writes to, "
+                  "which a file named in its place would not be: files written together are made "
+                  "whole beside their names and named together, never written into what is "
+                  "there\n");
+        EXPECT_EQ(list_folder(scratch.path()),
+                  (std::vector<std::string>{"bank.adp", "in.wav", "log.txt", "messages"}));
+    }
+}
+
 TEST_F(Adpcm, OutWithAPreviewGoesIntoNoFifoNorDeviceAsOutAloneDoes) {
     write_sound(scratch / "in.wav", sine(16000, 2, 440, {0.5}), SF_FORMAT_WAV | SF_FORMAT_PCM_16);
     const std::string out = expected_adpcm(read_sound(scratch / "in.wav"));

@@ -30,6 +30,87 @@ TEST_F(Destinations, StandardOutputAndAFileWithoutANameAreWrittenDirectly) {
     }
 }
 
+TEST_F(Destinations, AStandardStreamsFileTakesTheImageWhereTheStreamStands) {
+    // A shell's `>>` gives the stream a file that it appends to: the image goes through the
+    // stream, after what the file held, and the file stays the one the shell opened, whatever
+    // name leads there. A `>` leaves the image alone; a stream that stands past the start of the
+    // file it writes takes the image there, as `cat > /dev/stdout` would.
+    ASSERT_EQ(run(with_paths("rom.raw", "alone.iso")).status, 0);
+    ASSERT_EQ(run({"--reserve", "5", "--table", "alone.inc"}).status, 0);
+    const std::string image = example_image();
+    const std::string table = read_file(scratch / "alone.inc");
+    const std::string earlier = "earlier bytes\n";
+    const std::string values = " 5 4000 4070 0 1 2 3 4 HELLO";
+    struct Case {
+        std::string command; // run with earlier bytes in out.bin
+        std::string written; // what out.bin then holds
+    };
+    const Case cases[] = {
+        {"quarlow rom.raw /dev/stdout" + values + " >out.bin 2>messages", image},
+        {"quarlow rom.raw /dev/stdout" + values + " >>out.bin 2>messages", earlier + image},
+        {"quarlow rom.raw /dev/fd/1" + values + " >>out.bin 2>messages", earlier + image},
+        {"quarlow rom.raw /proc/self/fd/1" + values + " >>out.bin 2>messages", earlier + image},
+        // The stream's file by its own name, told by its identity, not its name.
+        {"quarlow rom.raw out.bin" + values + " >>out.bin 2>messages", earlier + image},
+        {"quarlow rom.raw /dev/stderr" + values + " 2>>out.bin >messages", earlier + image},
+        {"{ printf head; quarlow rom.raw /dev/stdout" + values + "; } >out.bin 2>messages",
+         "head" + image},
+        // A table alone, through a link with its kind's ending.
+        {"ln -sf /dev/stdout stream.inc && quarlow --reserve 5 --table stream.inc >>out.bin "
+         "2>messages",
+         earlier + table},
+    };
+    for (const Case& each : cases) {
+        SCOPED_TRACE(each.command);
+        write_file(scratch / "out.bin", earlier);
+        const ino_t inode = status_of(scratch / "out.bin").st_ino;
+        EXPECT_EQ(run_shell(scratch.path(), each.command), 0) << read_file(scratch / "messages");
+        EXPECT_TRUE(same_bytes(read_file(scratch / "out.bin"), each.written));
+        EXPECT_EQ(status_of(scratch / "out.bin").st_ino, inode) << "the file the shell opened";
+        EXPECT_EQ(read_file(scratch / "messages").rfind("Quarlow ", 0), 0u);
+        fs::remove(scratch / "stream.inc");
+        EXPECT_EQ(list_folder(scratch.path()),
+                  (std::vector<std::string>{"alone.inc", "alone.iso", "ipl.bin", "messages",
+                                            "out.bin", "rom.raw"}));
+    }
+}
+
+TEST_F(Destinations, AStandardStreamsFileIsNoneOfASet) {
+    // Files written together take their names together: one named in the place of the stream's
+    // file would leave the stream writing to the old one, and what the user put there lost.
+    // Refused before anything is written; the stream takes only the failure's lines.
+    const std::string earlier = "earlier bytes\n";
+    const std::string values = " 5 4000 4070 0 1 2 3 4 HELLO";
+    const std::string calls[] = {
+        "quarlow --table t.inc rom.raw /dev/stdout" + values + " >>out.bin 2>messages",
+        "quarlow --depfile t.d rom.raw /proc/self/fd/1" + values + " >out.bin 2>messages",
+        "quarlow --table out.bin.inc rom.raw image.iso" + values + " >>out.bin.inc 2>messages",
+    };
+    for (const std::string& call : calls) {
+        SCOPED_TRACE(call);
+        const bool appends = call.find(">>") != std::string::npos;
+        const fs::path stream =
+            scratch / (call.find("out.bin.inc") != std::string::npos ? "out.bin.inc" : "out.bin");
+        write_file(stream, earlier);
+        const ino_t inode = status_of(stream).st_ino;
+        EXPECT_EQ(run_shell(scratch.path(), call), 1);
+        const std::string held = read_file(stream);
+        EXPECT_EQ(held.rfind(appends ? earlier : "", 0), 0u) << held;
+        EXPECT_EQ(status_of(stream).st_ino, inode);
+        const std::string messages = read_file(scratch / "messages");
+        EXPECT_NE(messages.find(": it is the file the standard output writes to, which a file "
+                                "named in its place would not be: files written together are made "
+                                "whole beside their names and named together, never written into "
+                                "what is there\n"),
+                  std::string::npos)
+            << messages;
+        EXPECT_EQ(list_folder(scratch.path()),
+                  (std::vector<std::string>{"ipl.bin", "messages", stream.filename().string(),
+                                            "rom.raw"}));
+        fs::remove(stream);
+    }
+}
+
 TEST_F(Destinations, AnImageWithTablesGoesIntoNoFifoNorDeviceAsAnImageAloneDoes) {
     // The image and its tables are written whole beside their names and named together: a FIFO,
     // a device or a link to one at any of their names would take its bytes before the others

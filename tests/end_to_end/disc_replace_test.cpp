@@ -695,4 +695,48 @@ TEST_F(OlderDiscs, AFileOfTheDiscThatIsNoRegularFileIsRefusedBeforeTheFirstByteW
     }
 }
 
+TEST_F(OlderDiscs, AStandardStreamsFileIsNoFileOfTheDisc) {
+    // A file named in the place of the file a standard stream writes to would leave the stream
+    // writing to the old one, and what the user had put there lost: refused before the first
+    // byte, whatever name leads there, and the older disc stays as it was. The stream takes the
+    // failure's line after what it held.
+    ASSERT_EQ(disc({"--toc", "--table", "t.inc", "g.cue", "game.iso", "a1.pcm"}).status, 0);
+    write_file(folder / "log.txt", "earlier bytes\n");
+    fs::create_symlink("/dev/stdout", folder / "stream.inc");
+    fs::create_symlink("/proc/self/fd/1", folder / "stream.d");
+    const std::string disc_call = " g.cue game.iso a1.pcm";
+    struct Case {
+        std::string command;
+        std::string stream;
+        std::string refused;
+    };
+    const Case cases[] = {
+        {"quarlow-disc --toc --table stream.inc" + disc_call + " >>log.txt", "log.txt",
+         "stream.inc"},
+        {"quarlow-disc --toc --depfile stream.d --table t.inc" + disc_call + " >log.txt", "log.txt",
+         "stream.d"},
+        {"quarlow-disc --toc --table t.inc" + disc_call + " >>t.inc", "t.inc", "t.inc"},
+        {"quarlow-disc --toc --table t.inc" + disc_call + " >>g.toc", "g.toc", "g.toc"},
+    };
+    for (const Case& each : cases) {
+        SCOPED_TRACE(each.command);
+        Files expected = files_in(folder);
+        const bool appends = each.command.find(">>") != std::string::npos;
+        expected[each.stream] =
+            (appends ? expected[each.stream] : "") + "can't create " + each.refused + "\n";
+        struct stat before {};
+        ASSERT_EQ(stat((folder / each.stream).c_str(), &before), 0);
+        EXPECT_EQ(run_shell(folder, each.command + " 2>../messages"), 1);
+        struct stat after {};
+        ASSERT_EQ(stat((folder / each.stream).c_str(), &after), 0);
+        EXPECT_EQ(after.st_ino, before.st_ino) << "the file the shell opened";
+        expect_files(files_in(folder), expected);
+        EXPECT_EQ(read_file(scratch / "messages"),
+                  "quarlow-disc: " + each.refused +
+                      ": it is the file the standard output writes to, which a file named in its "
+                      "place would not be: files written together are made whole beside their "
+                      "names and named together, never written into what is there\n");
+    }
+}
+
 } // namespace
