@@ -253,15 +253,16 @@ void add_opening_loads(std::string& out, const BootRecord& record, const Listing
                         !a->played    ? "not played"
                         : a->repeated ? "played again and again"
                                       : "played once"));
+        // A count the loader does not take has no length to give, but still a file it points at.
         if (sound_counted(*a)) {
             const SoundLength length = sound_length(*a);
             add_line(out, "  length",
                      length.seconds ? format("%u bytes, %.3f seconds at %s", length.bytes,
                                              *length.seconds, rate_text(*length.rate).c_str())
                                     : format("%u bytes, at no rate of the chip's", length.bytes));
-            if (!listing.files.empty()) {
-                add_line(out, "  file", file_line(listing, a->block, a->blocks));
-            }
+        }
+        if (!listing.files.empty()) {
+            add_line(out, "  file", file_line(listing, a->block, a->blocks));
         }
     }
 }
@@ -514,8 +515,8 @@ void add_opening_json(JsonDocument& report, const BootRecord& record, const List
                 adpcm["sample_rate"] = *length.rate;
                 adpcm["seconds"] = *length.seconds;
             }
-            adpcm["file"] = file_json(listing, a->block, a->blocks);
         }
+        adpcm["file"] = file_json(listing, a->block, a->blocks);
         report["opening_adpcm"] = std::move(adpcm);
     }
 }

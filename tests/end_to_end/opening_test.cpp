@@ -524,9 +524,10 @@ TEST_F(Openings, AreReadBackByQuarlowInfoWithTheFilesTheyAre) {
 
 struct ElsewhereCase {
     const char* what;
-    std::string opening;               // the bytes from the mode byte on
-    std::vector<std::string> lines;    // of the text, each there
-    std::vector<std::string> warnings; // all of them
+    std::string opening;                           // the bytes from the mode byte on
+    std::vector<std::string> lines;                // of the text, each there
+    std::vector<std::string> warnings;             // all of them
+    std::optional<Json> adpcm_file = std::nullopt; // the JSON's, where the case says
 };
 
 TEST_F(Openings, QuarlowInfoWarnsOfFieldsFromElsewhereThatTheBootLoaderCannotTake) {
@@ -553,11 +554,49 @@ TEST_F(Openings, QuarlowInfoWarnsOfFieldsFromElsewhereThatTheBootLoaderCannotTak
           "  file        rom.raw (ROM), sectors 2 to 6: from its block 3 on\n"},
          {"the mode byte loads opening ADPCM, and ADPRATE is 16: the chip's rate codes are 0 to "
           "15"}},
-        {"a sound in no file, of 33 blocks",
+        {"a sound in no file, of 33 blocks: its file line, and no length",
          opening_bytes(0x02, 0, 0, 0, 1, 33, 14),
-         {},
+         {"ADPCM         33 blocks from block 1 at rate 14, played once\n"
+          "  file        none that t.json lists holds block 1\n"},
          {"the mode byte loads opening ADPCM, and ADPBLN is 33: the boot loader takes 1 to 32 "
-          "blocks"}},
+          "blocks"},
+         Json(nullptr)},
+        {"a sound of 40 blocks at rate 20 from its file's first",
+         opening_bytes(0x02, 0, 0, 0, 7, 40, 20),
+         {"ADPCM         40 blocks from block 7 at rate 20, played once\n"
+          "  file        voice.adp (VOICE), sectors 7 to 16: all of it, and 30 blocks after it\n"},
+         {"the mode byte loads opening ADPCM, and ADPRATE is 20: the chip's rate codes are 0 to "
+          "15",
+          "the mode byte loads opening ADPCM, and ADPBLN is 40: the boot loader takes 1 to 32 "
+          "blocks",
+          "the opening ADPCM's 40 blocks from block 7 reach past voice.adp (VOICE), which ends at "
+          "block 16: the boot loader takes the blocks after it for sound"},
+         Json::parse(R"({"path": "voice.adp", "symbol": "VOICE", "entry": null, "sector": 7,
+             "sectors": 10, "covers": "past_end"})")},
+        {"a sound of no block, from a file's first",
+         opening_bytes(0x02, 0, 0, 0, 17, 0, 14),
+         {"ADPCM         0 blocks from block 17 at rate 14, played once\n"
+          "  file        title.pic (TITLE), sectors 17 to 21: its first 0 sectors\n"},
+         {"the mode byte loads opening ADPCM, and ADPBLN is 0: the boot loader takes 1 to 32 "
+          "blocks"},
+         Json::parse(R"({"path": "title.pic", "symbol": "TITLE", "entry": null, "sector": 17,
+             "sectors": 5, "covers": "start"})")},
+        {"both past the track, of counts the boot loader does not take",
+         opening_bytes(0x03, 300, 40, 0x1000, 300, 40, 20),
+         {"  file        none that t.json lists holds block 300\n"
+          "ADPCM         40 blocks from block 300 at rate 20, played once\n"
+          "  file        none that t.json lists holds block 300\n"},
+         {"the mode byte loads opening graphics, and GRPBLN is 40: the boot loader takes 1 to 33 "
+          "blocks",
+          "the opening graphics end at block 341, past the end of the image, which holds 274 "
+          "blocks",
+          "the mode byte loads opening ADPCM, and ADPRATE is 20: the chip's rate codes are 0 to "
+          "15",
+          "the mode byte loads opening ADPCM, and ADPBLN is 40: the boot loader takes 1 to 32 "
+          "blocks",
+          "the opening ADPCM ends at block 339, past the end of the image, which holds 274 "
+          "blocks"},
+         Json(nullptr)},
         {"a sound in the boot area",
          opening_bytes(0x02, 0, 0, 0, 0, 2, 14),
          {"  file        none that t.json lists holds block 0\n"},
@@ -597,6 +636,10 @@ TEST_F(Openings, QuarlowInfoWarnsOfFieldsFromElsewhereThatTheBootLoaderCannotTak
         const auto json = Json::parse(
             run_info_tool(scratch.path(), {"--json", "--table", "t.json", "other.iso"}).output);
         EXPECT_EQ(json["warnings"], Json(c.warnings));
+        if (c.adpcm_file) {
+            EXPECT_EQ(json["opening_adpcm"]["file"], *c.adpcm_file);
+            EXPECT_EQ(json["opening_adpcm"]["bytes"], nullptr);
+        }
         EXPECT_EQ(
             run_info_tool(scratch.path(), {"--strict", "--table", "t.json", "other.iso"}).status,
             c.warnings.empty() ? 0 : 1);
