@@ -186,14 +186,28 @@ TEST_F(Openings, TakeTheCountsTheBootLoaderTakesAtTheirLimits) {
     struct Limit {
         std::vector<std::string> options;
         std::string opening;
+        std::string info; // quarlow-info's lines of it, a count of 1 in the singular
     };
     const Limit limits[] = {
-        {{"--opening-sound", "short.adp"}, opening_bytes(0x02, 0, 0, 0, 7, 1, 14)},
-        {{"--opening-sound", "long.adp"}, opening_bytes(0x02, 0, 0, 0, 8, 32, 14)},
+        {{"--opening-sound", "short.adp"},
+         opening_bytes(0x02, 0, 0, 0, 7, 1, 14),
+         "ADPCM         1 block from block 7 at rate 14, played once\n"
+         "  length      2048 bytes, 0.256 seconds at 16000 Hz\n"
+         "bytes 14-31   in use:\n"
+         "  picture     block 0, 0 blocks, to video memory address 0x0000\n"
+         "  sound       block 7, 1 block, sampling rate 14\n"},
+        {{"--opening-sound", "long.adp"},
+         opening_bytes(0x02, 0, 0, 0, 8, 32, 14),
+         "  sound       block 8, 32 blocks, sampling rate 14\n"},
         {{"--opening-picture", "small.pic", "--opening-picture-address", "400"},
-         opening_bytes(0x41, 40, 1, 0x400, 0, 0, 0)},
+         opening_bytes(0x41, 40, 1, 0x400, 0, 0, 0),
+         "then 1 block to video memory $0400\n"
+         "bytes 14-31   in use:\n"
+         "  picture     block 40, 1 block, to video memory address 0x0400\n"
+         "  sound       block 0, 0 blocks, sampling rate 0\n"},
         {{"--opening-picture", "large.pic", "--opening-picture-address", "400"},
-         opening_bytes(0x41, 43, 33, 0x400, 0, 0, 0)},
+         opening_bytes(0x41, 43, 33, 0x400, 0, 0, 0),
+         "  picture     block 43, 33 blocks, to video memory address 0x0400\n"},
     };
     for (const auto& limit : limits) {
         SCOPED_TRACE(limit.options.front() + " " + limit.options[1]);
@@ -201,6 +215,8 @@ TEST_F(Openings, TakeTheCountsTheBootLoaderTakesAtTheirLimits) {
         options.insert(options.end(), limit.options.begin(), limit.options.end());
         ASSERT_EQ(run(call_of(options)).status, 0);
         EXPECT_EQ(read_file(scratch / "out.iso").substr(2048 + 13, 19), limit.opening);
+        const auto info = run_info_tool(scratch.path(), {"out.iso"});
+        EXPECT_NE(info.output.find(limit.info), std::string::npos) << info.output;
     }
 }
 
