@@ -13,6 +13,10 @@ namespace quarlow::sound {
 
 class PlainEncoder {
 public:
+    // From the chip's start state, as every play begins, or from where a play stands.
+    PlainEncoder() = default;
+    explicit PlainEncoder(const ChipState& from) : state_(from) {}
+
     // A nibble for each target, into nibbles (as many), going on from the last call's state.
     void encode(std::span<const Target> targets, std::span<std::uint8_t> nibbles);
 

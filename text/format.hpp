@@ -1,6 +1,7 @@
 // Text made as printf makes it, of any length: the one way the code puts numbers into words.
 #pragma once
 
+#include <cstdint>
 #include <cstdio>
 #include <string>
 
@@ -15,6 +16,11 @@ template <typename... Values> std::string format(const char* pattern, Values... 
     std::string text(static_cast<std::size_t>(length), '\0');
     std::snprintf(text.data(), text.size() + 1, pattern, values...);
     return text;
+}
+
+// A count and its word, one's where the count is 1, many's else: "1 byte", "0 bytes", "2 bytes".
+inline std::string plural(std::uint64_t count, const char* one, const char* many) {
+    return format("%llu %s", static_cast<unsigned long long>(count), count == 1 ? one : many);
 }
 
 } // namespace quarlow::text

@@ -279,6 +279,9 @@ Result make_image(const TrackRequest& request, work::Warnings& warnings) {
     if (const Result prepared = prepare_table_areas(request, inputs, layout); !prepared.ok()) {
         return prepared;
     }
+    if (const Result filled = fill_opening_sound(opening, inputs); !filled.ok()) {
+        return filled;
+    }
     write_opening_fields(request, layout, opening, inputs.boot_area);
     warn_of_track(request, inputs, layout, warnings);
     if (const Result swapped = check_not_swapped(request, inputs, warnings); !swapped.ok()) {

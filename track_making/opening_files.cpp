@@ -2,8 +2,11 @@
 
 #include "image/opening.hpp"
 #include "sound/adpcm.hpp"
+#include "sound/holding_fill.hpp"
 
+#include <algorithm>
 #include <string>
+#include <vector>
 
 namespace quarlow::track_making {
 
@@ -130,6 +133,34 @@ Result find_opening_files(const TrackRequest& request, const TrackInputs& inputs
             return checked;
         }
     }
+    return {};
+}
+
+Result fill_opening_sound(const OpeningFiles& files, TrackInputs& inputs) {
+    if (!files.sound) {
+        return {};
+    }
+    TrackSource& source = inputs.sources[*files.sound];
+    if (source.size % image::block_size == 0) {
+        return {};
+    }
+    if (!source.held && !source.in_scratch_file) {
+        if (const Result read = hold_whole(source, source.size); !read.ok()) {
+            return read;
+        }
+    }
+    // A file that grew past memory as it was read is refused as it is written, as changed.
+    if (!source.held || source.size % image::block_size == 0) {
+        return {};
+    }
+    const auto held = source.held_bytes();
+    std::vector<std::uint8_t> sound(held.begin(), held.end());
+    if (source.area_offset && *source.area_offset + source.area.size() <= sound.size()) {
+        std::ranges::copy(source.area,
+                          sound.begin() + static_cast<std::ptrdiff_t>(*source.area_offset));
+    }
+    source.fill.resize(image::block_size - source.size % image::block_size);
+    sound::holding_fill(sound::state_after(sound), source.fill);
     return {};
 }
 

@@ -28,6 +28,13 @@ struct OpeningFiles {
 work::Result find_opening_files(const TrackRequest& request, const TrackInputs& inputs,
                                 const image::TrackLayout& layout, OpeningFiles& files);
 
+// Gives the opening sound, where its last sector is short, the fill of that sector's rest: ADPCM
+// that holds the chip's value where the sound's own bytes (its table area filled, as the image
+// holds them) leave it, as the boot loader plays the sectors whole, where zeros would take the
+// value up and out of the chip's range. The sound is read whole into memory for it (32 sectors
+// at most); a failure to read it says so.
+work::Result fill_opening_sound(const OpeningFiles& files, TrackInputs& inputs);
+
 // Writes the fields of the opening the files give into the boot area.
 void write_opening_fields(const TrackRequest& request, const image::TrackLayout& layout,
                           const OpeningFiles& files,

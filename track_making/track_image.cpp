@@ -119,7 +119,15 @@ Result write_source(system::OutputFile& output, TrackSource& source, const image
                           " bytes, then " + std::to_string(bytes)));
     }
     const std::uint64_t blocks = source.reserved ? place.room : image::blocks_of(bytes);
-    return write_zeros(output, blocks * image::block_size - bytes);
+    const std::uint64_t rest = blocks * image::block_size - bytes;
+    const auto filled = static_cast<std::size_t>(std::min<std::uint64_t>(rest, source.fill.size()));
+    if (filled > 0) {
+        if (const Result wrote = work::write_output(output, std::span(source.fill).first(filled));
+            !wrote.ok()) {
+            return wrote;
+        }
+    }
+    return write_zeros(output, rest - filled);
 }
 
 } // namespace

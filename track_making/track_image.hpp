@@ -1,6 +1,6 @@
 // Writing a track into its output: the boot area, then each file at its place as it comes (the
-// system's copy where it can), its table area filled on the way, then zeros to the end of the
-// blocks it takes.
+// system's copy where it can), its table area filled on the way, then its fill where it has one
+// (the opening sound's) and zeros to the end of the blocks it takes.
 #pragma once
 
 #include "image/track_layout.hpp"

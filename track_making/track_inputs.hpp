@@ -34,6 +34,9 @@ struct TrackSource : work::Source {
     // the image holds it.
     std::optional<std::uint64_t> area_offset;
     std::vector<std::uint8_t> area;
+    // What fills the rest of its last block before any zeros: the opening sound's ADPCM that
+    // holds the chip's value; empty for every other file.
+    std::vector<std::uint8_t> fill;
 
     // What the size says: a regular file that says it has bytes. Others are read whole first.
     bool sized() const {

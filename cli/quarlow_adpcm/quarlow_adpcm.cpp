@@ -62,12 +62,10 @@ system::Stream messages_stream(const sound_making::SoundRequest& request) {
 // What the run wrote, in one line.
 std::string written_line(const sound_making::SoundRequest& request,
                          const sound_making::AdpcmPlan& plan) {
-    const auto sectors = static_cast<unsigned long long>(plan.sectors());
-    return text::format("%s: %llu bytes, %.3f seconds at rate %u (%s), %llu sector%s of 2048 "
-                        "bytes\n",
-                        request.out, static_cast<unsigned long long>(plan.bytes()), plan.seconds(),
-                        plan.rate_code, sound_making::rate_text(plan.rate).c_str(), sectors,
-                        sectors == 1 ? "" : "s");
+    return std::string(request.out) + ": " + text::plural(plan.bytes(), "byte", "bytes") +
+           text::format(", %.3f seconds at rate %u (%s), ", plan.seconds(), plan.rate_code,
+                        sound_making::rate_text(plan.rate).c_str()) +
+           text::plural(plan.sectors(), "sector", "sectors") + " of 2048 bytes\n";
 }
 
 } // namespace

@@ -26,6 +26,7 @@ using image::block_size;
 using image::BootRecord;
 using text::format;
 using text::JsonDocument;
+using text::plural;
 
 namespace {
 
@@ -56,10 +57,6 @@ std::string between_quotes(std::string_view bytes) {
         }
     }
     return text + "\"";
-}
-
-std::string plural(std::uint64_t count, const char* one, const char* many) {
-    return format("%llu %s", static_cast<unsigned long long>(count), count == 1 ? one : many);
 }
 
 // The files a report can name the opening's files by: those of the table given, else those the
@@ -253,15 +250,16 @@ void add_opening_loads(std::string& out, const BootRecord& record, const Listing
                         !a->played    ? "not played"
                         : a->repeated ? "played again and again"
                                       : "played once"));
+        // A count the loader does not take has no length to give, but still a file it points at.
         if (sound_counted(*a)) {
             const SoundLength length = sound_length(*a);
             add_line(out, "  length",
                      length.seconds ? format("%u bytes, %.3f seconds at %s", length.bytes,
                                              *length.seconds, rate_text(*length.rate).c_str())
                                     : format("%u bytes, at no rate of the chip's", length.bytes));
-            if (!listing.files.empty()) {
-                add_line(out, "  file", file_line(listing, a->block, a->blocks));
-            }
+        }
+        if (!listing.files.empty()) {
+            add_line(out, "  file", file_line(listing, a->block, a->blocks));
         }
     }
 }
@@ -280,12 +278,13 @@ void add_opening_lines(std::string& out, const BootRecord& record) {
     }
     add_line(out, "bytes 14-31", "in use:");
     add_line(out, "  picture",
-             format("block %u, %u blocks, to video memory address 0x%04X",
-                    record.OpeningPictureBlock, record.OpeningPictureLength,
-                    record.OpeningPictureAddress));
+             format("block %u, ", record.OpeningPictureBlock) +
+                 plural(record.OpeningPictureLength, "block", "blocks") +
+                 format(", to video memory address 0x%04X", record.OpeningPictureAddress));
     add_line(out, "  sound",
-             format("block %u, %u blocks, sampling rate %u", record.OpeningSoundBlock,
-                    record.OpeningSoundLength, record.OpeningSoundRate));
+             format("block %u, ", record.OpeningSoundBlock) +
+                 plural(record.OpeningSoundLength, "block", "blocks") +
+                 format(", sampling rate %u", record.OpeningSoundRate));
     std::string reserved;
     for (const auto b : record.Reserved) {
         reserved += format(reserved.empty() ? "%02X" : " %02X", b);
@@ -514,8 +513,8 @@ void add_opening_json(JsonDocument& report, const BootRecord& record, const List
                 adpcm["sample_rate"] = *length.rate;
                 adpcm["seconds"] = *length.seconds;
             }
-            adpcm["file"] = file_json(listing, a->block, a->blocks);
         }
+        adpcm["file"] = file_json(listing, a->block, a->blocks);
         report["opening_adpcm"] = std::move(adpcm);
     }
 }

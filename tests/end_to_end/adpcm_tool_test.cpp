@@ -423,6 +423,18 @@ TEST_F(Adpcm, ASourcePastFullScaleIsWarnedOfAndTheStrictModeStopsThere) {
     EXPECT_EQ(clamped, played(out));
     EXPECT_GE(*std::max_element(clamped.begin(), clamped.end()), 4000);
     EXPECT_LE(*std::min_element(clamped.begin(), clamped.end()), 95);
+    // A sound of one sample, past full scale: a byte, of two samples at the chip's rate (the
+    // last held), each count of 1 in its words.
+    write_sound(scratch / "one.wav", Sound{16000, 1, {1.5F}}, SF_FORMAT_WAV | SF_FORMAT_FLOAT);
+    const auto one = adpcm({"one.wav", "one.adp"});
+    EXPECT_EQ(one.status, 0);
+    EXPECT_EQ(one.output,
+              "one.adp: 1 byte, 0.000 seconds at rate 14 (16000 Hz), 1 sector of 2048 bytes\n");
+    EXPECT_EQ(one.errors,
+              "quarlow-adpcm: warning: one.wav goes past full scale at 2 of its 2 samples at "
+              "16000 Hz, which the chip plays at the end of its range: lower its level to keep "
+              "its peaks\n");
+    EXPECT_EQ(read_file(scratch / "one.adp"), expected_adpcm(read_sound(scratch / "one.wav")));
 }
 
 // The warning of an OUT longer than the ADPCM RAM.

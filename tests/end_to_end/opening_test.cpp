@@ -3,9 +3,15 @@
 // boot area each writes, their refusals, their entries in the tables, and quarlow-info reading
 // them back, of quarlow's images and of boot areas made elsewhere.
 #include "end_to_end/track_fixture.hpp"
+#include "sound/adpcm.hpp"
+#include "sound/plain_encoder.hpp"
 
+#include <algorithm>
+#include <cmath>
 #include <cstdint>
+#include <cstdlib>
 #include <map>
+#include <span>
 
 namespace {
 
@@ -43,14 +49,64 @@ std::vector<std::string> warning_lines_of(const std::string& output) {
     return lines;
 }
 
+// Where voice.adp lies in the tests' track: sector 7, 20000 bytes, its last sector's rest filled.
+constexpr std::size_t voice_start = 7 * block;
+constexpr std::size_t voice_bytes = 20000;
+
+// What the chip plays of a sound's last sector past the sound's own bytes, read back through the
+// chip's model as the wrapping and the clamping chips play the image's bytes from the sound's
+// first: each value of the fill inside 0 to 4095, no further from the sound's last value than
+// the smallest change at the step it ended on, and once the step is the lowest within 3 of it.
+testing::AssertionResult holds_last_value(const std::string& image, std::size_t start,
+                                          std::size_t bytes) {
+    namespace sound = quarlow::sound;
+    const std::size_t end = (start + bytes + block - 1) / block * block;
+    if (image.size() < end) {
+        return testing::AssertionFailure() << "the image ends at byte " << image.size();
+    }
+    const auto played = std::span(reinterpret_cast<const std::uint8_t*>(image.data()), end);
+    for (const auto past : {sound::PastRange::wrap, sound::PastRange::clamp}) {
+        const char* way = past == sound::PastRange::wrap ? "wrapped" : "clamped";
+        sound::Decoder decoder(past);
+        std::vector<std::uint16_t> own(2 * bytes);
+        decoder.decode(played.subspan(start, bytes), own);
+        const sound::ChipState last = decoder.state();
+        const std::uint64_t left = decoder.left_range();
+        std::vector<std::uint16_t> fill(2 * (end - start - bytes));
+        decoder.decode(played.subspan(start + bytes), fill);
+        if (decoder.left_range() != left) {
+            return testing::AssertionFailure()
+                   << way << ": the fill leaves 0 to 4095 " << decoder.left_range() - left
+                   << " times, from " << last.value;
+        }
+        const int most = sound::steps[static_cast<std::size_t>(last.index)] >> 3;
+        for (std::size_t i = 0; i < fill.size(); ++i) {
+            const int off = std::abs(int{fill[i]} - last.value);
+            // The index falls by one a nibble: from the nibble played at index 0 on, within 3.
+            if (off > most || (i >= static_cast<std::size_t>(last.index) && off > 3)) {
+                return testing::AssertionFailure()
+                       << way << ": value " << fill[i] << " at nibble " << i << " of the fill, "
+                       << "and the sound ends at " << last.value << ", index " << last.index;
+            }
+        }
+    }
+    return testing::AssertionSuccess();
+}
+
 class Openings : public Tracks {
 protected:
     Openings() : contents(write_added(opening_files)) {}
 
-    // The image the call makes: the track of the files, and the opening's bytes in its boot area.
-    std::string expected(const std::string& opening) const {
+    // The image the call makes: the track of the files, and the opening's bytes in its boot area;
+    // where voice.adp is the sound, its last sector's rest as made (which holds_last_value
+    // judges).
+    std::string expected(const std::string& opening, const std::string& made = {}) const {
         std::string image = expected_track(rom, std::nullopt, opening_files, contents);
         image.replace(2048 + 13, opening.size(), opening);
+        if (!made.empty()) {
+            const std::size_t fill = voice_start + voice_bytes;
+            image.replace(fill, 480, made.substr(fill, 480));
+        }
         return image;
     }
 
@@ -67,6 +123,7 @@ struct FieldCase {
     const char* what;
     std::vector<std::string> options;
     std::string opening; // the bytes from the mode byte on
+    bool voice = false;  // whether voice.adp is the sound, its last sector filled
 };
 
 TEST_F(Openings, WriteEveryFieldOfTheBootAreaThatEachOptionNames) {
@@ -75,10 +132,12 @@ TEST_F(Openings, WriteEveryFieldOfTheBootAreaThatEachOptionNames) {
         {"no opening: the mode byte and zeros, as ever", {}, opening_bytes(0x40, 0, 0, 0, 0, 0, 0)},
         {"a sound at the default rate, played once",
          {"--opening-sound", "voice.adp"},
-         opening_bytes(0x02, 0, 0, 0, 7, 10, 14)},
+         opening_bytes(0x02, 0, 0, 0, 7, 10, 14),
+         true},
         {"a sound at rate 0, again and again",
          {"--opening-sound", "voice.adp", "--opening-rate", "0", "--opening-repeat"},
-         opening_bytes(0x82, 0, 0, 0, 7, 10, 0)},
+         opening_bytes(0x82, 0, 0, 0, 7, 10, 0),
+         true},
         {"a sound past sector 255, at rate 15, named by another path",
          {"--opening-sound=./late.adp", "--opening-rate=15"},
          opening_bytes(0x02, 0, 0, 0, 272, 2, 15)},
@@ -94,18 +153,24 @@ TEST_F(Openings, WriteEveryFieldOfTheBootAreaThatEachOptionNames) {
         {"both, the sound again and again",
          {"--opening-picture", "title.pic", "--opening-picture-address", "4000", "--opening-sound",
           "voice.adp", "--opening-rate", "12", "--opening-repeat"},
-         opening_bytes(0x83, 17, 3, 0x4000, 7, 10, 12)},
+         opening_bytes(0x83, 17, 3, 0x4000, 7, 10, 12),
+         true},
         {"both, the sound once",
          {"--opening-sound", "voice.adp", "--opening-picture", "title.pic",
           "--opening-picture-address", "0x800"},
-         opening_bytes(0x03, 17, 3, 0x0800, 7, 10, 14)},
+         opening_bytes(0x03, 17, 3, 0x0800, 7, 10, 14),
+         true},
     };
     for (const auto& c : cases) {
         SCOPED_TRACE(c.what);
         const auto result = run(call(c.options));
         EXPECT_EQ(result.status, 0) << result.errors;
         EXPECT_EQ(result.errors, "");
-        EXPECT_TRUE(same_bytes(read_file(scratch / "out.iso"), expected(c.opening)));
+        const std::string made = read_file(scratch / "out.iso");
+        EXPECT_TRUE(same_bytes(made, expected(c.opening, c.voice ? made : std::string())));
+        if (c.voice) {
+            EXPECT_TRUE(holds_last_value(made, voice_start, voice_bytes));
+        }
         fs::remove(scratch / "out.iso");
     }
 }
@@ -121,14 +186,28 @@ TEST_F(Openings, TakeTheCountsTheBootLoaderTakesAtTheirLimits) {
     struct Limit {
         std::vector<std::string> options;
         std::string opening;
+        std::string info; // quarlow-info's lines of it, a count of 1 in the singular
     };
     const Limit limits[] = {
-        {{"--opening-sound", "short.adp"}, opening_bytes(0x02, 0, 0, 0, 7, 1, 14)},
-        {{"--opening-sound", "long.adp"}, opening_bytes(0x02, 0, 0, 0, 8, 32, 14)},
+        {{"--opening-sound", "short.adp"},
+         opening_bytes(0x02, 0, 0, 0, 7, 1, 14),
+         "ADPCM         1 block from block 7 at rate 14, played once\n"
+         "  length      2048 bytes, 0.256 seconds at 16000 Hz\n"
+         "bytes 14-31   in use:\n"
+         "  picture     block 0, 0 blocks, to video memory address 0x0000\n"
+         "  sound       block 7, 1 block, sampling rate 14\n"},
+        {{"--opening-sound", "long.adp"},
+         opening_bytes(0x02, 0, 0, 0, 8, 32, 14),
+         "  sound       block 8, 32 blocks, sampling rate 14\n"},
         {{"--opening-picture", "small.pic", "--opening-picture-address", "400"},
-         opening_bytes(0x41, 40, 1, 0x400, 0, 0, 0)},
+         opening_bytes(0x41, 40, 1, 0x400, 0, 0, 0),
+         "then 1 block to video memory $0400\n"
+         "bytes 14-31   in use:\n"
+         "  picture     block 40, 1 block, to video memory address 0x0400\n"
+         "  sound       block 0, 0 blocks, sampling rate 0\n"},
         {{"--opening-picture", "large.pic", "--opening-picture-address", "400"},
-         opening_bytes(0x41, 43, 33, 0x400, 0, 0, 0)},
+         opening_bytes(0x41, 43, 33, 0x400, 0, 0, 0),
+         "  picture     block 43, 33 blocks, to video memory address 0x0400\n"},
     };
     for (const auto& limit : limits) {
         SCOPED_TRACE(limit.options.front() + " " + limit.options[1]);
@@ -136,6 +215,71 @@ TEST_F(Openings, TakeTheCountsTheBootLoaderTakesAtTheirLimits) {
         options.insert(options.end(), limit.options.begin(), limit.options.end());
         ASSERT_EQ(run(call_of(options)).status, 0);
         EXPECT_EQ(read_file(scratch / "out.iso").substr(2048 + 13, 19), limit.opening);
+        const auto info = run_info_tool(scratch.path(), {"out.iso"});
+        EXPECT_NE(info.output.find(limit.info), std::string::npos) << info.output;
+    }
+}
+
+// ADPCM as quarlow-adpcm makes it: a sine near full scale through the plain encoder.
+std::string sine_adpcm(std::size_t bytes) {
+    namespace sound = quarlow::sound;
+    std::vector<sound::Target> targets(2 * bytes);
+    for (std::size_t i = 0; i < targets.size(); ++i) {
+        targets[i] = sound::target_of(
+            2048 + 2000 * std::sin(2 * 3.14159265358979 * 440 * static_cast<double>(i) / 16000));
+    }
+    std::vector<std::uint8_t> nibbles(targets.size());
+    sound::PlainEncoder().encode(targets, nibbles);
+    std::string adpcm(bytes, '\0');
+    sound::pack_nibbles(nibbles, std::span(reinterpret_cast<std::uint8_t*>(adpcm.data()), bytes));
+    return adpcm;
+}
+
+struct FillCase {
+    const char* what;
+    std::string sound;
+    std::optional<unsigned> reserve;
+    unsigned sectors; // ADPBLN
+};
+
+TEST_F(Openings, FillTheRestOfTheSoundsLastSectorWithADPCMThatHoldsItsLastValue) {
+    // The boot loader plays the sound's sectors whole. Zeros after the sound would take the value
+    // up by 2 a nibble at the lowest step, to 4095 and past it: 511 zero bytes end at 4092.
+    const FillCase cases[] = {
+        {"a sound that ends near the top of the range", std::string(511, '\0'), std::nullopt, 1},
+        {"a sine as quarlow-adpcm makes it, 5517 bytes", sine_adpcm(5517), std::nullopt, 3},
+        {"a sound of one byte", std::string(1, '\x77'), std::nullopt, 1},
+        {"a sound one byte short of 2 sectors", test_bytes(2 * block - 1, 96), std::nullopt, 2},
+        {"a sound in a reservation: its own last sector filled, the rest zero",
+         std::string(511, '\0'), 3, 1},
+        {"a sound of whole sectors: nothing to fill", sine_adpcm(2 * block), std::nullopt, 2},
+    };
+    for (const auto& c : cases) {
+        SCOPED_TRACE(c.what);
+        const std::vector<Added> added = {{"sound.adp", c.sound.size(), c.reserve},
+                                          {"after.bin", 1000}};
+        const std::vector<std::string> contents = {c.sound, test_bytes(1000, 97)};
+        write_file(scratch / "sound.adp", contents[0]);
+        write_file(scratch / "after.bin", contents[1]);
+        std::vector<std::string> words = placing(added, std::nullopt);
+        words.insert(words.end(), {"--opening-sound", "sound.adp"});
+        const auto result = run(call_of(words));
+        ASSERT_EQ(result.status, 0) << result.errors;
+        EXPECT_EQ(result.errors, "");
+        const std::string made = read_file(scratch / "out.iso");
+        // Every byte as it was but the rest of the sound's last sector; the sound's own bytes,
+        // the reservation's zeros and the next file's padding untouched.
+        std::string image = expected_track(rom, std::nullopt, added, contents);
+        image.replace(2048 + 13, 19, opening_bytes(0x02, 0, 0, 0, 7, c.sectors, 14));
+        const std::size_t fill = voice_start + c.sound.size();
+        const std::size_t rest = (block - c.sound.size() % block) % block;
+        image.replace(fill, rest, made.substr(fill, rest));
+        EXPECT_TRUE(same_bytes(made, image));
+        EXPECT_TRUE(holds_last_value(made, voice_start, c.sound.size()));
+        if (rest > 0) {
+            EXPECT_NE(made.substr(fill, rest), std::string(rest, '\0'));
+        }
+        fs::remove(scratch / "out.iso");
     }
 }
 
@@ -396,9 +540,10 @@ TEST_F(Openings, AreReadBackByQuarlowInfoWithTheFilesTheyAre) {
 
 struct ElsewhereCase {
     const char* what;
-    std::string opening;               // the bytes from the mode byte on
-    std::vector<std::string> lines;    // of the text, each there
-    std::vector<std::string> warnings; // all of them
+    std::string opening;                           // the bytes from the mode byte on
+    std::vector<std::string> lines;                // of the text, each there
+    std::vector<std::string> warnings;             // all of them
+    std::optional<Json> adpcm_file = std::nullopt; // the JSON's, where the case says
 };
 
 TEST_F(Openings, QuarlowInfoWarnsOfFieldsFromElsewhereThatTheBootLoaderCannotTake) {
@@ -425,11 +570,49 @@ TEST_F(Openings, QuarlowInfoWarnsOfFieldsFromElsewhereThatTheBootLoaderCannotTak
           "  file        rom.raw (ROM), sectors 2 to 6: from its block 3 on\n"},
          {"the mode byte loads opening ADPCM, and ADPRATE is 16: the chip's rate codes are 0 to "
           "15"}},
-        {"a sound in no file, of 33 blocks",
+        {"a sound in no file, of 33 blocks: its file line, and no length",
          opening_bytes(0x02, 0, 0, 0, 1, 33, 14),
-         {},
+         {"ADPCM         33 blocks from block 1 at rate 14, played once\n"
+          "  file        none that t.json lists holds block 1\n"},
          {"the mode byte loads opening ADPCM, and ADPBLN is 33: the boot loader takes 1 to 32 "
-          "blocks"}},
+          "blocks"},
+         Json(nullptr)},
+        {"a sound of 40 blocks at rate 20 from its file's first",
+         opening_bytes(0x02, 0, 0, 0, 7, 40, 20),
+         {"ADPCM         40 blocks from block 7 at rate 20, played once\n"
+          "  file        voice.adp (VOICE), sectors 7 to 16: all of it, and 30 blocks after it\n"},
+         {"the mode byte loads opening ADPCM, and ADPRATE is 20: the chip's rate codes are 0 to "
+          "15",
+          "the mode byte loads opening ADPCM, and ADPBLN is 40: the boot loader takes 1 to 32 "
+          "blocks",
+          "the opening ADPCM's 40 blocks from block 7 reach past voice.adp (VOICE), which ends at "
+          "block 16: the boot loader takes the blocks after it for sound"},
+         Json::parse(R"({"path": "voice.adp", "symbol": "VOICE", "entry": null, "sector": 7,
+             "sectors": 10, "covers": "past_end"})")},
+        {"a sound of no block, from a file's first",
+         opening_bytes(0x02, 0, 0, 0, 17, 0, 14),
+         {"ADPCM         0 blocks from block 17 at rate 14, played once\n"
+          "  file        title.pic (TITLE), sectors 17 to 21: its first 0 sectors\n"},
+         {"the mode byte loads opening ADPCM, and ADPBLN is 0: the boot loader takes 1 to 32 "
+          "blocks"},
+         Json::parse(R"({"path": "title.pic", "symbol": "TITLE", "entry": null, "sector": 17,
+             "sectors": 5, "covers": "start"})")},
+        {"both past the track, of counts the boot loader does not take",
+         opening_bytes(0x03, 300, 40, 0x1000, 300, 40, 20),
+         {"  file        none that t.json lists holds block 300\n"
+          "ADPCM         40 blocks from block 300 at rate 20, played once\n"
+          "  file        none that t.json lists holds block 300\n"},
+         {"the mode byte loads opening graphics, and GRPBLN is 40: the boot loader takes 1 to 33 "
+          "blocks",
+          "the opening graphics end at block 341, past the end of the image, which holds 274 "
+          "blocks",
+          "the mode byte loads opening ADPCM, and ADPRATE is 20: the chip's rate codes are 0 to "
+          "15",
+          "the mode byte loads opening ADPCM, and ADPBLN is 40: the boot loader takes 1 to 32 "
+          "blocks",
+          "the opening ADPCM ends at block 339, past the end of the image, which holds 274 "
+          "blocks"},
+         Json(nullptr)},
         {"a sound in the boot area",
          opening_bytes(0x02, 0, 0, 0, 0, 2, 14),
          {"  file        none that t.json lists holds block 0\n"},
@@ -469,6 +652,10 @@ TEST_F(Openings, QuarlowInfoWarnsOfFieldsFromElsewhereThatTheBootLoaderCannotTak
         const auto json = Json::parse(
             run_info_tool(scratch.path(), {"--json", "--table", "t.json", "other.iso"}).output);
         EXPECT_EQ(json["warnings"], Json(c.warnings));
+        if (c.adpcm_file) {
+            EXPECT_EQ(json["opening_adpcm"]["file"], *c.adpcm_file);
+            EXPECT_EQ(json["opening_adpcm"]["bytes"], nullptr);
+        }
         EXPECT_EQ(
             run_info_tool(scratch.path(), {"--strict", "--table", "t.json", "other.iso"}).status,
             c.warnings.empty() ? 0 : 1);

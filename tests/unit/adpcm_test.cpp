@@ -1,6 +1,8 @@
 // The ADPCM chip's model: decodes worked by hand from the tables, the encoders that never leave
-// the range, the search that gives the same nibbles every way and however the sound is cut.
+// the range, the search that gives the same nibbles every way and however the sound is cut, the
+// fill that holds the value where a sound ends.
 #include "sound/adpcm.hpp"
+#include "sound/holding_fill.hpp"
 #include "sound/plain_encoder.hpp"
 #include "sound/search_encoder.hpp"
 #include "sound/search_parts.hpp"
@@ -10,6 +12,7 @@
 #include <algorithm>
 #include <cmath>
 #include <cstdint>
+#include <cstdlib>
 #include <numbers>
 #include <random>
 #include <vector>
@@ -89,6 +92,66 @@ TEST(AdpcmChip, WrapsOrClampsAValuePastTheRangeAsTheChipsDo) {
     EXPECT_EQ(wrapping.left_range(), 2u);
     EXPECT_EQ(clamping.left_range(), 1u);
     EXPECT_EQ(wrapping.state().index, 47);
+}
+
+TEST(AdpcmHoldingFill, GoesOnFromTheStateTheSoundEndsIn) {
+    // The decodes above: 0x07 0xF3 0x80 ends at 2079, index 13; 0x77 0x77 0x77 0xF0 wraps to end
+    // at 1842, index 47; nothing leaves the start state.
+    const std::vector<std::uint8_t> hand = {0x07, 0xF3, 0x80};
+    const std::vector<std::uint8_t> wrapping = {0x77, 0x77, 0x77, 0xF0};
+    EXPECT_EQ(state_after(hand).value, 2079);
+    EXPECT_EQ(state_after(hand).index, 13);
+    EXPECT_EQ(state_after(wrapping).value, 1842);
+    EXPECT_EQ(state_after(wrapping).index, 47);
+    EXPECT_EQ(state_after({}).value, start_value);
+    EXPECT_EQ(state_after({}).index, start_index);
+    // Longer than a piece of the decode: 3000 zeros climb by 2 a nibble, to 4095 and past it,
+    // wrapped: 2048 + 2 * 6000 = 14048, which is 1760 in 12 bits.
+    EXPECT_EQ(state_after(std::vector<std::uint8_t>(3000)).value, 14048 & highest_value);
+
+    // At index 0, 2 up and 2 down; at the top of the range, 2 down first.
+    std::vector<std::uint8_t> fill(2);
+    holding_fill({2048, 0}, fill);
+    EXPECT_EQ(fill, (std::vector<std::uint8_t>{0x08, 0x08}));
+    holding_fill({highest_value, 0}, fill);
+    EXPECT_EQ(fill, (std::vector<std::uint8_t>{0x80, 0x80}));
+    holding_fill({lowest_value, 0}, fill);
+    EXPECT_EQ(fill, (std::vector<std::uint8_t>{0x08, 0x08}));
+}
+
+TEST(AdpcmHoldingFill, HoldsEveryStateNearItsValueInsideTheRange) {
+    // From every value at every step index, as the chip plays the fill: never out of 0 to 4095,
+    // never further than the step's smallest change, the index down by one a nibble to 0, then
+    // within 3 of the value (2 away from the range's ends).
+    std::vector<std::uint8_t> fill(40);
+    for (int value = lowest_value; value <= highest_value; ++value) {
+        for (int index = 0; index <= highest_index; ++index) {
+            holding_fill({value, index}, fill);
+            ChipState state{value, index};
+            int farthest = 0;
+            int farthest_at_0 = 0;
+            bool index_falls = true;
+            for (std::size_t n = 0; n < 2 * fill.size(); ++n) {
+                const unsigned nibble = n % 2 == 0 ? fill[n / 2] >> 4 : fill[n / 2] & 15U;
+                const bool at_0 = state.index == 0;
+                const int next = next_value(state, nibble);
+                index_falls =
+                    index_falls && next_index(state.index, nibble) == std::max(0, state.index - 1);
+                state = {next, next_index(state.index, nibble)};
+                farthest = std::max(farthest, std::abs(next - value));
+                if (at_0) {
+                    farthest_at_0 = std::max(farthest_at_0, std::abs(next - value));
+                }
+                ASSERT_GE(next, lowest_value) << value << " at " << index;
+                ASSERT_LE(next, highest_value) << value << " at " << index;
+            }
+            ASSERT_TRUE(index_falls) << value << " at " << index;
+            ASSERT_LE(farthest, steps[static_cast<std::size_t>(index)] >> 3)
+                << value << " at " << index;
+            ASSERT_LE(farthest_at_0, value >= 4 && value <= highest_value - 4 ? 2 : 3)
+                << value << " at " << index;
+        }
+    }
 }
 
 TEST(AdpcmChip, PacksTheFirstNibbleHighAndTakesTargetsInQuarters) {
