@@ -159,7 +159,12 @@ Result check_data_image(const DiscRequest& request, disc_reading::DataTrackReade
                                          ", audio, not a data image: the data image comes first, "
                                          "the audio after it"));
     }
-    if (const auto container = disc_reading::text_or_chd_container(data.start(), request.data)) {
+    // A sheet or a TOC padded with zeros to whole blocks is told by its text before them.
+    const std::span<const std::uint8_t> start = data.start();
+    const std::span<const std::uint8_t> text =
+        start.first(static_cast<std::size_t>(std::ranges::find(start, 0) - start.begin()));
+    if (const auto container = disc_reading::text_or_chd_container(
+            text.empty() || text.size() == start.size() ? start : text, request.data)) {
         const char* what = *container == disc_reading::Container::chd         ? "a CHD"
                            : *container == disc_reading::Container::cue_sheet ? "a CUE sheet"
                                                                               : "a cdrdao TOC";

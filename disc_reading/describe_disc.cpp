@@ -2,6 +2,7 @@
 
 #include "disc/cue_sheet.hpp"
 #include "disc/disc_plan.hpp"
+#include "disc/sector.hpp"
 #include "disc/toc_reader.hpp"
 #include "disc/wav.hpp"
 #include "disc_reading/data_track_reader.hpp"
@@ -125,6 +126,19 @@ bool lacks_a_file(const disc::DiscDescription& description) {
     });
 }
 
+// Where the first bad sector of a track is: ", the first block 5 at 00:09:05" (", the first block
+// -25, in the pregap, at ..." before INDEX 01), as --verify
+// names it (its address as its header would hold it).
+std::string first_bad_text(const TrackVerdict& verdict) {
+    if (verdict.first_bad.empty()) {
+        return {};
+    }
+    const BadTrackSector& bad = verdict.first_bad.front();
+    return ", the first block " + std::to_string(bad.block) +
+           (bad.block < 0 ? ", in the pregap," : "") + " at " +
+           disc::msf_text(bad.address + disc::address_offset);
+}
+
 // What the sectors of the disc whose first data track reader placed hold: whether its first
 // sector begins with Mednafen's notice, and, where asked and every file is there, every raw
 // sector checked, a feature for each track with bad ones.
@@ -156,7 +170,8 @@ Result describe_data(const DataTrackReader& reader, const DescribeOptions& optio
                                             .track = verdict.number,
                                             .what = std::to_string(verdict.bad) + " of the " +
                                                     std::to_string(verdict.sectors) +
-                                                    " sectors of " + verdict.file,
+                                                    " sectors of " + verdict.file +
+                                                    first_bad_text(verdict),
                                             .detail = {},
                                             .count = verdict.bad});
         }

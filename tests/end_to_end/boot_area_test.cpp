@@ -202,6 +202,14 @@ TEST_F(BootAreas, ADiscIsMadeOfADataImageOnlyAndItsBootAreaIsTold) {
                padded("CD_ROM\n// " + std::string(40, 'x') +
                       "\nTRACK MODE1_RAW\nDATAFILE \"split (Track 02).bin\"\n"));
     write_file(scratch / "disc.chd", "MComprHD" + std::string(2 * 2048 - 8, '\0'));
+    // And padded with zeros, as a boot area is.
+    const auto zero_padded = [](std::string text) {
+        text.resize(2 * 2048, '\0');
+        return text;
+    };
+    write_file(scratch / "sheet.iso", zero_padded(read_file(scratch / "split.cue")));
+    write_file(scratch / "toc.iso",
+               zero_padded("CD_ROM\nTRACK MODE1_RAW\nDATAFILE \"split (Track 02).bin\"\n"));
     const std::string disc_given = ", a disc, not a data image: give the image quarlow made, which "
                                    "quarlow-info names as the disc's data track\n";
     const std::string warning = "quarlow-disc: warning: ";
@@ -224,6 +232,10 @@ TEST_F(BootAreas, ADiscIsMadeOfADataImageOnlyAndItsBootAreaIsTold) {
          "quarlow-disc: padded.cue: it is a CUE sheet" + disc_given},
         {"a TOC", "padded.toc", 1, "padded.toc is no data image\n",
          "quarlow-disc: padded.toc: it is a cdrdao TOC" + disc_given},
+        {"a sheet padded with zeros", "sheet.iso", 1, "sheet.iso is no data image\n",
+         "quarlow-disc: sheet.iso: it is a CUE sheet" + disc_given},
+        {"a TOC padded with zeros", "toc.iso", 1, "toc.iso is no data image\n",
+         "quarlow-disc: toc.iso: it is a cdrdao TOC" + disc_given},
         {"a CHD", "disc.chd", 1, "disc.chd is no data image\n",
          "quarlow-disc: disc.chd: it is a CHD" + disc_given},
         {"audio first", "song.wav", 1, "song.wav is no data image\n",

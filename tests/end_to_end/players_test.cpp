@@ -516,7 +516,9 @@ TEST_F(Players, ReadTheSectorsForThoseThatCheckThemAndTheNoticeForMednafen) {
     EXPECT_EQ(found("mednafen", "d.cue"), std::vector<std::string>{"- bad_sectors refuses"});
     EXPECT_EQ(found("mister", "d.cue"), std::vector<std::string>{});
     const ToolRun told = info({"--for", "mednafen", "d.cue"});
-    EXPECT_NE(told.output.find("track 2       refused: 1 of the 675 sectors of d (Track 02).bin\n"),
+    EXPECT_NE(told.output.find(
+                  "track 2       refused: 1 of the 675 sectors of d (Track 02).bin, the first "
+                  "block -25, in the pregap, at 00:08:50\n"),
               std::string::npos)
         << told.output;
     // With --verify, every player is told of them: the Pocket, of which nothing is known there.
