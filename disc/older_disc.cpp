@@ -393,6 +393,8 @@ OlderDiscNames older_disc_names(std::string_view disc_name,
                 for (const std::string& name : reading.toc->files) {
                     if (in_disc_naming(disc_name, local_name(name), ignore_case)) {
                         add(doubt.names, local_name(name));
+                    } else {
+                        add(doubt.elsewhere, name);
                     }
                 }
             }
@@ -428,6 +430,8 @@ OlderDiscNames older_disc_names(std::string_view disc_name,
         for (const CueFile& file : sheet.files) {
             if (in_naming(file.name)) {
                 add(doubt.names, local_name(file.name));
+            } else if (!contains(names.images, file.name)) {
+                add(doubt.elsewhere, file.name);
             }
         }
         names.doubts.push_back(std::move(doubt));
@@ -472,6 +476,8 @@ OlderDiscNames older_disc_names(std::string_view disc_name,
         for (const std::string& name : reading.toc->files) {
             if (in_naming(name) && !told(local_name(name))) {
                 add(doubt.names, local_name(name));
+            } else if (!in_naming(name) && !contains(names.images, name)) {
+                add(doubt.elsewhere, name);
             }
         }
     }

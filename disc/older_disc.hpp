@@ -36,6 +36,9 @@ struct OlderDiscDoubt {
     // over it. The files that a sheet or a TOC made otherwise names may be the user's own, all
     // of them: no new disc writes over them.
     bool replaced = false;
+    // The files it names by other names than the disc's (an absolute path, a folder, ".."): where
+    // one is a file that the new disc writes, by another name, the disc is refused as for names.
+    std::vector<std::string> elsewhere = {};
     bool operator==(const OlderDiscDoubt&) const = default;
 };
 

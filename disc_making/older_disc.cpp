@@ -52,19 +52,37 @@ std::string listed(const std::vector<std::string>& words) {
     return text;
 }
 
+// The path of a file that a sheet or a TOC in folder names: beside it, unless the name has a
+// folder of its own.
+std::string named_path(const std::string& folder, const std::string& name) {
+    return system::path::is_absolute(name) ? name : folder + name;
+}
+
 // Whether something is at name in the folder, and whether the new disc writes a file of that
-// name.
+// name, or the file there by another: an absolute path, one through "..", a link.
 struct There {
     const file_system::Folder& opened;
     std::span<const std::string> written;
+    const std::string& folder;
 
     bool at(const std::string& name) const {
         file_system::Entry entry;
         return !file_system::look_at(opened, name, entry).failed();
     }
     bool written_at(const std::string& name) const {
+        if (std::ranges::any_of(written, [&](const std::string& other) {
+                return file_system::same_name(opened, name, other);
+            })) {
+            return true;
+        }
+        work::Source named;
+        if (!work::look_at_input(named_path(folder, name), named).ok()) {
+            return false;
+        }
         return std::ranges::any_of(written, [&](const std::string& other) {
-            return file_system::same_name(opened, name, other);
+            file_system::Entry entry;
+            return !file_system::look_at(opened, other, entry).failed() &&
+                   entry.identity == named.entry.identity;
         });
     }
     bool stays(const std::string& name) const { return at(name) && !written_at(name); }
@@ -89,7 +107,7 @@ std::string doubt_warning(const disc::OlderDiscDoubt& doubt, const std::string& 
         std::vector<std::string> found;
         for (const std::string& name : names) {
             if (there.stays(name)) {
-                found.push_back(folder + name);
+                found.push_back(named_path(folder, name));
             }
         }
         return found;
@@ -127,9 +145,11 @@ work::Result doubt_refusal(const disc::OlderDiscDoubt& doubt, const std::string&
     const std::string older = toc ? folder + toc_name : sheet_path;
     const std::string yours = "the new disc would write over it, and it may be a file of yours: ";
     const std::string way_out = "; move it elsewhere, or name another sheet";
-    for (const std::string& name : doubt.names) {
+    std::vector<std::string> named = doubt.names;
+    named.insert(named.end(), doubt.elsewhere.begin(), doubt.elsewhere.end());
+    for (const std::string& name : named) {
         if (there.at(name) && there.written_at(name)) {
-            return work::failed(work::Failure::cannot_create, folder + name,
+            return work::failed(work::Failure::cannot_create, named_path(folder, name),
                                 system::own_reason(yours + "the older " + older +
                                                    ", which names it, is " +
                                                    doubt_words(doubt, sheet_path) + way_out));
@@ -189,7 +209,7 @@ OlderDisc older_disc_at(const std::string& folder, const std::string& sheet_path
     for (const std::string& name : names.images) {
         refuse_image(system::path::is_absolute(name) ? name : folder + name, older.images);
     }
-    const There there{opened, written};
+    const There there{opened, written, folder};
     for (const disc::OlderDiscDoubt& doubt : names.doubts) {
         if (older.refusal.ok()) {
             older.refusal = doubt_refusal(doubt, folder, there, sheet_path, toc_name);

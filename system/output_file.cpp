@@ -119,6 +119,13 @@ Error OutputFile::open(const char* path, std::span<const Input> inputs, std::uin
             if (in_place == InPlace::refused) {
                 return refusal_of_stream(stream);
             }
+            // The warnings and the failures go there as they come: they would be among its
+            // bytes.
+            if (stream == file_system::Stream::error) {
+                return own_reason("it is the file the standard error writes to, where the "
+                                  "warnings and the failures go among its bytes: send it to the "
+                                  "standard output, or name it");
+            }
             way_ = Way::stream;
             file_ = std::move(through);
             return {};

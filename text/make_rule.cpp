@@ -150,11 +150,20 @@ std::string make_name_refusal(std::string_view name) {
     if (names_archive_member(name)) {
         return refused("it ends in (...)", "make reads it as a member of an archive");
     }
-    if (std::ranges::find(special_targets, name) != std::end(special_targets)) {
-        return refused("it is " + std::string(name),
+    // make takes a target as it stands after a leading "./" (and the slashes after it), each
+    // time: "./.IGNORE" and ".//./.IGNORE" are .IGNORE.
+    std::string_view as_make_reads = name;
+    while (as_make_reads.starts_with("./")) {
+        as_make_reads.remove_prefix(2);
+        while (as_make_reads.starts_with('/')) {
+            as_make_reads.remove_prefix(1);
+        }
+    }
+    if (std::ranges::find(special_targets, as_make_reads) != std::end(special_targets)) {
+        return refused("it is " + std::string(as_make_reads),
                        "make reads a rule of it as its own special target");
     }
-    if (names_suffix_rule(name)) {
+    if (names_suffix_rule(as_make_reads)) {
         return refused("it is made of make's suffixes", "make reads a rule of it as a suffix rule");
     }
     // A prerequisite is a target too, of its empty rule; make takes "\\%" there as the name's

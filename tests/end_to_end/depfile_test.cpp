@@ -343,6 +343,10 @@ TEST_F(Depfiles, ANameThatMakeOrNinjaWouldReadOtherwiseIsRefusedBeforeAnyByte) {
          "it is made of make's suffixes, and make reads a rule of it as a suffix rule"},
         {".s", false,
          "it is made of make's suffixes, and make reads a rule of it as a suffix rule"},
+        {"./.IGNORE", false,
+         "it is .IGNORE, and make reads a rule of it as its own special target"},
+        {"./.c.o", false,
+         "it is made of make's suffixes, and make reads a rule of it as a suffix rule"},
     };
     for (const Case& c : cases) {
         SCOPED_TRACE(c.name);

@@ -52,7 +52,6 @@ TEST_F(Destinations, AStandardStreamsFileTakesTheImageWhereTheStreamStands) {
         {"quarlow rom.raw /proc/self/fd/1" + values + " >>out.bin 2>messages", earlier + image},
         // The stream's file by its own name, told by its identity, not its name.
         {"quarlow rom.raw out.bin" + values + " >>out.bin 2>messages", earlier + image},
-        {"quarlow rom.raw /dev/stderr" + values + " 2>>out.bin >messages", earlier + image},
         {"{ printf head; quarlow rom.raw /dev/stdout" + values + "; } >out.bin 2>messages",
          "head" + image},
         // A table alone, through a link with its kind's ending.
@@ -73,6 +72,20 @@ TEST_F(Destinations, AStandardStreamsFileTakesTheImageWhereTheStreamStands) {
                   (std::vector<std::string>{"alone.inc", "alone.iso", "ipl.bin", "messages",
                                             "out.bin", "rom.raw"}));
     }
+    // The standard error's file takes the warnings and the failures as they come: no image goes
+    // among them. The file keeps what it held, and then the reason.
+    write_file(scratch / "out.bin", earlier);
+    const ino_t inode = status_of(scratch / "out.bin").st_ino;
+    EXPECT_EQ(
+        run_shell(scratch.path(), "quarlow rom.raw /dev/stderr" + values + " 2>>out.bin >messages"),
+        1);
+    EXPECT_EQ(read_file(scratch / "out.bin"),
+              earlier + "quarlow: /dev/stderr: it is the file the standard error writes to, where "
+                        "the warnings and the failures go among its bytes: send it to the "
+                        "standard output, or name it\n");
+    EXPECT_EQ(status_of(scratch / "out.bin").st_ino, inode);
+    EXPECT_NE(read_file(scratch / "messages").find("can't create /dev/stderr\n"),
+              std::string::npos);
 }
 
 TEST_F(Destinations, AStandardStreamsFileIsNoneOfASet) {

@@ -428,6 +428,9 @@ TEST_F(OlderDiscs, AFileThatASheetOrATocMadeOtherwiseNamesIsNeverWrittenOver) {
     const std::string toc_words = "is no TOC that quarlow-disc writes for the sheet g.cue, as ";
     const std::string none = toc_words + "the sheet is none it writes";
     const Files audio_toc = {{"g.bin", audio}, {"g.toc", "CD_DA\nTRACK AUDIO\nFILE \"g.bin\" 0\n"}};
+    // The same file named from elsewhere: through the folder above, and by its whole path.
+    const std::string up = "../" + folder.filename().string() + "/g.bin";
+    const std::string whole = (folder / "g.bin").string();
     // The TOC of the disc of 5 seconds of audio, edited.
     const std::string edited_toc = "CD_ROM\nTRACK AUDIO\nFILE \"g (Track 01).bin\" 0\n"
                                    "TRACK MODE1_RAW\nDATAFILE \"g (Track 02).bin\"\n"
@@ -501,6 +504,20 @@ TEST_F(OlderDiscs, AFileThatASheetOrATocMadeOtherwiseNamesIsNeverWrittenOver) {
          {"--single", "g.cue", "game.iso"},
          "g.bin",
          "the older g.toc, which names it, " + toc_words + "no sheet is there"},
+        {"a TOC that names it through the folder above",
+         {},
+         {{"g.bin", audio}, {"g.toc", "CD_DA\nTRACK AUDIO\nFILE \"" + up + "\" 0\n"}},
+         {"--single", "g.cue", "game.iso"},
+         up,
+         "the older g.toc, which names it, " + toc_words + "no sheet is there"},
+        {"a sheet that names it by its whole path",
+         {},
+         {{"g.bin", audio},
+          {"g.cue", "FILE \"" + whole + "\" BINARY\n  TRACK 01 AUDIO\n    INDEX 01 00:00:00\n"}},
+         {"--single", "g.cue", "game.iso"},
+         whole,
+         "the older g.cue, which names it, is no sheet that quarlow-disc writes, as it has 1 "
+         "track, and such a disc two at least"},
         {"a TOC where no sheet is, itself",
          {},
          {{"g.toc", "CD_DA\nTRACK AUDIO\nFILE \"song.bin\" 0\n"}},
@@ -565,7 +582,9 @@ TEST_F(OlderDiscs, AFileThatASheetOrATocMadeOtherwiseNamesIsNeverWrittenOver) {
         ToolRun moved = disc(c.after);
         std::map<std::string, std::string> moved_to;
         for (int n = 0; moved.status != 0 && n < 5; ++n) {
-            const std::string refused = moved.output.substr(13, moved.output.size() - 14);
+            // Named as the sheet or the TOC names it: a file of the folder all the same.
+            const std::string refused =
+                fs::path(moved.output.substr(13, moved.output.size() - 14)).filename().string();
             const std::string mine = "mine-" + std::to_string(n);
             ASSERT_TRUE(before.contains(refused)) << moved.output << moved.errors;
             fs::rename(folder / refused, folder / mine);
