@@ -443,6 +443,34 @@ TEST_F(Players, SayWhyAndWhatToDoInLinesAndInJson) {
     EXPECT_EQ(text.errors, "");
     EXPECT_EQ(text.status, 1);
 
+    // The data track's file not there to read, or no regular file: the player is told why, and
+    // the reader's file that never opened is none to close.
+    fs::create_directory(scratch / "folder.bin");
+    const struct {
+        const char* file;
+        const char* why;
+    } missing[] = {
+        {"gone.bin", "it is not there"},
+        {"folder.bin", "it is a folder, and a disc's tracks are read from regular files"}};
+    for (const auto& file : missing) {
+        SCOPED_TRACE(file.file);
+        write_file(scratch / "missing.cue", "FILE \"" + std::string(file.file) +
+                                                "\" BINARY\n  TRACK 01 MODE1/2048\n"
+                                                "    INDEX 01 00:00:00\n");
+        const ToolRun told = info({"--for", "mister", "missing.cue"});
+        EXPECT_EQ(told.output, "image         missing.cue\n"
+                               "player        mister, MiSTer's PC Engine core\n"
+                               "line 1        refused: FILE \"" +
+                                   std::string(file.file) +
+                                   "\" BINARY, track 1\n"
+                                   "  why         " +
+                                   file.why +
+                                   "\n"
+                                   "  to do       put the file where the sheet names it\n");
+        EXPECT_EQ(told.errors, "");
+        EXPECT_EQ(told.status, 1);
+    }
+
     const ToolRun json = info({"--json", "--for", "cdrdao", "d.cue"});
     Json report;
     ASSERT_TRUE(parse_json(json.output, report)) << json.output;
