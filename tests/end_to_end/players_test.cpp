@@ -538,17 +538,32 @@ TEST_F(Players, ReadTheSectorsForThoseThatCheckThemAndTheNoticeForMednafen) {
     // One byte flipped in a sector of the data track: Mednafen, which checks every sector, is
     // told of it; a player that does not check is not, unless --verify asks.
     const fs::path track = scratch / "d (Track 02).bin";
-    std::string bytes = read_file(track);
+    const std::string good = read_file(track);
+    std::string bytes = good;
     bytes[200 * frame + 100] ^= 0x55;
     write_file(track, bytes);
     EXPECT_EQ(found("mednafen", "d.cue"), std::vector<std::string>{"- bad_sectors refuses"});
     EXPECT_EQ(found("mister", "d.cue"), std::vector<std::string>{});
-    const ToolRun told = info({"--for", "mednafen", "d.cue"});
-    EXPECT_NE(told.output.find(
-                  "track 2       refused: 1 of the 675 sectors of d (Track 02).bin, the first "
-                  "block -25, in the pregap, at 00:08:50\n"),
-              std::string::npos)
-        << told.output;
+    // The first bad sector is named by its block, those before INDEX 01 as in the pregap.
+    const struct {
+        std::size_t sector; // in the track's file, whose pregap of 225 sectors comes first
+        const char* where;
+    } bad_sectors[] = {{200, "block -25, in the pregap, at 00:08:50"},
+                       {224, "block -1, in the pregap, at 00:08:74"},
+                       {225, "block 0 at 00:09:00"}};
+    for (const auto& bad : bad_sectors) {
+        SCOPED_TRACE(bad.where);
+        std::string flipped = good;
+        flipped[bad.sector * frame + 100] ^= 0x55;
+        write_file(track, flipped);
+        const ToolRun told = info({"--for", "mednafen", "d.cue"});
+        EXPECT_NE(told.output.find("track 2       refused: 1 of the 675 sectors of d (Track "
+                                   "02).bin, the first " +
+                                   std::string(bad.where) + "\n"),
+                  std::string::npos)
+            << told.output;
+    }
+    write_file(track, bytes);
     // With --verify, every player is told of them: the Pocket, of which nothing is known there.
     const ToolRun verified = info({"--verify", "--json", "--for", "pocket", "d.cue"});
     EXPECT_EQ(verified.status, 1);
@@ -564,6 +579,10 @@ TEST_F(Players, ReadTheSectorsForThoseThatCheckThemAndTheNoticeForMednafen) {
     ASSERT_EQ(run_tool(scratch.path(), arguments).status, 0);
     make_disc({"--quiet", "bare.cue", "bare.iso"});
     EXPECT_EQ(found("mednafen", "bare.cue"), std::vector<std::string>{"- no_notice misreads"});
+    const ToolRun bare = info({"--json", "--for", "mednafen", "bare.cue"});
+    EXPECT_NE(bare.output.find("\"what\": \"the first sector of track 2, without the notice\""),
+              std::string::npos)
+        << bare.output;
     EXPECT_EQ(found("mednafen", "bare.iso"), (std::vector<std::string>{"- data_image refuses"}));
     EXPECT_EQ(found("pocket", "bare.cue"), std::vector<std::string>{});
 }
@@ -598,6 +617,14 @@ TEST_F(Players, ReadACHDAsTheSheetChdmanWritesOfIt) {
     EXPECT_EQ(found("chdman", "d.chd"), std::vector<std::string>{});
     EXPECT_EQ(found("mednafen", "d.chd"), std::vector<std::string>{"- chd refuses"});
     EXPECT_EQ(found("pocket", "d.chd"), std::vector<std::string>{"- chd not known"});
+    // A last track of 3 seconds: its length is what is left of the one file chdman writes out.
+    write_file(scratch / "short.bin", ramp(3 * 44100));
+    write_file(scratch / "short.cue",
+               track1 + track2 +
+                   "FILE \"short.bin\" BINARY\n  TRACK 03 AUDIO\n    INDEX 01 00:00:00\n");
+    ASSERT_EQ(
+        run_shell(scratch.path(), "chdman createcd -i short.cue -o short.chd >/dev/null 2>&1"), 0);
+    EXPECT_EQ(found("mister", "short.chd"), std::vector<std::string>{"- short_track not known"});
 }
 
 TEST_F(Players, QuarlowDiscWritesTheLayoutEachTakesAndItsCheckFindsNothing) {
