@@ -749,6 +749,11 @@ TEST_F(Players, QuarlowDiscRefusesALayoutAPlayerDoesNotTakeAndWritesNothing) {
         EXPECT_EQ(run.errors, warning + "quarlow-disc: g.cue: " + c.reason + "\n");
         EXPECT_EQ(list_folder(scratch.path()), before) << "nothing is written";
     }
+    // A layout the player takes is written, though chdman would not take it: no CHD is asked.
+    const ToolRun cooked =
+        run_disc_tool(scratch.path(), {"--cooked", "--for", "mednafen", "c.cue", "game.iso"});
+    EXPECT_EQ(cooked.status, 0) << cooked.errors;
+    EXPECT_EQ(cooked.errors, "");
     // A word that is no player, and all of them, are refused with the usage.
     const ToolRun all = run_disc_tool(scratch.path(), {"--for", "all", "g.cue", "game.iso"});
     EXPECT_EQ(all.status, 1);
