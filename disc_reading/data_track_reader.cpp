@@ -286,9 +286,12 @@ Result DataTrackReader::read_image_blocks(std::uint64_t first,
 }
 
 Result DataTrackReader::close() {
+    // The track's file may be none that opened: the sheet names one that is not there.
     work::Source& track = named_ ? *named_ : source_;
-    if (const system::Error error = file_system::close(track.file); error.failed()) {
-        return failed(Failure::cannot_read, track.path, error);
+    if (track.file.is_open()) {
+        if (const system::Error error = file_system::close(track.file); error.failed()) {
+            return failed(Failure::cannot_read, track.path, error);
+        }
     }
     if (chd_) {
         named_.reset();

@@ -230,12 +230,12 @@ TEST_F(Chds, ThatChdmanLoopsOnIsEndedAndRefused) {
                           "on without end\n");
 }
 
-// A CHD of one track of zeros, a sector longer than the largest disc: chdman stores it in a few
-// hundred kilobytes, and writes it out as long as it is.
-void make_longest(const fs::path& folder) {
+// A CHD of one track of zeros, by default a sector longer than the largest disc: chdman stores
+// it in a few hundred kilobytes, and writes it out as long as it is.
+void make_longest(const fs::path& folder, std::uintmax_t sectors = 450000 + 1) {
     const fs::path bin = folder / "long.bin";
     { std::ofstream out(bin, std::ios::binary); }
-    fs::resize_file(bin, (450000 + 1) * std::uintmax_t{2352});
+    fs::resize_file(bin, sectors * std::uintmax_t{2352});
     write_file(folder / "long.cue",
                "FILE \"long.bin\" BINARY\n  TRACK 01 AUDIO\n    INDEX 01 00:00:00\n");
     ASSERT_EQ(run_shell(folder, "chdman createcd -c none -i long.cue -o long.chd >/dev/null 2>&1"),
@@ -253,6 +253,13 @@ TEST_F(Chds, ADiscLongerThanAnyIsStoppedAndRefused) {
     EXPECT_EQ(run.output, "long.chd is longer than any disc (921600000 bytes)\n");
     EXPECT_EQ(run.errors,
               "quarlow-info: long.chd: it goes on past the 450000 blocks of the largest disc\n");
+    // One of the largest disc's length is read to its end: of a track of audio alone.
+    fs::remove(scratch / "long.chd");
+    make_longest(scratch.path(), 450000);
+    const auto largest = info({"long.chd"});
+    EXPECT_EQ(largest.status, 1);
+    EXPECT_EQ(largest.output, "can't read long.chd\n");
+    EXPECT_EQ(largest.errors, "quarlow-info: long.chd: it has no data track\n");
 }
 
 // The processes a process started, by their IDs.

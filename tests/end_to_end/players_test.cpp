@@ -443,6 +443,34 @@ TEST_F(Players, SayWhyAndWhatToDoInLinesAndInJson) {
     EXPECT_EQ(text.errors, "");
     EXPECT_EQ(text.status, 1);
 
+    // The data track's file not there to read, or no regular file: the player is told why, and
+    // the reader's file that never opened is none to close.
+    fs::create_directory(scratch / "folder.bin");
+    const struct {
+        const char* file;
+        const char* why;
+    } missing[] = {
+        {"gone.bin", "it is not there"},
+        {"folder.bin", "it is a folder, and a disc's tracks are read from regular files"}};
+    for (const auto& file : missing) {
+        SCOPED_TRACE(file.file);
+        write_file(scratch / "missing.cue", "FILE \"" + std::string(file.file) +
+                                                "\" BINARY\n  TRACK 01 MODE1/2048\n"
+                                                "    INDEX 01 00:00:00\n");
+        const ToolRun told = info({"--for", "mister", "missing.cue"});
+        EXPECT_EQ(told.output, "image         missing.cue\n"
+                               "player        mister, MiSTer's PC Engine core\n"
+                               "line 1        refused: FILE \"" +
+                                   std::string(file.file) +
+                                   "\" BINARY, track 1\n"
+                                   "  why         " +
+                                   file.why +
+                                   "\n"
+                                   "  to do       put the file where the sheet names it\n");
+        EXPECT_EQ(told.errors, "");
+        EXPECT_EQ(told.status, 1);
+    }
+
     const ToolRun json = info({"--json", "--for", "cdrdao", "d.cue"});
     Json report;
     ASSERT_TRUE(parse_json(json.output, report)) << json.output;
@@ -510,17 +538,32 @@ TEST_F(Players, ReadTheSectorsForThoseThatCheckThemAndTheNoticeForMednafen) {
     // One byte flipped in a sector of the data track: Mednafen, which checks every sector, is
     // told of it; a player that does not check is not, unless --verify asks.
     const fs::path track = scratch / "d (Track 02).bin";
-    std::string bytes = read_file(track);
+    const std::string good = read_file(track);
+    std::string bytes = good;
     bytes[200 * frame + 100] ^= 0x55;
     write_file(track, bytes);
     EXPECT_EQ(found("mednafen", "d.cue"), std::vector<std::string>{"- bad_sectors refuses"});
     EXPECT_EQ(found("mister", "d.cue"), std::vector<std::string>{});
-    const ToolRun told = info({"--for", "mednafen", "d.cue"});
-    EXPECT_NE(told.output.find(
-                  "track 2       refused: 1 of the 675 sectors of d (Track 02).bin, the first "
-                  "block -25, in the pregap, at 00:08:50\n"),
-              std::string::npos)
-        << told.output;
+    // The first bad sector is named by its block, those before INDEX 01 as in the pregap.
+    const struct {
+        std::size_t sector; // in the track's file, whose pregap of 225 sectors comes first
+        const char* where;
+    } bad_sectors[] = {{200, "block -25, in the pregap, at 00:08:50"},
+                       {224, "block -1, in the pregap, at 00:08:74"},
+                       {225, "block 0 at 00:09:00"}};
+    for (const auto& bad : bad_sectors) {
+        SCOPED_TRACE(bad.where);
+        std::string flipped = good;
+        flipped[bad.sector * frame + 100] ^= 0x55;
+        write_file(track, flipped);
+        const ToolRun told = info({"--for", "mednafen", "d.cue"});
+        EXPECT_NE(told.output.find("track 2       refused: 1 of the 675 sectors of d (Track "
+                                   "02).bin, the first " +
+                                   std::string(bad.where) + "\n"),
+                  std::string::npos)
+            << told.output;
+    }
+    write_file(track, bytes);
     // With --verify, every player is told of them: the Pocket, of which nothing is known there.
     const ToolRun verified = info({"--verify", "--json", "--for", "pocket", "d.cue"});
     EXPECT_EQ(verified.status, 1);
@@ -536,6 +579,10 @@ TEST_F(Players, ReadTheSectorsForThoseThatCheckThemAndTheNoticeForMednafen) {
     ASSERT_EQ(run_tool(scratch.path(), arguments).status, 0);
     make_disc({"--quiet", "bare.cue", "bare.iso"});
     EXPECT_EQ(found("mednafen", "bare.cue"), std::vector<std::string>{"- no_notice misreads"});
+    const ToolRun bare = info({"--json", "--for", "mednafen", "bare.cue"});
+    EXPECT_NE(bare.output.find("\"what\": \"the first sector of track 2, without the notice\""),
+              std::string::npos)
+        << bare.output;
     EXPECT_EQ(found("mednafen", "bare.iso"), (std::vector<std::string>{"- data_image refuses"}));
     EXPECT_EQ(found("pocket", "bare.cue"), std::vector<std::string>{});
 }
@@ -570,6 +617,14 @@ TEST_F(Players, ReadACHDAsTheSheetChdmanWritesOfIt) {
     EXPECT_EQ(found("chdman", "d.chd"), std::vector<std::string>{});
     EXPECT_EQ(found("mednafen", "d.chd"), std::vector<std::string>{"- chd refuses"});
     EXPECT_EQ(found("pocket", "d.chd"), std::vector<std::string>{"- chd not known"});
+    // A last track of 3 seconds: its length is what is left of the one file chdman writes out.
+    write_file(scratch / "short.bin", ramp(3 * 44100));
+    write_file(scratch / "short.cue",
+               track1 + track2 +
+                   "FILE \"short.bin\" BINARY\n  TRACK 03 AUDIO\n    INDEX 01 00:00:00\n");
+    ASSERT_EQ(
+        run_shell(scratch.path(), "chdman createcd -i short.cue -o short.chd >/dev/null 2>&1"), 0);
+    EXPECT_EQ(found("mister", "short.chd"), std::vector<std::string>{"- short_track not known"});
 }
 
 TEST_F(Players, QuarlowDiscWritesTheLayoutEachTakesAndItsCheckFindsNothing) {
@@ -694,6 +749,11 @@ TEST_F(Players, QuarlowDiscRefusesALayoutAPlayerDoesNotTakeAndWritesNothing) {
         EXPECT_EQ(run.errors, warning + "quarlow-disc: g.cue: " + c.reason + "\n");
         EXPECT_EQ(list_folder(scratch.path()), before) << "nothing is written";
     }
+    // A layout the player takes is written, though chdman would not take it: no CHD is asked.
+    const ToolRun cooked =
+        run_disc_tool(scratch.path(), {"--cooked", "--for", "mednafen", "c.cue", "game.iso"});
+    EXPECT_EQ(cooked.status, 0) << cooked.errors;
+    EXPECT_EQ(cooked.errors, "");
     // A word that is no player, and all of them, are refused with the usage.
     const ToolRun all = run_disc_tool(scratch.path(), {"--for", "all", "g.cue", "game.iso"});
     EXPECT_EQ(all.status, 1);

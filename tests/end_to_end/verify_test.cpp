@@ -278,8 +278,18 @@ TEST_F(Verify, TheReportIsTheSameWithTheCheckAndItsTableAreaToo) {
         arguments.insert(arguments.end(), {std::string(layout) + "/t.cue", "table.iso"});
         ASSERT_EQ(run_disc_tool(scratch.path(), arguments).status, 0);
     }
-    for (const std::string path : {"split/t.cue", "single/t.cue", "split/t.toc",
-                                   "split/t (Track 02).bin", "split/g.cue", "game.iso"}) {
+    // The first data track of g, of no table area, the second of a disc of the table: the
+    // search reads the first data track's file alone.
+    ASSERT_EQ(run_disc_tool(scratch.path(),
+                            {"--toc", "--second-data-track", "split/tt.cue", "table.iso", "t3.pcm"})
+                  .status,
+              0);
+    std::string mixed = read_file(scratch / "split" / "g.cue");
+    mixed.replace(mixed.find("g (Track 04).bin"), 16, "tt (Track 04).bin");
+    write_file(scratch / "split" / "mixed.cue", mixed);
+    for (const std::string path :
+         {"split/t.cue", "single/t.cue", "split/t.toc", "split/t (Track 02).bin", "split/g.cue",
+          "game.iso", "split/mixed.cue"}) {
         SCOPED_TRACE(path);
         const auto plain = info({"--json", path});
         const auto verified = info({"--json", "--verify", path});
@@ -315,6 +325,17 @@ TEST_F(Verify, APregapCodedAsAudioPassesAndAnEmptySectorElsewhereIsBad) {
     write_file(scratch / "split" / "g (Track 02).bin", track);
     auto sound = info({"--json", "--verify", "split/g.cue"});
     EXPECT_EQ(sound.status, 0) << sound.errors;
+    // A pregap of a single sector, all zero, passes as well: track 1 the longer by the other 224
+    // sectors, the data track where it was.
+    write_file(scratch / "split" / "one (Track 01).bin",
+               read_file(scratch / "split" / "g (Track 01).bin") + std::string(224 * frame, '\0'));
+    write_file(scratch / "split" / "one.bin", std::string(frame, '\0') + track.substr(225 * frame));
+    write_file(scratch / "split" / "one.cue",
+               "FILE \"one (Track 01).bin\" BINARY\n  TRACK 01 AUDIO\n    INDEX 01 00:00:00\n"
+               "FILE \"one.bin\" BINARY\n  TRACK 02 MODE1/2352\n    INDEX 00 00:00:00\n"
+               "    INDEX 01 00:00:01\n");
+    const auto one = info({"--json", "--verify", "split/one.cue"});
+    EXPECT_EQ(verdicts(one), Json::array({verdict(2, "one.bin", 0)})) << one.output << one.errors;
     // A sector of zeros after INDEX 01 is bad: its EDC and parity of zeros are zero.
     track.replace(300 * frame, frame, std::string(frame, '\0'));
     write_file(scratch / "split" / "g (Track 02).bin", track);
