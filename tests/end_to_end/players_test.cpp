@@ -451,7 +451,11 @@ TEST_F(Players, SayWhyAndWhatToDoInLinesAndInJson) {
         const char* why;
     } missing[] = {
         {"gone.bin", "it is not there"},
-        {"folder.bin", "it is a folder, and a disc's tracks are read from regular files"}};
+#if !defined(_WIN32)
+        // Windows opens no folder by a file's name, and tells of none there.
+        {"folder.bin", "it is a folder, and a disc's tracks are read from regular files"},
+#endif
+    };
     for (const auto& file : missing) {
         SCOPED_TRACE(file.file);
         write_file(scratch / "missing.cue", "FILE \"" + std::string(file.file) +
