@@ -339,6 +339,19 @@ void describe_toc_track(Describer& d, const TocTrack& track, const TocTrackLines
 
 } // namespace
 
+Feature folder_sheets_feature(std::span<const std::string> folder_sheets) {
+    std::string names;
+    for (const std::string& name : folder_sheets) {
+        names += (names.empty() ? ": " : ", ") + name;
+    }
+    return {.subject = sheets_in_folder,
+            .what = format("%zu CUE sheet%s in its folder", folder_sheets.size(),
+                           folder_sheets.size() == 1 ? "" : "s") +
+                    names,
+            .detail = {},
+            .count = folder_sheets.size()};
+}
+
 DiscDescription describe_sheet(const CueSheet& sheet, const CueLines& lines,
                                std::uint64_t text_bytes, std::span<const FileFacts> files,
                                std::span<const std::string> folder_sheets) {
@@ -352,15 +365,7 @@ DiscDescription describe_sheet(const CueSheet& sheet, const CueLines& lines,
     d.add(sheet_bytes, 0, 0,
           format("a sheet of %llu bytes", static_cast<unsigned long long>(text_bytes)), {},
           text_bytes);
-    std::string names;
-    for (const std::string& name : folder_sheets) {
-        names += (names.empty() ? ": " : ", ") + name;
-    }
-    d.add(sheets_in_folder, 0, 0,
-          format("%zu CUE sheet%s in its folder", folder_sheets.size(),
-                 folder_sheets.size() == 1 ? "" : "s") +
-              names,
-          {}, folder_sheets.size());
+    d.description().features.push_back(folder_sheets_feature(folder_sheets));
     describe_sheet_files(d, sheet, lines, files);
     describe_numbers(d, sheet, lines);
     describe_sheet_tracks(d, sheet, lines, files);

@@ -58,6 +58,10 @@ struct FileFacts {
 // The words for a file that is not there, as the facts give them.
 inline constexpr std::string_view not_there = "it is not there";
 
+// The CUE sheets in a sheet's folder, its own among them, as a thing the disc has: "2 CUE sheets
+// in its folder: g.cue, other.cue".
+Feature folder_sheets_feature(std::span<const std::string> folder_sheets);
+
 // A sheet of text_bytes, read with Numbering::as_written, its files' facts as CueSheet::files,
 // and the names of the CUE sheets in its folder, its own among them.
 DiscDescription describe_sheet(const CueSheet& sheet, const CueLines& lines,

@@ -9,7 +9,6 @@
 
 #include <optional>
 #include <string_view>
-#include <vector>
 
 namespace quarlow::disc_making {
 
@@ -126,18 +125,10 @@ Result judge_for_player(const DiscRequest& request, const disc::DiscPlan& plan,
     }
     // What is beside the sheet is the folder's, not the disc's: told of, the disc written.
     if (given == disc::GivenFile::sheet) {
-        const std::vector<std::string> sheets = disc_reading::sheets_beside(request.sheet);
-        std::string names;
-        for (const std::string& name : sheets) {
-            names += (names.empty() ? ": " : ", ") + name;
-        }
         disc::DiscDescription folder;
         folder.form = disc::DiscForm::cue_sheet;
         folder.features.push_back(
-            {.subject = disc::Subject::sheets_in_folder,
-             .what = text::format("%zu CUE sheets in its folder", sheets.size()) + names,
-             .detail = {},
-             .count = sheets.size()});
+            disc::folder_sheets_feature(disc_reading::sheets_beside(request.sheet)));
         for (const auto& finding : disc_reading::check_for_player(folder, *player).findings()) {
             warnings.add(finding.what + ", and " + finding.why + ": " + finding.advice);
         }

@@ -360,13 +360,17 @@ Error describe(const File& file, Entry& entry) {
     return {};
 }
 
-Error copy_some(const File& from, const File& to, std::uint64_t size, std::uint64_t& copied) {
-    copied = 0;
 #if defined(__linux__)
+namespace {
+
+// One copy_file_range of size bytes at most, from where from stands or from offset.
+Error copy_range(const File& from, loff_t* offset, const File& to, std::uint64_t size,
+                 std::uint64_t& copied) {
+    copied = 0;
     const auto n = std::min<std::uint64_t>(size, max_transfer);
     ssize_t result;
     do {
-        result = ::copy_file_range(from.descriptor(), nullptr, to.descriptor(), nullptr,
+        result = ::copy_file_range(from.descriptor(), offset, to.descriptor(), nullptr,
                                    static_cast<std::size_t>(n), 0);
     } while (result < 0 && errno == EINTR);
     if (result < 0) {
@@ -374,35 +378,34 @@ Error copy_some(const File& from, const File& to, std::uint64_t size, std::uint6
     }
     copied = static_cast<std::uint64_t>(result);
     return {};
+}
+
+} // namespace
+#endif
+
+Error copy_some(const File& from, const File& to, std::uint64_t size, std::uint64_t& copied) {
+#if defined(__linux__)
+    return copy_range(from, nullptr, to, size, copied);
 #else
     static_cast<void>(from);
     static_cast<void>(to);
     static_cast<void>(size);
+    copied = 0;
     return Error{ENOSYS};
 #endif
 }
 
 Error copy_some_at(const File& from, std::uint64_t offset, const File& to, std::uint64_t size,
                    std::uint64_t& copied) {
-    copied = 0;
 #if defined(__linux__)
-    const auto n = std::min<std::uint64_t>(size, max_transfer);
     auto at = static_cast<loff_t>(offset);
-    ssize_t result;
-    do {
-        result = ::copy_file_range(from.descriptor(), &at, to.descriptor(), nullptr,
-                                   static_cast<std::size_t>(n), 0);
-    } while (result < 0 && errno == EINTR);
-    if (result < 0) {
-        return last_error();
-    }
-    copied = static_cast<std::uint64_t>(result);
-    return {};
+    return copy_range(from, &at, to, size, copied);
 #else
     static_cast<void>(from);
     static_cast<void>(offset);
     static_cast<void>(to);
     static_cast<void>(size);
+    copied = 0;
     return Error{ENOSYS};
 #endif
 }
