@@ -68,6 +68,16 @@ disc::FileFacts facts_of(const DataTrackReader& reader, const std::string& name,
     return facts;
 }
 
+// The facts of each file a sheet names, in its order, a WAVE file's header read.
+std::vector<disc::FileFacts> sheet_file_facts(const DataTrackReader& reader,
+                                              const disc::CueSheet& sheet) {
+    std::vector<disc::FileFacts> files;
+    for (const disc::CueFile& file : sheet.files) {
+        files.push_back(facts_of(reader, file.name, file.type == "WAVE"));
+    }
+    return files;
+}
+
 Result describe_sheet_at(DataTrackReader& reader, disc::DiscDescription& description,
                          std::string& text) {
     if (const Result read = reader.read_container_text(text); !read.ok()) {
@@ -78,10 +88,7 @@ Result describe_sheet_at(DataTrackReader& reader, disc::DiscDescription& descrip
         return failed(Failure::cannot_read, reader.source().path,
                       system::own_reason(reading.error));
     }
-    std::vector<disc::FileFacts> files;
-    for (const disc::CueFile& file : reading.sheet->files) {
-        files.push_back(facts_of(reader, file.name, file.type == "WAVE"));
-    }
+    const std::vector<disc::FileFacts> files = sheet_file_facts(reader, *reading.sheet);
     description = disc::describe_sheet(*reading.sheet, reading.lines, text.size(), files,
                                        sheets_beside(reader.source().path));
     return {};
@@ -111,10 +118,7 @@ Result describe_chd_at(DataTrackReader& reader, disc::DiscDescription& descripti
         return opened;
     }
     const disc::CueSheet& sheet = *reader.sheet();
-    std::vector<disc::FileFacts> files;
-    for (const disc::CueFile& file : sheet.files) {
-        files.push_back(facts_of(reader, file.name, file.type == "WAVE"));
-    }
+    const std::vector<disc::FileFacts> files = sheet_file_facts(reader, sheet);
     description = disc::describe_chd(sheet, files);
     return {};
 }
