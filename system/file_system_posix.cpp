@@ -621,8 +621,10 @@ bool is_standard_output(const char* path) {
 Error standard_stream_of(const Identity& identity, Stream& which, File& stream) {
     which = Stream::none;
     stream = File();
-    constexpr std::pair<int, Stream> streams[] = {{STDOUT_FILENO, Stream::output},
-                                                  {STDERR_FILENO, Stream::error}};
+    // The standard error first: where both streams write to the file, the messages would go
+    // among its bytes, as they would where the standard error alone does.
+    constexpr std::pair<int, Stream> streams[] = {{STDERR_FILENO, Stream::error},
+                                                  {STDOUT_FILENO, Stream::output}};
     for (const auto& [descriptor, named] : streams) {
         struct stat status {};
         if (::fstat(descriptor, &status) != 0 || !S_ISREG(status.st_mode) ||

@@ -86,6 +86,16 @@ TEST_F(Destinations, AStandardStreamsFileTakesTheImageWhereTheStreamStands) {
     EXPECT_EQ(status_of(scratch / "out.bin").st_ino, inode);
     EXPECT_NE(read_file(scratch / "messages").find("can't create /dev/stderr\n"),
               std::string::npos);
+    // So is the standard output's file where the standard error writes to it too.
+    write_file(scratch / "out.bin", earlier);
+    EXPECT_EQ(run_shell(scratch.path(), "quarlow rom.raw /dev/stdout" + values + " >>out.bin 2>&1"),
+              1);
+    const std::string both = read_file(scratch / "out.bin");
+    EXPECT_EQ(both.rfind(earlier, 0), 0u);
+    EXPECT_NE(both.find("quarlow: /dev/stdout: it is the file the standard error writes to"),
+              std::string::npos)
+        << both;
+    EXPECT_LT(both.size(), 1000u) << "no image among the messages";
 }
 
 TEST_F(Destinations, AStandardStreamsFileIsNoneOfASet) {
